@@ -1,0 +1,97 @@
+#pragma once
+// Routines over one section of the store: a count, an id array and a value array.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "persistence/file/byte_reader.h"
+#include "persistence/store/data_source.h"
+
+namespace Template::Scripts::Savable {
+
+struct SavableAPIUtils {
+    // An array of count values, read in order; empty (never absent) for a count of 0.
+    template <typename T>
+    static SharedArray<T> Create(std::uint16_t count, IByteReader<T>& reader) {
+        auto array = std::make_shared<std::vector<T>>();
+        array->reserve(count);
+        for (std::uint16_t i = 0; i < count; ++i) array->push_back(reader.Read());
+        return array;
+    }
+
+    // The position of the first occurrence of id, scanning the whole id array.
+    static std::optional<std::size_t> IndexOf(const SharedArray<std::uint16_t>& ids, std::uint16_t id) {
+        if (!ids) return std::nullopt;
+        const std::vector<std::uint16_t>& list = *ids;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i] == id) return i;
+        return std::nullopt;
+    }
+
+    // Overwrites the first occurrence of id in place, or appends id with value in new
+    // arrays one entry longer. Returns false, changing nothing, when id is new and the
+    // section already holds MaxSectionEntries.
+    template <typename T>
+    static bool Update(std::uint16_t& count, SharedArray<std::uint16_t>& ids, SharedArray<T>& array,
+                       std::uint16_t id, T value) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if ((*ids)[i] == id) {
+                (*array)[i] = std::move(value);
+                return true;
+            }
+        }
+        if (count == MaxSectionEntries) return false;
+        auto newIds = std::make_shared<std::vector<std::uint16_t>>();
+        auto newArray = std::make_shared<std::vector<T>>();
+        newIds->reserve(count + 1u);
+        newArray->reserve(count + 1u);
+        if (count > 0) {
+            newIds->assign(ids->begin(), ids->begin() + count);
+            newArray->assign(array->begin(), array->begin() + count);
+        }
+        newIds->push_back(id);
+        newArray->push_back(std::move(value));
+        count = static_cast<std::uint16_t>(count + 1);
+        ids = std::move(newIds);
+        array = std::move(newArray);
+        return true;
+    }
+
+    // Removes the last occurrence of id, if any, into new arrays.
+    template <typename T>
+    static void Delete(SharedArray<std::uint16_t>& ids, SharedArray<T>& array, std::uint16_t& countArray,
+                       std::uint16_t id) {
+        if (!ids) return;
+        const std::vector<std::uint16_t>& list = *ids;
+        std::optional<std::size_t> last;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i] == id) last = i;
+        if (!last) return;
+        auto newIds = std::make_shared<std::vector<std::uint16_t>>();
+        auto newArray = std::make_shared<std::vector<T>>();
+        newIds->reserve(list.size() - 1);
+        newArray->reserve(list.size() - 1);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i == *last) continue;
+            newIds->push_back(list[i]);
+            newArray->push_back((*array)[i]);
+        }
+        countArray = static_cast<std::uint16_t>(list.size() - 1);
+        ids = std::move(newIds);
+        array = std::move(newArray);
+    }
+
+    // The value of the first occurrence of id; a missing id is stored with defaultValue
+    // (unless the section is full) and defaultValue is returned.
+    template <typename T>
+    static T GetValue(std::uint16_t& count, SharedArray<std::uint16_t>& ids, SharedArray<T>& array,
+                      std::uint16_t id, T defaultValue) {
+        if (auto i = IndexOf(ids, id)) return (*array)[*i];
+        Update(count, ids, array, id, defaultValue);
+        return defaultValue;
+    }
+};
+
+}  // namespace Template::Scripts::Savable

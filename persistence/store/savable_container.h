@@ -1,0 +1,24 @@
+#pragma once
+// What the background writer reads from a store.
+#include <cstdint>
+#include <functional>
+
+#include "persistence/store/data_source.h"
+
+namespace Template::Scripts::Savable {
+
+class ISavableContainer {
+public:
+    virtual ~ISavableContainer() = default;
+
+    // The change counter; safe to read from any thread.
+    virtual std::uint64_t SavedTimes() const = 0;
+    // A copy of the record (counts and array references). Owning thread only.
+    virtual Savable::DataSource DataSource() const = 0;
+    // Calls reader with the change counter and the record while the owning thread cannot
+    // change either, so a reader on another thread sees one consistent moment. The reader
+    // must not keep the record's arrays beyond the call.
+    virtual void ReadRecord(const std::function<void(std::uint64_t savedTimes, const Savable::DataSource&)>& reader) const = 0;
+};
+
+}  // namespace Template::Scripts::Savable
