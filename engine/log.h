@@ -1,0 +1,42 @@
+#pragma once
+// Where the engine's log lines go. Backends install a sink (stderr, trace stream);
+// tests install a capturing one. Without a sink, lines go to stderr.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace Engine {
+
+using LogSink = std::function<void(Platform::LogLevel, std::string_view)>;
+
+// Replaces the current sink and returns the previous one.
+LogSink SetLogSink(LogSink sink);
+
+const char* LogLevelName(Platform::LogLevel level);
+
+// Collects every line while alive and restores the previous sink afterwards.
+class LogCapture {
+public:
+    struct Line {
+        Platform::LogLevel level;
+        std::string text;
+    };
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<Line>& Lines() const { return _lines; }
+    int Count(Platform::LogLevel level) const;
+    bool Contains(std::string_view fragment) const;
+    void Clear() { _lines.clear(); }
+
+private:
+    std::vector<Line> _lines;
+    LogSink _previous;
+};
+
+}  // namespace Engine

@@ -1,0 +1,298 @@
+// Transforms, scene objects, liveness slots and the class registry.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/world.h"
+#include "platform/registry.h"
+
+namespace Platform {
+
+// ---------------------------------------------------------------- liveness
+
+struct ObjectAccess {
+    static void Assign(Object& o, std::uint32_t slot, std::uint32_t generation) {
+        o._slot = slot;
+        o._generation = generation;
+    }
+};
+
+namespace {
+struct SlotTable {
+    std::vector<std::uint32_t> generations{0};  // slot 0 is never alive
+    std::vector<std::uint32_t> free;
+};
+SlotTable& Slots() {
+    static SlotTable table;
+    return table;
+}
+}  // namespace
+
+bool IsAlive(std::uint32_t slot, std::uint32_t generation) {
+    const auto& g = Slots().generations;
+    return slot != 0 && slot < g.size() && g[slot] == generation;
+}
+
+bool Object::IsAlive() const { return Platform::IsAlive(_slot, _generation); }
+
+std::string DescribeObject(const Object* object) {
+    if (!object || !object->IsAlive()) return {};
+    if (auto* c = dynamic_cast<const Component*>(object))
+        return std::string("component '") + c->KindName() + "' on object '" + c->GetGameObject().Path() + "'";
+    if (auto* o = dynamic_cast<const GameObject*>(object)) return "object '" + o->Path() + "'";
+    return {};
+}
+
+MissingReferenceError::MissingReferenceError(std::string field, bool destroyed, const Object* owner)
+    : _field(std::move(field)), _destroyed(destroyed) {
+    _what = "MissingReferenceError: ";
+    _what += _field.empty() ? std::string("a reference") : "field '" + _field + "'";
+    std::string where = DescribeObject(owner);
+    if (!where.empty()) _what += " of " + where;
+    _what += destroyed ? " refers to an object that has been destroyed" : " is not assigned";
+}
+
+// ---------------------------------------------------------------- transform
+
+namespace {
+Quaternion EulerToQuat(Vector3 deg) {
+    Vector3 r = glm::radians(deg);
+    // Applied about z, then x, then y (y outermost).
+    return glm::angleAxis(r.y, Vector3(0, 1, 0)) * glm::angleAxis(r.x, Vector3(1, 0, 0)) *
+           glm::angleAxis(r.z, Vector3(0, 0, 1));
+}
+Vector3 QuatToEuler(Quaternion q) {
+    glm::mat3 m = glm::mat3_cast(q);
+    // m = Ry * Rx * Rz; m[2][1] = -sin(x) in column-major (col 2, row 1).
+    float sx = -m[2][1];
+    sx = std::clamp(sx, -1.0f, 1.0f);
+    float x = std::asin(sx);
+    float y, z;
+    if (std::abs(sx) < 0.9999f) {
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        y = std::atan2(-m[0][2], m[0][0]);
+        z = 0;
+    }
+    Vector3 d = glm::degrees(Vector3(x, y, z));
+    for (int i = 0; i < 3; ++i)
+        if (d[i] < 0) d[i] += 360.0f;
+    return d;
+}
+}  // namespace
+
+Vector3 Transform::LocalEulerAngles() const { return QuatToEuler(_localRotation); }
+void Transform::SetLocalEulerAngles(Vector3 degrees) { _localRotation = EulerToQuat(degrees); }
+
+glm::mat4 Transform::LocalToWorld() const {
+    glm::mat4 local = glm::translate(glm::mat4(1), _localPosition) * glm::mat4_cast(_localRotation) *
+                      glm::scale(glm::mat4(1), _localScale);
+    if (GameObject* p = _owner->Parent()) return p->GetTransform().LocalToWorld() * local;
+    return local;
+}
+
+Vector3 Transform::Position() const {
+    if (GameObject* p = _owner->Parent()) return p->GetTransform().TransformPoint(_localPosition);
+    return _localPosition;
+}
+
+void Transform::SetPosition(Vector3 world) {
+    if (GameObject* p = _owner->Parent())
+        _localPosition = p->GetTransform().InverseTransformPoint(world);
+    else
+        _localPosition = world;
+}
+
+Quaternion Transform::Rotation() const {
+    if (GameObject* p = _owner->Parent()) return p->GetTransform().Rotation() * _localRotation;
+    return _localRotation;
+}
+
+void Transform::SetRotation(Quaternion world) {
+    if (GameObject* p = _owner->Parent())
+        _localRotation = glm::inverse(p->GetTransform().Rotation()) * world;
+    else
+        _localRotation = world;
+}
+
+Vector3 Transform::LossyScale() const {
+    if (GameObject* p = _owner->Parent()) return p->GetTransform().LossyScale() * _localScale;
+    return _localScale;
+}
+
+Vector3 Transform::Forward() const { return Rotation() * Vector3(0, 0, 1); }
+Vector3 Transform::Right() const { return Rotation() * Vector3(1, 0, 0); }
+Vector3 Transform::Up() const { return Rotation() * Vector3(0, 1, 0); }
+
+void Transform::Translate(Vector3 delta, Space relativeTo) {
+    if (relativeTo == Space::Self) delta = Rotation() * delta;
+    SetPosition(Position() + delta);
+}
+
+void Transform::Rotate(Vector3 eulerDegrees, Space relativeTo) {
+    Quaternion q = EulerToQuat(eulerDegrees);
+    if (relativeTo == Space::Self)
+        _localRotation = _localRotation * q;
+    else
+        SetRotation(q * Rotation());
+}
+
+void Transform::LookAt(Vector3 worldTarget, Vector3 worldUp) {
+    Vector3 dir = worldTarget - Position();
+    if (glm::length(dir) < 1e-6f) return;
+    dir = glm::normalize(dir);
+    // Left-handed look rotation: +z towards the target.
+    Vector3 right = glm::cross(worldUp, dir);
+    if (glm::length(right) < 1e-6f) right = glm::cross(Vector3(0, 0, 1), dir);
+    right = glm::normalize(right);
+    Vector3 up = glm::cross(dir, right);
+    glm::mat3 m(right, up, dir);
+    SetRotation(glm::quat_cast(m));
+}
+
+Vector3 Transform::TransformPoint(Vector3 local) const { return Vector3(LocalToWorld() * glm::vec4(local, 1)); }
+
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+    return Vector3(glm::inverse(LocalToWorld()) * glm::vec4(world, 1));
+}
+
+// ---------------------------------------------------------------- objects
+
+GameObject::~GameObject() = default;
+
+void GameObject::SetActive(bool active) { Engine::World::Current().SetActive(*this, active); }
+
+GameObject* GameObject::FindChild(std::string_view name) const {
+    for (GameObject* c : _children)
+        if (c->_name == name) return c;
+    return nullptr;
+}
+
+GameObject* GameObject::FindPath(std::string_view path) const {
+    const GameObject* at = this;
+    while (!path.empty() && at) {
+        std::size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        if (!part.empty() && part != ".") at = at->FindChild(part);
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return const_cast<GameObject*>(at);
+}
+
+std::string GameObject::Path() const {
+    if (!_parent) return _name;
+    return _parent->Path() + "/" + _name;
+}
+
+Component* GameObject::AddComponentOwned(std::unique_ptr<Component> component) {
+    return Engine::World::Current().AddComponentAtRuntime(*this, std::move(component));
+}
+
+void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
+    Engine::World::Current().SetParent(*this, parent, worldPositionStays);
+}
+
+void Component::SetEnabled(bool enabled) { Engine::World::Current().SetEnabled(*this, enabled); }
+
+const char* Component::KindName() const { return _class ? _class->name.c_str() : "Component"; }
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+    return Engine::World::Current().StartRoutine(*this, std::move(routine));
+}
+void Component::StopRoutine(RoutineHandle handle) { Engine::World::Current().StopRoutine(handle); }
+void Component::StopAllRoutines() { Engine::World::Current().StopRoutinesOf(*this); }
+
+// ---------------------------------------------------------------- registry
+
+namespace {
+struct Registry {
+    std::vector<std::unique_ptr<ClassInfo>> classes;
+    std::vector<const ClassInfo*> all;
+    std::unordered_map<std::type_index, ClassInfo*> byType;
+    std::unordered_map<std::string, ClassInfo*> byName;
+};
+Registry& TheRegistry() {
+    static Registry r;
+    return r;
+}
+}  // namespace
+
+namespace detail {
+ClassInfo& NewClass(std::type_index type, std::string name) {
+    auto& r = TheRegistry();
+    auto info = std::make_unique<ClassInfo>();
+    info->type = type;
+    info->name = std::move(name);
+    ClassInfo* raw = info.get();
+    r.classes.push_back(std::move(info));
+    r.all.push_back(raw);
+    r.byType[type] = raw;
+    r.byName[raw->name] = raw;
+    return *raw;
+}
+const ClassInfo* FindClass(std::type_index type) { return Platform::FindClass(type); }
+ClassInfo* MutableClass(std::type_index type) {
+    auto& r = TheRegistry();
+    auto it = r.byType.find(type);
+    return it == r.byType.end() ? nullptr : it->second;
+}
+}  // namespace detail
+
+const ClassInfo* FindClass(std::type_index type) {
+    auto& r = TheRegistry();
+    auto it = r.byType.find(type);
+    return it == r.byType.end() ? nullptr : it->second;
+}
+
+const ClassInfo* FindClass(std::string_view name) {
+    auto& r = TheRegistry();
+    auto it = r.byName.find(std::string(name));
+    return it == r.byName.end() ? nullptr : it->second;
+}
+
+const std::vector<const ClassInfo*>& AllClasses() { return TheRegistry().all; }
+
+const FieldInfo* ClassInfo::FindField(std::string_view fieldName) const {
+    for (const ClassInfo* c = this; c; c = c->base)
+        for (const auto& f : c->fields)
+            if (fieldName == f.name) return &f;
+    return nullptr;
+}
+
+bool ClassInfo::DerivesFrom(const ClassInfo* other) const {
+    for (const ClassInfo* c = this; c; c = c->base)
+        if (c == other) return true;
+    return false;
+}
+
+}  // namespace Platform
+
+namespace Engine {
+
+std::uint32_t AllocateSlot(Platform::Object& o) {
+    auto& t = Platform::Slots();
+    std::uint32_t slot;
+    if (!t.free.empty()) {
+        slot = t.free.back();
+        t.free.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(t.generations.size());
+        t.generations.push_back(1);
+    }
+    Platform::ObjectAccess::Assign(o, slot, t.generations[slot]);
+    return slot;
+}
+
+void ReleaseSlot(Platform::Object& o) {
+    auto& t = Platform::Slots();
+    std::uint32_t slot = o.Slot();
+    if (slot == 0 || slot >= t.generations.size() || t.generations[slot] != o.Generation()) return;
+    ++t.generations[slot];
+    t.free.push_back(slot);
+}
+
+}  // namespace Engine

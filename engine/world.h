@@ -1,0 +1,209 @@
+#pragma once
+// The engine's world: the loaded scene, the frame loop, frame routines, time,
+// input and the services behind the platform headers.
+//
+// Order of one frame (RunFrame), the one place it is written down:
+//   1. A scene load requested during the previous frame is applied: the old
+//      scene's components get OnDisable and OnDestroy, its routines go; the
+//      new scene's objects are created and the Awake (then OnEnable) hooks of
+//      all its initially active components run, depth-first in hierarchy
+//      order, components in their order on the object.
+//   2. Start of every component that has not had it yet (creation order).
+//   3. Trigger contacts of volumes that began to overlap (positions as left by
+//      the previous frame), delivered after all of them are gathered.
+//   4. Update of every active, enabled component (creation order); then the
+//      frame routines that are due; then tweens and other per-frame services.
+//   5. LateUpdate of every active, enabled component.
+//   6. Objects destroyed during the frame are removed; the backend renders and
+//      samples the input for the next frame.
+// A routine started anywhere runs at once up to its first wait. A wait of
+// seconds resumes on the first frame at which the scaled time since it was
+// started has reached the delay; a wait of one frame resumes on the next
+// frame; no routine resumes in the frame it was suspended in.
+//
+// Every hook call is guarded: a MissingReferenceError or another exception
+// escaping a hook is logged as one error line and the frame goes on.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/registry.h"
+#include "platform/routine.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+
+namespace Engine {
+
+struct SceneEntry {
+    std::string name;
+    std::string path;  // relative to the content folder
+};
+
+// Builds scenes, prefabs and assets from content. Implemented by the content
+// loader; tests may provide their own.
+class ContentSource {
+public:
+    virtual ~ContentSource() = default;
+    virtual const std::vector<SceneEntry>& BuildList() const = 0;
+    // Creates the objects of a scene of the build list through
+    // World::NewObject/AttachComponent (no hooks run). False on error, which
+    // has been logged naming the file and place.
+    virtual bool BuildScene(int buildIndex) = 0;
+    // Creates a prefab's objects under parent (detached root when null), no
+    // hooks run; nullptr on error (logged).
+    virtual Platform::GameObject* BuildPrefab(std::string_view path, Platform::GameObject* parent) = 0;
+    virtual Platform::Asset* LoadAsset(std::string_view nameOrPath) = 0;
+};
+
+// Input gathered by the backend between frames.
+struct InputEvents {
+    bool pointerHeld = false;
+    bool pointerWentDown = false;
+    bool pointerWentUp = false;
+    Platform::Vector2 pointer{0, 0};
+    bool keys[static_cast<int>(Platform::Key::Count)] = {};
+    bool keysWentDown[static_cast<int>(Platform::Key::Count)] = {};
+    bool keysWentUp[static_cast<int>(Platform::Key::Count)] = {};
+};
+
+// A service stepped by the frame loop (physics contacts, tweens, particles).
+class FrameService {
+public:
+    virtual ~FrameService() = default;
+    // Step 3 of the frame.
+    virtual void Contacts() {}
+    // Step 4, after routines.
+    virtual void AfterRoutines(float scaledDt) {}
+    // An object is being destroyed (its scene unloads or Destroy was called).
+    virtual void ObjectDestroyed(Platform::GameObject&) {}
+    virtual void SceneUnloaded() {}
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world the platform functions act on (the most recently created one).
+    static World& Current();
+    static bool Exists();
+
+    // --- set-up ---
+    void SetContent(ContentSource* content) { _content = content; }
+    ContentSource* Content() const { return _content; }
+    void AddService(FrameService* service) { _services.push_back(service); }
+    void RemoveService(FrameService* service);
+    void SetScreenSize(int width, int height) {
+        _screenWidth = width;
+        _screenHeight = height;
+    }
+    // Fixed frame time used by RunFrame() without an argument.
+    void SetFixedFrameTime(float seconds) { _fixedFrameTime = seconds; }
+
+    // --- frames ---
+    void RequestLoad(int buildIndex);
+    bool LoadPending() const { return _pendingLoad >= 0; }
+    void RunFrame(float unscaledDt);
+    void RunFrame() { RunFrame(_fixedFrameTime); }
+    // Replaces the input for the coming frame (the backend gathers events).
+    void SetInput(const InputEvents& events);
+    const InputEvents& Input() const { return _input; }
+    // Unloads the scene (OnDisable/OnDestroy for every woken component).
+    void Shutdown();
+
+    // --- scene building (content loader) ---
+    // Creates an object under parent, or as a root; it is not awake until
+    // Activate runs on it (or on an ancestor).
+    Platform::GameObject& NewObject(std::string name, Platform::GameObject* parent, bool activeSelf = true);
+    // Attaches a component without running hooks.
+    Platform::Component& AttachComponent(Platform::GameObject& object, std::unique_ptr<Platform::Component> component,
+                                         const Platform::ClassInfo* cls);
+    // Runs activation (Awake/OnEnable) for a freshly built subtree.
+    void Activate(Platform::GameObject& root);
+    // The scene objects being built count as the loaded scene's roots.
+    int ErrorCount() const { return _errors; }
+    void CountError() { ++_errors; }
+
+    // --- queries ---
+    const std::vector<Platform::GameObject*>& Roots() const { return _roots; }
+    int ActiveSceneIndex() const { return _activeScene; }
+    long FrameCount() const { return _frame; }
+    float DeltaTime() const { return _dt; }
+    float UnscaledDeltaTime() const { return _unscaledDt; }
+    double ScaledTime() const { return _scaledTime; }
+    double UnscaledTime() const { return _unscaledTime; }
+    float TimeScale() const { return _timeScale; }
+    void SetTimeScale(float s) { _timeScale = s < 0 ? 0 : s; }
+    int TargetFrameRate() const { return _targetFrameRate; }
+    void SetTargetFrameRate(int fps) { _targetFrameRate = fps; }
+    Platform::ShadowQuality Shadows() const { return _shadows; }
+    void SetShadows(Platform::ShadowQuality q) { _shadows = q; }
+    int ScreenWidth() const { return _screenWidth; }
+    int ScreenHeight() const { return _screenHeight; }
+    std::size_t PendingRoutineCount() const;
+
+    // --- used by the platform layer ---
+    void SetActive(Platform::GameObject& object, bool active);
+    void SetEnabled(Platform::Component& component, bool enabled);
+    Platform::Component* AddComponentAtRuntime(Platform::GameObject& object, std::unique_ptr<Platform::Component> c);
+    void Destroy(Platform::GameObject& object);
+    Platform::RoutineHandle StartRoutine(Platform::Component& owner, Platform::Routine routine);
+    void StopRoutine(Platform::RoutineHandle handle);
+    void StopRoutinesOf(const Platform::Component& owner);
+    void SetParent(Platform::GameObject& object, Platform::GameObject* parent, bool worldPositionStays);
+
+    // Calls one hook of a component, catching and logging what escapes it.
+    void Invoke(Platform::Component& component, void (Platform::Component::*hook)(), const char* hookName);
+    // Logs an exception that escaped some engine-dispatched call.
+    static void LogEscaped(std::exception_ptr error, const Platform::Component* component, const char* where);
+
+private:
+    struct RoutineSlot;
+
+    void ApplyLoad();
+    void UnloadScene();
+    void RefreshActive(Platform::GameObject& object, bool parentActive);
+    void MarkActive(Platform::GameObject& object, bool parentActive);
+    void WakeTree(Platform::GameObject& object);
+    void WakeComponent(Platform::Component& component);
+    void DeactivateHooks(Platform::GameObject& object);
+    void DestroyNow(Platform::GameObject& object);
+    void Detach(Platform::GameObject& object);
+    void Advance(std::size_t slot);
+    void StepRoutines();
+    void Compact();
+
+    ContentSource* _content = nullptr;
+    std::vector<FrameService*> _services;
+    std::vector<std::unique_ptr<Platform::GameObject>> _objects;
+    std::vector<Platform::GameObject*> _roots;
+    // Components in creation order, for Start/Update/LateUpdate.
+    std::vector<Platform::Component*> _components;
+    std::vector<Platform::Component*> _startQueue;
+    std::vector<Platform::GameObject*> _toDestroy;
+    std::vector<RoutineSlot> _routines;
+    std::uint32_t _nextRoutineId = 1;
+    std::uint32_t _nextOrder = 1;
+    bool _componentsDirty = false;
+
+    int _activeScene = -1;
+    int _pendingLoad = -1;
+    int _errors = 0;
+    long _frame = 0;
+    float _fixedFrameTime = 1.0f / 60.0f;
+    float _dt = 0, _unscaledDt = 0, _timeScale = 1;
+    double _scaledTime = 0, _unscaledTime = 0;
+    int _targetFrameRate = -1;
+    Platform::ShadowQuality _shadows = Platform::ShadowQuality::All;
+    int _screenWidth = 540, _screenHeight = 960;
+    InputEvents _input;
+    World* _previous = nullptr;
+};
+
+}  // namespace Engine

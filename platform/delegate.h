@@ -1,0 +1,49 @@
+#pragma once
+// A callable that remembers the object it is bound to. Handlers and callbacks
+// that belong to no object (plain functions) are skipped by their dispatchers,
+// so the distinction has to survive type erasure.
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+namespace Platform {
+
+template <class Signature>
+class Delegate;
+
+template <class R, class... Args>
+class Delegate<R(Args...)> {
+public:
+    Delegate() = default;
+    Delegate(std::nullptr_t) {}
+
+    // A member function bound to its object.
+    template <class C>
+    Delegate(C* target, R (C::*method)(Args...))
+        : _target(target), _fn([target, method](Args... a) { return (target->*method)(std::forward<Args>(a)...); }) {}
+
+    // A closure bound to an explicit owner.
+    template <class F, class = std::enable_if_t<std::is_invocable_r_v<R, F&, Args...>>>
+    Delegate(const void* target, F&& f) : _target(target), _fn(std::forward<F>(f)) {}
+
+    // A closure object: bound to itself. A plain function pointer: unbound.
+    template <class F, class = std::enable_if_t<std::is_invocable_r_v<R, F&, Args...> &&
+                                                !std::is_same_v<std::decay_t<F>, Delegate>>>
+    Delegate(F&& f) : _fn(std::forward<F>(f)) {
+        if constexpr (!std::is_pointer_v<std::decay_t<F>> && !std::is_function_v<std::remove_reference_t<F>>)
+            _target = &_fn;
+    }
+
+    bool IsEmpty() const { return !_fn; }
+    bool IsBound() const { return _fn && _target != nullptr; }
+    const void* Target() const { return _target; }
+    R operator()(Args... args) const { return _fn(std::forward<Args>(args)...); }
+
+private:
+    const void* _target = nullptr;
+    std::function<R(Args...)> _fn;
+};
+
+using Action = Delegate<void()>;
+
+}  // namespace Platform

@@ -1,0 +1,307 @@
+#pragma once
+// The kinds of components and configuration assets that content files may
+// name, with their authored fields and injection points.
+//
+// Each class describes itself in one small table next to it:
+//
+//   static void Describe(Platform::ClassBuilder<LevelController>& c) {
+//       c.Base<InjectedMono>();
+//       c.Field<&LevelController::toothPaste>("toothPaste");
+//   }
+//
+// and is registered once at start-up with Platform::Register<LevelController>().
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/scene.h"
+
+namespace Platform {
+
+// A data-only asset loaded with a scene or by name; shared by everything that
+// points to it and alive for the whole run.
+class Asset {
+public:
+    virtual ~Asset() = default;
+    const std::string& Path() const { return _path; }
+    const ClassInfo* Class() const { return _class; }
+
+private:
+    friend class Engine::World;
+    friend struct AssetAccess;
+    std::string _path;
+    const ClassInfo* _class = nullptr;
+};
+
+// Names of an enumeration's values, for content files. Specialise per enum:
+//   template <> struct EnumNames<LevelSystem> { static constexpr std::pair<const char*, int> values[] = {...}; };
+template <class E>
+struct EnumNames;
+
+enum class FieldKind : std::uint8_t { Bool, Int, Float, String, Vector2, Vector3, Color, Enum, ComponentRef, ObjectRef, AssetRef, Array };
+
+struct TypeDesc {
+    FieldKind kind;
+    const char* name;  // for error lines: "float", "reference to ParticleSystem"
+    // References: whether a target fits, and storing it.
+    bool (*acceptsComponent)(Component*) = nullptr;
+    void (*assignComponent)(void* field, Component*) = nullptr;
+    void (*assignObject)(void* field, GameObject*) = nullptr;
+    bool (*acceptsAsset)(Asset*) = nullptr;
+    void (*assignAsset)(void* field, Asset*) = nullptr;
+    void (*setFieldName)(void* field, const char*, const Object* owner) = nullptr;
+    // Enumerations.
+    const std::pair<const char*, int>* enumValues = nullptr;
+    std::size_t enumCount = 0;
+    // Arrays (std::vector of any other kind).
+    const TypeDesc* element = nullptr;
+    void (*resize)(void* field, std::size_t n) = nullptr;
+    std::size_t (*size)(void* field) = nullptr;
+    void* (*at)(void* field, std::size_t i) = nullptr;
+};
+
+struct FieldInfo {
+    const char* name;
+    const TypeDesc* type;
+    // The field's address inside an object of the owning class, given the
+    // object as Component* or Asset* (whichever the class derives from).
+    void* (*address)(void* object);
+};
+
+// An injection point: a reference field plus its markers.
+struct PointInfo {
+    const char* name;
+    std::vector<std::type_index> markers;
+    std::type_index declared;
+    const char* declaredName;
+    // Stores an object whose exact class is the declared type (given as its
+    // most-derived address).
+    void (*assignExact)(void* field, void* mostDerived);
+    // Stores the first component of the declared kind (or derived) found on an
+    // object, or on it and its descendants including inactive ones; empty
+    // when there is none.
+    void (*assignFromObject)(void* field, GameObject& object);
+    void (*assignFromChildren)(void* field, GameObject& object);
+    void* (*address)(void* object);
+    void (*setFieldName)(void* field, const char*, const Object* owner);
+
+    template <class M>
+    bool Has() const {
+        for (const auto& m : markers)
+            if (m == std::type_index(typeid(M))) return true;
+        return false;
+    }
+};
+
+struct ClassInfo {
+    std::string name;
+    std::type_index type{typeid(void)};
+    const ClassInfo* base = nullptr;
+    bool isAsset = false;
+    std::vector<FieldInfo> fields;
+    std::vector<PointInfo> points;
+    std::unique_ptr<Component> (*createComponent)() = nullptr;
+    std::unique_ptr<Asset> (*createAsset)() = nullptr;
+
+    // A field of this class or a base, or nullptr.
+    const FieldInfo* FindField(std::string_view fieldName) const;
+    bool DerivesFrom(const ClassInfo* other) const;
+};
+
+namespace detail {
+
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+    using Target = T;
+};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {
+    using Element = T;
+};
+
+template <class T>
+const char* KindLabel();
+
+template <class F>
+const TypeDesc& DescOf() {
+    if constexpr (std::is_same_v<F, bool>) {
+        static const TypeDesc d{FieldKind::Bool, "bool"};
+        return d;
+    } else if constexpr (std::is_enum_v<F>) {
+        static const TypeDesc d = [] {
+            TypeDesc t{FieldKind::Enum, "enumeration"};
+            t.enumValues = EnumNames<F>::values;
+            t.enumCount = std::size(EnumNames<F>::values);
+            return t;
+        }();
+        return d;
+    } else if constexpr (std::is_same_v<F, std::int32_t>) {
+        static const TypeDesc d{FieldKind::Int, "integer"};
+        return d;
+    } else if constexpr (std::is_same_v<F, float>) {
+        static const TypeDesc d{FieldKind::Float, "number"};
+        return d;
+    } else if constexpr (std::is_same_v<F, std::string>) {
+        static const TypeDesc d{FieldKind::String, "text"};
+        return d;
+    } else if constexpr (std::is_same_v<F, Vector2>) {
+        static const TypeDesc d{FieldKind::Vector2, "2-vector"};
+        return d;
+    } else if constexpr (std::is_same_v<F, Vector3>) {
+        static const TypeDesc d{FieldKind::Vector3, "3-vector"};
+        return d;
+    } else if constexpr (std::is_same_v<F, Color>) {
+        static const TypeDesc d{FieldKind::Color, "colour"};
+        return d;
+    } else if constexpr (IsVector<F>::value) {
+        using E = typename IsVector<F>::Element;
+        static const TypeDesc d = [] {
+            TypeDesc t{FieldKind::Array, "array"};
+            t.element = &DescOf<E>();
+            t.resize = [](void* f, std::size_t n) { static_cast<F*>(f)->resize(n); };
+            t.size = [](void* f) { return static_cast<F*>(f)->size(); };
+            t.at = [](void* f, std::size_t i) -> void* { return &(*static_cast<F*>(f))[i]; };
+            return t;
+        }();
+        return d;
+    } else if constexpr (IsRef<F>::value) {
+        using T = typename IsRef<F>::Target;
+        static const TypeDesc d = [] {
+            TypeDesc t{FieldKind::ComponentRef, KindLabel<T>()};
+            t.setFieldName = [](void* f, const char* n, const Object* o) { static_cast<F*>(f)->SetFieldName(n, o); };
+            if constexpr (std::is_same_v<T, GameObject>) {
+                t.kind = FieldKind::ObjectRef;
+                t.assignObject = [](void* f, GameObject* o) { static_cast<F*>(f)->Reset(o); };
+            } else if constexpr (std::is_base_of_v<Component, T>) {
+                t.acceptsComponent = [](Component* c) { return dynamic_cast<T*>(c) != nullptr; };
+                t.assignComponent = [](void* f, Component* c) { static_cast<F*>(f)->Reset(dynamic_cast<T*>(c)); };
+            } else if constexpr (std::is_base_of_v<Asset, T>) {
+                t.kind = FieldKind::AssetRef;
+                t.acceptsAsset = [](Asset* a) { return dynamic_cast<T*>(a) != nullptr; };
+                t.assignAsset = [](void* f, Asset* a) { static_cast<F*>(f)->Reset(dynamic_cast<T*>(a)); };
+            }
+            return t;
+        }();
+        return d;
+    } else {
+        static_assert(sizeof(F) == 0, "this field type cannot be authored in content files");
+    }
+}
+
+template <class T>
+const char* KindLabel() {
+    static const std::string label = std::string("reference to ") + typeid(T).name();
+    return label.c_str();
+}
+
+}  // namespace detail
+
+// Builds the ClassInfo of class C. The engine calls C::Describe with one.
+template <class C>
+class ClassBuilder {
+public:
+    explicit ClassBuilder(ClassInfo& info) : _info(info) {}
+
+    template <class B>
+    void Base();
+
+    // An authored field, with its default taken from the class's initialiser.
+    template <auto Member>
+    void Field(const char* name) {
+        using F = std::remove_reference_t<decltype(std::declval<C&>().*Member)>;
+        _info.fields.push_back({name, &detail::DescOf<F>(), &Address<Member>});
+    }
+
+    // An injection point with its markers (In, Get, GetChild).
+    template <auto Member, class... Markers>
+    void Point(const char* name) {
+        using F = std::remove_reference_t<decltype(std::declval<C&>().*Member)>;
+        static_assert(detail::IsRef<F>::value, "injection points are Ref<T> fields");
+        using T = typename detail::IsRef<F>::Target;
+        PointInfo p{name, {std::type_index(typeid(Markers))...}, std::type_index(typeid(T)), typeid(T).name(),
+                    [](void* f, void* obj) { static_cast<F*>(f)->Reset(static_cast<T*>(obj)); },
+                    nullptr, nullptr, &Address<Member>,
+                    [](void* f, const char* n, const Object* o) { static_cast<F*>(f)->SetFieldName(n, o); }};
+        if constexpr (std::is_base_of_v<Component, T>) {
+            p.assignFromObject = [](void* f, GameObject& o) { static_cast<F*>(f)->Reset(o.GetComponent<T>()); };
+            p.assignFromChildren = [](void* f, GameObject& o) {
+                static_cast<F*>(f)->Reset(o.GetComponentInChildren<T>(true));
+            };
+        } else {
+            p.assignFromObject = [](void* f, GameObject&) { static_cast<F*>(f)->Reset(nullptr); };
+            p.assignFromChildren = p.assignFromObject;
+        }
+        _info.points.push_back(std::move(p));
+    }
+
+private:
+    template <auto Member>
+    static void* Address(void* object) {
+        if constexpr (std::is_base_of_v<Component, C>)
+            return &(static_cast<C*>(static_cast<Component*>(object))->*Member);
+        else
+            return &(static_cast<C*>(static_cast<Asset*>(object))->*Member);
+    }
+
+    ClassInfo& _info;
+};
+
+namespace detail {
+ClassInfo& NewClass(std::type_index type, std::string name);
+const ClassInfo* FindClass(std::type_index type);
+ClassInfo* MutableClass(std::type_index type);
+}  // namespace detail
+
+// Registers C under a name (its class name by default); C::Describe runs now.
+// Abstract classes register only their table (for their derived classes).
+template <class C>
+const ClassInfo& Register(std::string name) {
+    if (const ClassInfo* known = detail::FindClass(typeid(C))) return *known;
+    ClassInfo& info = detail::NewClass(typeid(C), std::move(name));
+    info.isAsset = std::is_base_of_v<Asset, C>;
+    if constexpr (!std::is_abstract_v<C>) {
+        if constexpr (std::is_base_of_v<Component, C>)
+            info.createComponent = []() -> std::unique_ptr<Component> { return std::make_unique<C>(); };
+        else
+            info.createAsset = []() -> std::unique_ptr<Asset> { return std::make_unique<C>(); };
+    }
+    if constexpr (requires(ClassBuilder<C>& b) { C::Describe(b); }) {
+        ClassBuilder<C> builder(info);
+        C::Describe(builder);
+    }
+    return info;
+}
+
+template <class C>
+template <class B>
+void ClassBuilder<C>::Base() {
+    static_assert(std::is_base_of_v<B, C>);
+    _info.base = &Register<B>(typeid(B).name());
+}
+
+// Adds to the table of an already registered class (for points whose type is
+// only complete in a higher layer).
+template <class C>
+ClassBuilder<C> Extend() {
+    ClassInfo* info = detail::MutableClass(typeid(C));
+    if (!info) info = const_cast<ClassInfo*>(&Register<C>(typeid(C).name()));
+    return ClassBuilder<C>(*info);
+}
+
+// The class registered for this exact type, or nullptr.
+const ClassInfo* FindClass(std::type_index type);
+const ClassInfo* FindClass(std::string_view name);
+const std::vector<const ClassInfo*>& AllClasses();
+
+}  // namespace Platform

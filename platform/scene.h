@@ -1,0 +1,248 @@
+#pragma once
+// Scene objects, their transforms and components, and the scene list.
+//
+// Hooks of a component, in the order the engine calls them (engine/world.h
+// holds the full frame order):
+//   Awake      once, when its object is first active in the hierarchy
+//   OnEnable   after Awake, and each time it becomes active and enabled again
+//   Start      once, before its first Update
+//   OnTriggerEnter   when a volume on its object begins to overlap another
+//   Update, LateUpdate   every frame while active and enabled
+//   OnDisable  when it stops being active and enabled
+//   OnDestroy  when its object is destroyed or its scene unloaded (if it woke)
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/routine.h"
+
+namespace Engine {
+class World;
+}
+
+namespace Platform {
+
+class GameObject;
+class Component;
+class Collider;
+struct ClassInfo;
+
+enum class Space { Self, World };
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : _owner(&owner) {}
+
+    GameObject& GetGameObject() const { return *_owner; }
+
+    Vector3 LocalPosition() const { return _localPosition; }
+    void SetLocalPosition(Vector3 p) { _localPosition = p; }
+    Quaternion LocalRotation() const { return _localRotation; }
+    void SetLocalRotation(Quaternion q) { _localRotation = q; }
+    Vector3 LocalScale() const { return _localScale; }
+    void SetLocalScale(Vector3 s) { _localScale = s; }
+    // Euler angles in degrees, applied z, x, y like the usual engine convention.
+    Vector3 LocalEulerAngles() const;
+    void SetLocalEulerAngles(Vector3 degrees);
+
+    Vector3 Position() const;
+    void SetPosition(Vector3 world);
+    Quaternion Rotation() const;
+    void SetRotation(Quaternion world);
+    Vector3 LossyScale() const;
+
+    // Left-handed axes: +z forward, +x right, +y up.
+    Vector3 Forward() const;
+    Vector3 Right() const;
+    Vector3 Up() const;
+
+    void Translate(Vector3 delta, Space relativeTo = Space::Self);
+    void Rotate(Vector3 eulerDegrees, Space relativeTo = Space::Self);
+    void LookAt(Vector3 worldTarget, Vector3 worldUp = {0, 1, 0});
+
+    // Local-to-world matrix (column-major).
+    glm::mat4 LocalToWorld() const;
+    Vector3 TransformPoint(Vector3 local) const;
+    Vector3 InverseTransformPoint(Vector3 world) const;
+
+private:
+    GameObject* _owner;
+    Vector3 _localPosition{0, 0, 0};
+    Quaternion _localRotation{1, 0, 0, 0};
+    Vector3 _localScale{1, 1, 1};
+};
+
+class GameObject final : public Object {
+public:
+    explicit GameObject(std::string name) : _name(std::move(name)) {}
+    ~GameObject() override;
+
+    const std::string& Name() const { return _name; }
+    void SetName(std::string name) { _name = std::move(name); }
+    const std::string& Tag() const { return _tag; }
+    void SetTag(std::string tag) { _tag = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return _tag == tag; }
+
+    bool ActiveSelf() const { return _activeSelf; }
+    bool ActiveInHierarchy() const { return _activeInHierarchy; }
+    // Runs Awake/OnEnable or OnDisable hooks of the affected components at once.
+    void SetActive(bool active);
+
+    Transform& GetTransform() { return _transform; }
+    const Transform& GetTransform() const { return _transform; }
+
+    GameObject* Parent() const { return _parent; }
+    std::size_t ChildCount() const { return _children.size(); }
+    GameObject* Child(std::size_t i) const { return i < _children.size() ? _children[i] : nullptr; }
+    const std::vector<GameObject*>& Children() const { return _children; }
+    // A direct child by name, or nullptr.
+    GameObject* FindChild(std::string_view name) const;
+    // A descendant by "a/b/c" path relative to this object, or nullptr.
+    GameObject* FindPath(std::string_view path) const;
+    // "Root/Child/Leaf".
+    std::string Path() const;
+
+    const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
+
+    // First component of kind T (or derived from it) on this object, or nullptr.
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : _components)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    // First T on this object or a descendant, depth-first.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !_activeInHierarchy) return nullptr;
+        if (T* t = GetComponent<T>()) return t;
+        for (GameObject* child : _children)
+            if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    // Every T on this object and its descendants, depth-first, appended to out.
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !_activeInHierarchy) return;
+        for (const auto& c : _components)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (GameObject* child : _children) child->GetComponentsInChildren(out, includeInactive);
+    }
+
+    // Adds a component of a registered kind at run time; its hooks run as for
+    // a component of a newly activated object.
+    template <class T>
+    T* AddComponent() {
+        return static_cast<T*>(AddComponentOwned(std::make_unique<T>()));
+    }
+    Component* AddComponentOwned(std::unique_ptr<Component> component);
+
+    void SetParent(GameObject* parent, bool worldPositionStays = true);
+
+private:
+    friend class Engine::World;
+    friend class Component;
+
+    std::string _name;
+    std::string _tag;
+    bool _activeSelf = true;
+    bool _activeInHierarchy = false;
+    bool _destroyed = false;
+    GameObject* _parent = nullptr;
+    std::vector<GameObject*> _children;
+    std::vector<std::unique_ptr<Component>> _components;
+    Transform _transform{*this};
+};
+
+class Component : public Object {
+public:
+    ~Component() override = default;
+
+    GameObject& GetGameObject() const { return *_owner; }
+    Transform& GetTransform() const { return _owner->GetTransform(); }
+
+    bool Enabled() const { return _enabled; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const { return _enabled && _owner && _owner->ActiveInHierarchy(); }
+
+    // The registered kind name ("LevelController"), or "Component" when the
+    // kind was never registered.
+    const char* KindName() const;
+    const ClassInfo* Class() const { return _class; }
+
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnTriggerEnter(Collider& other) {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class Engine::World;
+    friend class GameObject;
+
+    GameObject* _owner = nullptr;
+    const ClassInfo* _class = nullptr;
+    bool _enabled = true;
+    bool _awoken = false;
+    bool _started = false;
+    bool _enabledCalled = false;
+    std::uint32_t _order = 0;  // creation order within the world
+};
+
+// The scenes of the build list and the loaded scene.
+namespace Scenes {
+
+int Count();
+// Name of a scene of the build list ("Level 1"), or empty for a bad index.
+std::string_view Name(int buildIndex);
+// Build index of the scene with this name, or -1.
+int IndexOf(std::string_view name);
+int ActiveIndex();
+// Replaces the loaded scene at the end of the current frame. A bad index is
+// logged as an error and ignored.
+void Load(int buildIndex);
+
+// Root objects of the loaded scene, in order.
+const std::vector<GameObject*>& Roots();
+// Creates an empty object (active) as a root or under parent.
+GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+// Creates a copy of a prefab file ("prefabs/saw.json") or nullptr on error.
+GameObject* Instantiate(std::string_view prefabPath, GameObject* parent = nullptr);
+// Destroys at the end of the frame; OnDisable/OnDestroy run then.
+void Destroy(GameObject& object);
+
+// First active object with this tag, or nullptr.
+GameObject* FindWithTag(std::string_view tag);
+// Object by "Root/Child" path from the scene roots, or nullptr.
+GameObject* Find(std::string_view path);
+
+// First active, enabled component of kind T in the loaded scene, depth-first.
+template <class T>
+T* FindFirstActive() {
+    for (GameObject* root : Roots())
+        if (T* t = root->GetComponentInChildren<T>(false); t && t->Enabled()) return t;
+    std::vector<T*> all;
+    for (GameObject* root : Roots()) root->GetComponentsInChildren(all, false);
+    for (T* t : all)
+        if (t->Enabled()) return t;
+    return nullptr;
+}
+// Every component of kind T in the loaded scene, depth-first, appended.
+template <class T>
+void FindAll(std::vector<T*>& out, bool includeInactive = false) {
+    for (GameObject* root : Roots()) root->GetComponentsInChildren(out, includeInactive);
+}
+
+}  // namespace Scenes
+
+}  // namespace Platform
