@@ -190,7 +190,6 @@ Component& World::AttachComponent(GameObject& object, std::unique_ptr<Component>
     c->_order = _nextOrder++;
     AllocateSlot(*c);
     object._components.push_back(std::move(component));
-    _components.push_back(c);
     return *c;
 }
 
@@ -219,6 +218,8 @@ void World::WakeTree(GameObject& object) {
 void World::WakeComponent(Component& c) {
     if (!c._awoken) {
         c._awoken = true;
+        // Per-frame hooks follow the order in which components woke.
+        _components.push_back(&c);
         NameReferences(c);
         Invoke(c, &Component::Awake, "Awake");
     }

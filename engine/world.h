@@ -8,10 +8,11 @@
 //      new scene's objects are created and the Awake (then OnEnable) hooks of
 //      all its initially active components run, depth-first in hierarchy
 //      order, components in their order on the object.
-//   2. Start of every component that has not had it yet (creation order).
+//   2. Start of every component that has not had it yet, in the order they
+//      became active and enabled.
 //   3. Trigger contacts of volumes that began to overlap (positions as left by
 //      the previous frame), delivered after all of them are gathered.
-//   4. Update of every active, enabled component (creation order); then the
+//   4. Update of every active, enabled component (in the order they woke); then the
 //      frame routines that are due; then tweens and other per-frame services.
 //   5. LateUpdate of every active, enabled component.
 //   6. Objects destroyed during the frame are removed; the backend renders and
@@ -183,7 +184,7 @@ private:
     std::vector<FrameService*> _services;
     std::vector<std::unique_ptr<Platform::GameObject>> _objects;
     std::vector<Platform::GameObject*> _roots;
-    // Components in creation order, for Start/Update/LateUpdate.
+    // Woken components in the order they woke, for Update/LateUpdate.
     std::vector<Platform::Component*> _components;
     std::vector<Platform::Component*> _startQueue;
     std::vector<Platform::GameObject*> _toDestroy;

@@ -1,0 +1,5 @@
+#pragma once
+namespace _Project {
+// Registers the gameplay layer's component and asset kinds for content files.
+void RegisterGameplayKinds();
+}  // namespace _Project

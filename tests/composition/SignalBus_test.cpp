@@ -1,0 +1,98 @@
+// Delivery order, chaining, duplicates, errors and the skip rule of the bus.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "composition/SignalBus.h"
+#include "engine/log.h"
+
+namespace {
+
+using Template::Scripts::Signal::SignalBus;
+
+struct Ping {
+    int value = 0;
+};
+struct Pong {};
+
+struct Listener {
+    std::vector<std::string>* calls;
+    std::string name;
+    void OnPing(Ping p) { calls->push_back(name + ":" + std::to_string(p.value)); }
+    void OnPong(Pong) { calls->push_back(name + ":pong"); }
+    void Throws(Ping) { throw std::runtime_error("boom in " + name); }
+};
+
+TEST(SignalBus, HandlersRunInSubscriptionOrderAndOnlyForTheirType) {
+    std::vector<std::string> calls;
+    Listener a{&calls, "a"}, b{&calls, "b"};
+    SignalBus bus;
+    SignalBus& chained = bus.Sub(&b, &Listener::OnPing).Sub(&a, &Listener::OnPing).Sub(&a, &Listener::OnPong);
+    EXPECT_EQ(&chained, &bus);
+    EXPECT_EQ(&bus.Fire(Ping{7}), &bus);
+    EXPECT_EQ(calls, (std::vector<std::string>{"b:7", "a:7"}));
+}
+
+TEST(SignalBus, AHandlerSubscribedTwiceRunsTwice) {
+    std::vector<std::string> calls;
+    Listener a{&calls, "a"};
+    SignalBus bus;
+    bus.Sub(&a, &Listener::OnPing).Sub(&a, &Listener::OnPing).Fire(Ping{1});
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST(SignalBus, AFailingHandlerIsLoggedAndTheOthersStillRun) {
+    std::vector<std::string> calls;
+    Listener a{&calls, "a"}, bad{&calls, "bad"}, c{&calls, "c"};
+    SignalBus bus;
+    bus.Sub(&a, &Listener::OnPing).Sub(&bad, &Listener::Throws).Sub(&c, &Listener::OnPing);
+    Engine::LogCapture log;
+    bus.Fire(Ping{2});
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:2", "c:2"}));
+    ASSERT_EQ(log.Count(Platform::LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains("boom in bad"));
+}
+
+TEST(SignalBus, UnboundAndEmptyHandlersAreSkippedSilently) {
+    static int freeCalls = 0;
+    freeCalls = 0;
+    SignalBus bus;
+    bus.Sub<Ping>(Platform::Delegate<void(Ping)>(+[](Ping) { ++freeCalls; }));
+    bus.Sub<Ping>(Platform::Delegate<void(Ping)>());
+    int closureCalls = 0;
+    bus.Sub<Ping>([&closureCalls](Ping) { ++closureCalls; });
+    Engine::LogCapture log;
+    bus.Fire(Ping{});
+    EXPECT_EQ(freeCalls, 0);
+    EXPECT_EQ(closureCalls, 1);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(SignalBus, FiringWithoutSubscribersCreatesTheListAndClearEmptiesAll) {
+    std::vector<std::string> calls;
+    Listener a{&calls, "a"};
+    SignalBus bus;
+    bus.Fire(Pong{});
+    EXPECT_EQ(bus.HandlerCount<Pong>(), 0u);
+    bus.Sub(&a, &Listener::OnPing).Sub(&a, &Listener::OnPong);
+    bus.Clear();
+    bus.Fire(Ping{}).Fire(Pong{});
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST(SignalBus, NestedFireOfAnotherTypeRunsDepthFirst) {
+    std::vector<std::string> calls;
+    SignalBus bus;
+    bus.Sub<Ping>([&](Ping) {
+        calls.push_back("ping-start");
+        bus.Fire(Pong{});
+        calls.push_back("ping-end");
+    });
+    bus.Sub<Pong>([&](Pong) { calls.push_back("pong"); });
+    bus.Fire(Ping{});
+    EXPECT_EQ(calls, (std::vector<std::string>{"ping-start", "pong", "ping-end"}));
+}
+
+}  // namespace

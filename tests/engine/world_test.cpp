@@ -1,0 +1,214 @@
+// The frame loop: hook order, activation, liveness, missing references,
+// routines and deferred scene loads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "platform/rendering.h"
+#include "tests/support/TestScene.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+class Recorder : public Platform::Component {
+public:
+    std::string tag;
+    void Awake() override { g_calls.push_back(tag + ".Awake"); }
+    void OnEnable() override { g_calls.push_back(tag + ".OnEnable"); }
+    void Start() override { g_calls.push_back(tag + ".Start"); }
+    void Update() override { g_calls.push_back(tag + ".Update"); }
+    void LateUpdate() override { g_calls.push_back(tag + ".LateUpdate"); }
+    void OnDisable() override { g_calls.push_back(tag + ".OnDisable"); }
+    void OnDestroy() override { g_calls.push_back(tag + ".OnDestroy"); }
+};
+
+class UsesMissing : public Platform::Component {
+public:
+    Platform::Ref<Platform::ParticleSystem> stream;
+    int updates = 0;
+    void Update() override {
+        ++updates;
+        stream->Play();
+        ++updates;  // never reached
+    }
+    static void Describe(Platform::ClassBuilder<UsesMissing>& c) { c.Field<&UsesMissing::stream>("stream"); }
+};
+
+class Blinker : public Platform::Component {
+public:
+    std::vector<long> frames;
+    Platform::RoutineHandle handle;
+    void Start() override { handle = StartRoutine(Run()); }
+    Platform::Routine Run() {
+        frames.push_back(Platform::Time::FrameCount());
+        co_await Platform::WaitForFrame{};
+        frames.push_back(Platform::Time::FrameCount());
+        co_await Platform::WaitForSeconds{0.1f};
+        frames.push_back(Platform::Time::FrameCount());
+    }
+};
+
+class WorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_calls.clear();
+        Platform::Register<Recorder>("Recorder");
+        Platform::Register<UsesMissing>("UsesMissing");
+        Platform::Register<Blinker>("Blinker");
+        Platform::Register<Platform::ParticleSystem>("ParticleSystem");
+    }
+    TestSupport::World w;
+};
+
+Recorder& Rec(Platform::GameObject& o, const char* tag) {
+    auto& r = TestSupport::Attach<Recorder>(o);
+    r.tag = tag;
+    return r;
+}
+
+TEST_F(WorldTest, CreationHooksOfTheWholeSceneRunBeforeAnyFirstFrameHook) {
+    w.Add("S", [](Engine::World&) {
+        auto& a = TestSupport::Object("A");
+        Rec(a, "a1");
+        Rec(TestSupport::Object("Child", &a), "c");
+        Rec(a, "a2");  // after the child was created, still before it in hook order
+        Rec(TestSupport::Object("B"), "b");
+        Rec(TestSupport::Object("Off", nullptr, false), "off");
+    });
+    w.Load(0);
+    std::vector<std::string> expected = {"a1.Awake", "a1.OnEnable", "a2.Awake", "a2.OnEnable", "c.Awake",
+                                         "c.OnEnable", "b.Awake",   "b.OnEnable", "a1.Start",   "a2.Start",
+                                         "c.Start",  "b.Start",    "a1.Update", "a2.Update",  "c.Update",
+                                         "b.Update", "a1.LateUpdate", "a2.LateUpdate", "c.LateUpdate",
+                                         "b.LateUpdate"};
+    EXPECT_EQ(g_calls, expected);
+}
+
+TEST_F(WorldTest, ObjectActivatedLaterWakesThenStartsOnTheNextFrame) {
+    w.Add("S", [](Engine::World&) { Rec(TestSupport::Object("Off", nullptr, false), "off"); });
+    w.Load(0);
+    EXPECT_TRUE(g_calls.empty());
+    Platform::Scenes::Find("Off")->SetActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"off.Awake", "off.OnEnable"}));
+    g_calls.clear();
+    w.Frames(1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"off.Start", "off.Update", "off.LateUpdate"}));
+    g_calls.clear();
+    Platform::Scenes::Find("Off")->SetActive(false);
+    w.Frames(1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"off.OnDisable"}));
+}
+
+TEST_F(WorldTest, SceneLoadIsAppliedAtTheNextFrameAndReferencesToTheOldSceneDie) {
+    int second = 0;
+    w.Add("First", [](Engine::World&) { Rec(TestSupport::Object("A"), "a"); });
+    second = w.Add("Second", [](Engine::World&) { Rec(TestSupport::Object("B"), "b"); });
+    w.Load(0);
+    Platform::Ref<Recorder> old(Platform::Scenes::Find("A")->GetComponent<Recorder>());
+    ASSERT_TRUE(old);
+    Platform::Scenes::Load(second);
+    EXPECT_TRUE(old) << "the load waits for the end of the frame";
+    g_calls.clear();
+    w.Frames(1);
+    EXPECT_FALSE(old);
+    EXPECT_EQ(old.Get(), nullptr);
+    EXPECT_EQ(Platform::Scenes::ActiveIndex(), second);
+    EXPECT_EQ(g_calls.front(), "a.OnDisable");
+    EXPECT_EQ(g_calls[1], "a.OnDestroy");
+    EXPECT_EQ(g_calls[2], "b.Awake");
+    EXPECT_THROW(old->tag, Platform::MissingReferenceError);
+}
+
+TEST_F(WorldTest, MissingReferenceIsLoggedOncePerUseAndTheFrameGoesOn) {
+    UsesMissing* user = nullptr;
+    w.Add("S", [&](Engine::World&) {
+        user = &TestSupport::Attach<UsesMissing>(TestSupport::Object("Tube"));
+        Rec(TestSupport::Object("After"), "after");
+    });
+    Engine::LogCapture log;
+    w.Load(0);
+    ASSERT_EQ(log.Count(Platform::LogLevel::Error), 1);
+    const std::string& line = log.Lines()[0].text;
+    EXPECT_NE(line.find("'stream'"), std::string::npos) << line;
+    EXPECT_NE(line.find("UsesMissing"), std::string::npos) << line;
+    EXPECT_NE(line.find("'Tube'"), std::string::npos) << line;
+    EXPECT_EQ(user->updates, 1);
+    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "after.Update"), g_calls.end());
+}
+
+TEST_F(WorldTest, RoutineRunsToItsFirstWaitAtOnceAndResumesOnLaterFrames) {
+    Blinker* b = nullptr;
+    w.Add("S", [&](Engine::World&) { b = &TestSupport::Attach<Blinker>(TestSupport::Object("B")); });
+    w.Load(0);  // frame 1: Start runs the routine up to its first wait
+    ASSERT_EQ(b->frames, std::vector<long>{1});
+    w.Frames(1);
+    EXPECT_EQ(b->frames, (std::vector<long>{1, 2}));
+    w.Frames(5);  // 0.1 s at 60 frames per second elapses 6 frames after frame 2
+    EXPECT_EQ(b->frames.size(), 2u);
+    w.Frames(1);
+    EXPECT_EQ(b->frames, (std::vector<long>{1, 2, 8}));
+    EXPECT_EQ(w.world.PendingRoutineCount(), 0u);
+}
+
+TEST_F(WorldTest, RoutinesAreDroppedWhenTheirObjectIsDeactivatedOrStopped) {
+    Blinker* b = nullptr;
+    w.Add("S", [&](Engine::World&) { b = &TestSupport::Attach<Blinker>(TestSupport::Object("B")); });
+    w.Load(0);
+    b->GetGameObject().SetActive(false);
+    w.Frames(10);
+    EXPECT_EQ(b->frames.size(), 1u);
+    b->GetGameObject().SetActive(true);
+    auto h = b->StartRoutine(b->Run());
+    b->StopRoutine(h);
+    w.Frames(10);
+    EXPECT_EQ(b->frames.size(), 2u);
+}
+
+TEST_F(WorldTest, TimeScaleZeroFreezesTimedWaitsButNotFrameWaits) {
+    Blinker* b = nullptr;
+    w.Add("S", [&](Engine::World&) { b = &TestSupport::Attach<Blinker>(TestSupport::Object("B")); });
+    w.Load(0);
+    Platform::Time::SetTimeScale(0);
+    w.Frames(30);
+    EXPECT_EQ(b->frames.size(), 2u);
+    Platform::Time::SetTimeScale(1);
+    w.Frames(6);
+    EXPECT_EQ(b->frames.size(), 3u);
+}
+
+TEST_F(WorldTest, DestroyedObjectGoesAtTheEndOfTheFrame) {
+    w.Add("S", [](Engine::World&) { Rec(TestSupport::Object("A"), "a"); });
+    w.Load(0);
+    Platform::GameObject* a = Platform::Scenes::Find("A");
+    Platform::Ref<Platform::GameObject> ref(a);
+    g_calls.clear();
+    Platform::Scenes::Destroy(*a);
+    EXPECT_TRUE(ref);
+    w.Frames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(Platform::Scenes::Find("A"), nullptr);
+    EXPECT_EQ(g_calls.back(), "a.OnDestroy");
+}
+
+TEST(Transform, WorldPositionFollowsParentsAndForwardIsPlusZ) {
+    Engine::World world;
+    auto& parent = world.NewObject("P", nullptr);
+    auto& child = world.NewObject("C", &parent);
+    parent.GetTransform().SetLocalPosition({1, 2, 3});
+    parent.GetTransform().SetLocalEulerAngles({0, 90, 0});
+    child.GetTransform().SetLocalPosition({0, 0, 1});
+    Platform::Vector3 p = child.GetTransform().Position();
+    EXPECT_NEAR(p.x, 2, 1e-5);
+    EXPECT_NEAR(p.y, 2, 1e-5);
+    EXPECT_NEAR(p.z, 3, 1e-5);
+    child.GetTransform().SetPosition({0, 0, 0});
+    EXPECT_NEAR(glm::length(child.GetTransform().Position()), 0, 1e-5);
+    Platform::Vector3 f = parent.GetTransform().Forward();
+    EXPECT_NEAR(f.x, 1, 1e-5);
+    EXPECT_NEAR(parent.GetTransform().LocalEulerAngles().y, 90, 1e-3);
+}
+
+}  // namespace
