@@ -1,7 +1,9 @@
 #include "persistence/file/save_file_format.h"
 
 #include <bit>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "persistence/file/byte_readers.h"
 #include "persistence/file/little_endian_reader.h"
@@ -34,6 +36,7 @@ bool Matches(std::uint16_t count, const SharedArray<std::uint16_t>& ids, const S
 template <typename T>
 std::size_t SectionSize(std::uint16_t count, const SharedArray<T>& values) {
     std::size_t size = 2 + 2 * static_cast<std::size_t>(count);
+    if constexpr (std::is_arithmetic_v<T>) return size + sizeof(T) * count;
     for (std::size_t i = 0; i < count; ++i) size += ValueSize((*values)[i]);
     return size;
 }
@@ -61,17 +64,31 @@ public:
             length >>= 7;
         }
         _bytes[_position++] = static_cast<std::uint8_t>(length);
-        for (char c : text) _bytes[_position++] = static_cast<std::uint8_t>(c);
+        std::memcpy(_bytes.data() + _position, text.data(), text.size());
+        _position += text.size();
     }
 
     template <typename T>
     void WriteSection(std::uint16_t count, const SharedArray<std::uint16_t>& ids, const SharedArray<T>& values) {
         Write(count);
-        for (std::size_t i = 0; i < count; ++i) Write((*values)[i]);
-        for (std::size_t i = 0; i < count; ++i) Write((*ids)[i]);
+        if (count == 0) return;
+        WriteAll(values->data(), count);
+        WriteAll(ids->data(), count);
     }
 
 private:
+    // The writer holds the store's lock while it encodes, so whole arrays are copied at
+    // once where the machine's byte order already is the file's.
+    template <typename T>
+    void WriteAll(const T* values, std::size_t count) {
+        if constexpr (std::is_arithmetic_v<T> && std::endian::native == std::endian::little) {
+            std::memcpy(_bytes.data() + _position, values, sizeof(T) * count);
+            _position += sizeof(T) * count;
+        } else {
+            for (std::size_t i = 0; i < count; ++i) Write(values[i]);
+        }
+    }
+
     std::vector<std::uint8_t>& _bytes;
     std::size_t _position = 0;
 };
