@@ -1,9 +1,11 @@
 #pragma once
 // What the renderer draws, held as data: particle systems, cameras, canvases.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/registry.h"
 #include "platform/scene.h"
 
 namespace Platform {
@@ -17,6 +19,11 @@ public:
     void Stop(bool withChildren = true);
     bool IsPlaying() const { return _playing; }
     bool IsEmitting() const { return _playing; }
+    // Each new particle's start size is drawn between min and max.
+    void SetStartSize(float min, float max) {
+        startSizeMin = min;
+        startSizeMax = max;
+    }
 
     // Authored look.
     bool playOnAwake = false;
@@ -60,15 +67,99 @@ public:
     }
 };
 
-// A user-interface canvas; screen-space unless a world camera is set.
+// A user-interface canvas; screen-space unless a world camera is set. Its
+// layout is authored for a reference size and scaled to the screen's width.
 class Canvas : public Component {
 public:
     Ref<Camera> worldCamera;
+    float referenceWidth = 1080;
+    float referenceHeight = 1920;
+    int sortingOrder = 0;
+
+    // Screen pixels per canvas unit.
+    float ScaleFactor() const;
 
     template <class B>
     static void Describe(B& c) {
         c.template Field<&Canvas::worldCamera>("worldCamera");
+        c.template Field<&Canvas::referenceWidth>("referenceWidth");
+        c.template Field<&Canvas::referenceHeight>("referenceHeight");
+        c.template Field<&Canvas::sortingOrder>("sortingOrder");
     }
+};
+
+// A shared material asset: main colour plus named vector and float
+// properties. Changing it shows on everything that uses it.
+class Material final : public Asset {
+public:
+    std::string shader = "lit";
+    Color color{};
+
+    Color GetColor() const { return color; }
+    void SetColor(Color c) { color = c; }
+    void SetVector(std::string_view name, Vector4 value);
+    Vector4 GetVector(std::string_view name) const;
+    void SetFloat(std::string_view name, float value);
+    float GetFloat(std::string_view name) const;
+    bool HasProperty(std::string_view name) const;
+
+    static void Describe(ClassBuilder<Material>& c) {
+        c.Field<&Material::shader>("shader");
+        c.Field<&Material::color>("color");
+    }
+
+private:
+    struct Property {
+        std::string name;
+        Vector4 value;
+    };
+    Property* Find(std::string_view name);
+    const Property* Find(std::string_view name) const;
+    std::vector<Property> _properties;
+};
+
+// Draws a built-in mesh ("cube", "sphere", "cylinder", "tooth", "tube",
+// "saw", "plane") with a material.
+class MeshRenderer final : public Component {
+public:
+    std::string mesh = "cube";
+    Ref<Material> material;
+
+    Material* SharedMaterial() const { return material.Get(); }
+    void SetSharedMaterial(Material* m) { material.Reset(m); }
+
+    static void Describe(ClassBuilder<MeshRenderer>& c) {
+        c.Field<&MeshRenderer::mesh>("mesh");
+        c.Field<&MeshRenderer::material>("material");
+    }
+};
+
+// An animation state machine's parameters, driven by name. What the
+// controller does with them is authored content ("controller").
+class Animator final : public Component {
+public:
+    std::string controller;
+
+    void SetFloat(std::string_view name, float value);
+    float GetFloat(std::string_view name) const;
+    void SetTrigger(std::string_view name);
+    void ResetTrigger(std::string_view name);
+    bool IsTriggerSet(std::string_view name) const;
+    // How often a trigger was set since the scene loaded.
+    int TriggerCount(std::string_view name) const;
+
+    static void Describe(ClassBuilder<Animator>& c) { c.Field<&Animator::controller>("controller"); }
+
+private:
+    struct Parameter {
+        std::string name;
+        float value = 0;
+        bool trigger = false;
+        int triggerCount = 0;
+    };
+    Parameter& At(std::string_view name);
+    const Parameter* Find(std::string_view name) const;
+    std::vector<Parameter> _parameters;
 };
 
 }  // namespace Platform

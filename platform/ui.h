@@ -1,0 +1,117 @@
+#pragma once
+// The user-interface model: rectangles laid out from anchors, graphics that
+// can be hit by the pointer, text labels, and the event system's raycast.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/registry.h"
+#include "platform/scene.h"
+
+namespace Platform {
+
+// A rectangle in screen pixels, origin bottom-left.
+struct ScreenRect {
+    Vector2 min{0, 0};
+    Vector2 max{0, 0};
+    Vector2 Size() const { return max - min; }
+    Vector2 Center() const { return (min + max) * 0.5f; }
+    bool Contains(Vector2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+};
+
+// Placement of a user-interface element inside its parent's rectangle (the
+// canvas spans the screen). Positions and sizes are in canvas units.
+class RectTransform final : public Component {
+public:
+    Vector2 anchorMin{0.5f, 0.5f};
+    Vector2 anchorMax{0.5f, 0.5f};
+    Vector2 pivot{0.5f, 0.5f};
+    Vector2 anchoredPosition{0, 0};
+    Vector2 sizeDelta{100, 100};
+
+    // Where the element lies on the screen, from its parents and the canvas.
+    ScreenRect ScreenRectangle() const;
+    // Width in canvas units.
+    float Width() const;
+    float Height() const;
+
+    static void Describe(ClassBuilder<RectTransform>& c) {
+        c.Field<&RectTransform::anchorMin>("anchorMin");
+        c.Field<&RectTransform::anchorMax>("anchorMax");
+        c.Field<&RectTransform::pivot>("pivot");
+        c.Field<&RectTransform::anchoredPosition>("anchoredPosition");
+        c.Field<&RectTransform::sizeDelta>("sizeDelta");
+    }
+};
+
+// Something drawn on a canvas; hit by the pointer when raycastTarget is set.
+class Graphic : public Component {
+public:
+    Color color{};
+    bool raycastTarget = true;
+
+    template <class B>
+    static void DescribeGraphic(B& c) {
+        c.template Field<&Graphic::color>("color");
+        c.template Field<&Graphic::raycastTarget>("raycastTarget");
+    }
+};
+
+class Image final : public Graphic {
+public:
+    std::string sprite;  // a built-in shape: "rect", "round", "circle", "tooth", "coin", "hand"
+    float fillAmount = 1.0f;
+
+    static void Describe(ClassBuilder<Image>& c) {
+        DescribeGraphic(c);
+        c.Field<&Image::sprite>("sprite");
+        c.Field<&Image::fillAmount>("fillAmount");
+    }
+};
+
+enum class TextAlignment { Left, Center, Right };
+
+class Text final : public Graphic {
+public:
+    std::string text;
+    float fontSize = 48;
+    TextAlignment alignment = TextAlignment::Center;
+
+    const std::string& GetText() const { return text; }
+    // Reuses the label's storage: no allocation once it has held a text as long.
+    void SetText(std::string_view value) { text.assign(value.data(), value.size()); }
+
+    static void Describe(ClassBuilder<Text>& c) {
+        DescribeGraphic(c);
+        c.Field<&Text::text>("text");
+        c.Field<&Text::fontSize>("fontSize");
+        c.Field<&Text::alignment>("alignment");
+    }
+};
+
+struct RaycastResult {
+    GameObject* gameObject = nullptr;
+    std::uint32_t slot = 0, generation = 0;
+    int depth = 0;  // higher is drawn later, on top
+    // A hit on an element that still exists.
+    bool IsValid() const { return gameObject && Platform::IsAlive(slot, generation); }
+};
+
+namespace EventSystem {
+// Every active graphic with raycastTarget under the screen point, the top-most
+// first, written into out (cleared first).
+void RaycastAll(Vector2 screenPoint, std::vector<RaycastResult>& out);
+// The object pressed last (a button), or nullptr.
+GameObject* CurrentSelectedGameObject();
+void SetSelectedGameObject(GameObject* object);
+}  // namespace EventSystem
+
+}  // namespace Platform
+
+template <>
+struct Platform::EnumNames<Platform::TextAlignment> {
+    static constexpr std::pair<const char*, int> values[] = {{"Left", 0}, {"Center", 1}, {"Right", 2}};
+};
