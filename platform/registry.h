@@ -60,6 +60,8 @@ struct TypeDesc {
     // Enumerations.
     const std::pair<const char*, int>* enumValues = nullptr;
     std::size_t enumCount = 0;
+    // Stores a value; the enumeration's own size may be smaller than an int.
+    void (*assignEnum)(void* field, int value) = nullptr;
     // Arrays (std::vector of any other kind).
     const TypeDesc* element = nullptr;
     void (*resize)(void* field, std::size_t n) = nullptr;
@@ -143,6 +145,7 @@ const TypeDesc& DescOf() {
             TypeDesc t{FieldKind::Enum, "enumeration"};
             t.enumValues = EnumNames<F>::values;
             t.enumCount = std::size(EnumNames<F>::values);
+            t.assignEnum = [](void* f, int v) { *static_cast<F*>(f) = static_cast<F>(v); };
             return t;
         }();
         return d;
