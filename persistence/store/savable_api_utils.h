@@ -17,7 +17,15 @@ struct SavableAPIUtils {
     static SharedArray<T> Create(std::uint16_t count, IByteReader<T>& reader) {
         auto array = std::make_shared<std::vector<T>>();
         array->reserve(count);
-        for (std::uint16_t i = 0; i < count; ++i) array->push_back(reader.Read());
+        for (std::uint16_t i = 0; i < count; ++i) {
+            // A reader that cannot read consumes nothing, so it never can again: the rest
+            // are all the zero it returns.
+            if (!reader.IsAbleToRead()) {
+                array->resize(count, reader.Read());
+                break;
+            }
+            array->push_back(reader.Read());
+        }
         return array;
     }
 
