@@ -1,0 +1,18 @@
+#pragma once
+// The headless backend: the game's frame loop without a window.
+//
+// Supports:
+//   - a fixed frame time (1/60 s by default), so a run with a given seed and
+//     input replays exactly;
+//   - scripted input from a text file (InputScript): the primary pointer
+//     (down, move, up), the keys of Platform::Key, and taps on user-interface
+//     elements resolved by the app;
+//   - any screen size, for pointer coordinates and Platform::Input::Screen*;
+//   - the callback-driven loop shape (init, frame, shutdown) that a browser
+//     host can drive one frame at a time.
+// Does not support:
+//   - rendering: nothing is drawn and no frame is timed against a clock;
+//   - more than one pointer (multi-touch) or text entry;
+//   - real time: frames run as fast as they can.
+#include "backends/headless/input_script.h"
+#include "backends/headless/runner.h"

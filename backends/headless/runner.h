@@ -1,0 +1,74 @@
+#pragma once
+// The headless frame loop: owns a World and steps it with a fixed frame time,
+// feeding it scripted input before each frame.
+//
+// The loop is callback-driven (init, frame, shutdown) so that a host which
+// owns the loop itself, like a browser's animation frame, can call Step()
+// once per frame instead of Run().
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "backends/headless/input_script.h"
+#include "engine/world.h"
+#include "platform/math.h"
+
+namespace Headless {
+
+class Runner {
+public:
+    // The centre of a user-interface element by its object path, in platform
+    // pixels (bottom-left origin); nothing when there is no such element.
+    using Resolver = std::function<std::optional<Platform::Vector2>(std::string_view path)>;
+
+    struct Callbacks {
+        // Before the first frame; false ends the run at once (shutdown still runs).
+        std::function<bool(Runner&)> init;
+        // After each frame; false ends the run.
+        std::function<bool(Runner&)> frame;
+        std::function<void(Runner&)> shutdown;
+    };
+
+    Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    Engine::World& GetWorld() { return _world; }
+    void SetFrameTime(float seconds);
+    float FrameTime() const { return _frameTime; }
+    void SetScreenSize(int width, int height) { _world.SetScreenSize(width, height); }
+    void SetScript(InputScript script, Resolver resolver = {});
+
+    // Runs init, then frames until maxFrames have run (a negative count: no
+    // limit) or a callback asks to stop, then shutdown. Returns the frames run.
+    long Run(const Callbacks& callbacks, long maxFrames);
+
+    // One frame: the script's actions that are due go into the world's input,
+    // then the world runs a frame.
+    void Step();
+
+    long FramesRun() const { return _frames; }
+    // Unscaled seconds since the start of the run, at the start of the next frame.
+    double Elapsed() const { return static_cast<double>(_frames) * _frameTime; }
+    bool ScriptFinished() const { return _nextEvent >= _script.Events().size() && !_releaseTap; }
+    // Script actions that could not be carried out (a tap on a missing element).
+    int InputErrorCount() const { return _inputErrors; }
+
+private:
+    // False when the action has to wait for the next frame, so that a press
+    // and a release are never merged into one frame.
+    bool Apply(const ScriptEvent& event);
+    Platform::Vector2 ToPlatform(Platform::Vector2 topLeftPixels) const;
+
+    Engine::World _world;
+    float _frameTime = 1.0f / 60.0f;
+    InputScript _script;
+    Resolver _resolver;
+    std::size_t _nextEvent = 0;
+    bool _releaseTap = false;
+    Engine::InputEvents _input;
+    long _frames = 0;
+    int _inputErrors = 0;
+};
+
+}  // namespace Headless

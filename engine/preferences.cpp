@@ -1,0 +1,279 @@
+// The preferences store: a process-wide table of integers kept in a small
+// JSON file that is replaced atomically on every change.
+#include "engine/preferences.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "platform/log.h"
+#include "platform/preferences.h"
+
+namespace Engine::Preferences {
+namespace {
+
+constexpr const char* kFormat = "toothpaste-prefs";
+constexpr int kVersion = 1;
+// A real file holds a handful of keys; anything this large is not ours.
+constexpr std::size_t kMaxFileBytes = 1 << 20;
+
+struct Store {
+    std::mutex mutex;
+    std::map<std::string, std::int32_t, std::less<>> values;
+    std::string path;
+    // False when the file exists but could not be read or moved aside: it is
+    // then never overwritten, whatever the game changes.
+    bool writable = true;
+    // The last write failed; the next SetInt writes everything again, even
+    // when its own value is unchanged.
+    bool unsaved = false;
+};
+
+Store& S() {
+    static Store store;
+    return store;
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+std::string Serialize(const std::map<std::string, std::int32_t, std::less<>>& values) {
+    nlohmann::ordered_json doc;
+    doc["format"] = kFormat;
+    doc["version"] = kVersion;
+    doc["values"] = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : values) doc["values"][key] = value;
+    // Keys come from code; a key that is not UTF-8 is written with U+FFFD
+    // rather than failing the whole save.
+    return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void SyncDirectoryOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Writes text to path through a temporary file beside it, so that readers
+// (and a crash) see either the old or the new content. Error text on failure.
+std::optional<std::string> WriteAtomically(const std::string& path, const std::string& text) {
+    std::string temp = path + ".tmp";
+    ::unlink(temp.c_str());  // a leftover of a crash mid-write
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return ErrnoText();
+    std::optional<std::string> error;
+    if (!WriteAll(fd, text) || ::fsync(fd) != 0) error = ErrnoText();
+    if (::close(fd) != 0 && !error) error = ErrnoText();
+    if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = ErrnoText();
+    if (error) {
+        ::unlink(temp.c_str());
+        return error;
+    }
+    SyncDirectoryOf(path);
+    return std::nullopt;
+}
+
+// Called with the store locked; returns a warning to log once unlocked.
+std::optional<std::string> Save(Store& s) {
+    if (s.path.empty() || !s.writable) return std::nullopt;
+    if (auto error = WriteAtomically(s.path, Serialize(s.values))) {
+        s.unsaved = true;
+        return "Preferences: could not save \"" + s.path + "\": " + *error +
+               "; the values are kept for this run and saving is retried on the next change";
+    }
+    s.unsaved = false;
+    return std::nullopt;
+}
+
+// What is wrong with a document, or nothing when it is a preferences file.
+std::optional<std::string> Parse(const std::string& text, std::map<std::string, std::int32_t, std::less<>>& out) {
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        return "not valid JSON at byte " + std::to_string(e.byte);
+    }
+    if (!doc.is_object()) return std::string("not a JSON object");
+    auto format = doc.find("format");
+    if (format == doc.end() || !format->is_string() || format->get<std::string>() != kFormat)
+        return std::string("\"format\" is not \"") + kFormat + "\"";
+    auto version = doc.find("version");
+    if (version == doc.end() || !version->is_number_integer() || version->get<std::int64_t>() != kVersion)
+        return "\"version\" is not " + std::to_string(kVersion);
+    auto values = doc.find("values");
+    if (values == doc.end() || !values->is_object()) return std::string("\"values\" is not an object");
+    for (const auto& [key, value] : values->items()) {
+        bool fits = false;
+        if (value.is_number_unsigned())
+            fits = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+        else if (value.is_number_integer())
+            fits = value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                   value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+        if (!fits) return "value of \"" + key + "\" is not a 32-bit integer";
+        out[key] = static_cast<std::int32_t>(value.get<std::int64_t>());
+    }
+    return std::nullopt;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// Moves a damaged file out of the way; the new name, or nothing on failure.
+std::optional<std::string> MoveAside(const std::string& path) {
+    for (int n = 1; n < 10000; ++n) {
+        std::string backup = path + ".damaged-" + std::to_string(n);
+        if (Exists(backup)) continue;
+        if (::rename(path.c_str(), backup.c_str()) == 0) return backup;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+enum class ReadResult { Ok, Missing, Failed };
+
+ReadResult ReadFile(const std::string& path, std::string& text, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        if (errno == ENOENT) return ReadResult::Missing;
+        error = ErrnoText();
+        return ReadResult::Failed;
+    }
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        text.append(buffer, n);
+        if (text.size() > kMaxFileBytes) break;
+    }
+    bool failed = std::ferror(f) != 0;
+    if (failed) error = ErrnoText();
+    std::fclose(f);
+    return failed ? ReadResult::Failed : ReadResult::Ok;
+}
+
+// Called with the store locked and empty; returns a warning to log.
+std::optional<std::string> Load(Store& s) {
+    std::string text, error;
+    switch (ReadFile(s.path, text, error)) {
+        case ReadResult::Missing: return std::nullopt;
+        case ReadResult::Failed:
+            s.writable = false;
+            return "Preferences: could not read \"" + s.path + "\": " + error +
+                   "; starting from defaults, and the file is left untouched";
+        case ReadResult::Ok: break;
+    }
+    std::map<std::string, std::int32_t, std::less<>> loaded;
+    std::optional<std::string> problem = text.size() > kMaxFileBytes ? std::string("larger than 1 MiB")
+                                                                    : Parse(text, loaded);
+    if (!problem) {
+        s.values = std::move(loaded);
+        return std::nullopt;
+    }
+    std::string warning = "Preferences: \"" + s.path + "\" is damaged (" + *problem + "); starting from defaults";
+    if (auto backup = MoveAside(s.path)) {
+        warning += ", the damaged file is kept as \"" + *backup + "\"";
+    } else {
+        s.writable = false;
+        warning += "; it could not be moved aside (" + ErrnoText() + "), so it is left untouched and nothing is saved";
+    }
+    return warning;
+}
+
+void LogIf(const std::optional<std::string>& warning) {
+    if (warning) Platform::Log::Warning(*warning);
+}
+
+}  // namespace
+
+bool Open(const std::string& path) {
+    std::optional<std::string> warning;
+    {
+        Store& s = S();
+        std::lock_guard lock(s.mutex);
+        s.values.clear();
+        s.path = path;
+        s.writable = true;
+        s.unsaved = false;
+        if (!path.empty()) warning = Load(s);
+    }
+    LogIf(warning);
+    return !warning;
+}
+
+void Reset() {
+    Store& s = S();
+    std::lock_guard lock(s.mutex);
+    s.values.clear();
+    s.path.clear();
+    s.writable = true;
+    s.unsaved = false;
+}
+
+std::string Path() {
+    Store& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.path;
+}
+
+}  // namespace Engine::Preferences
+
+namespace Platform::Preferences {
+
+std::int32_t GetInt(std::string_view key, std::int32_t defaultValue) {
+    auto& s = Engine::Preferences::S();
+    std::lock_guard lock(s.mutex);
+    auto it = s.values.find(key);
+    return it == s.values.end() ? defaultValue : it->second;
+}
+
+void SetInt(std::string_view key, std::int32_t value) {
+    std::optional<std::string> warning;
+    {
+        auto& s = Engine::Preferences::S();
+        std::lock_guard lock(s.mutex);
+        auto it = s.values.find(key);
+        if (it != s.values.end() && it->second == value && !s.unsaved) return;
+        if (it == s.values.end())
+            s.values.emplace(std::string(key), value);
+        else
+            it->second = value;
+        warning = Engine::Preferences::Save(s);
+    }
+    Engine::Preferences::LogIf(warning);
+}
+
+bool HasKey(std::string_view key) {
+    auto& s = Engine::Preferences::S();
+    std::lock_guard lock(s.mutex);
+    return s.values.find(key) != s.values.end();
+}
+
+}  // namespace Platform::Preferences

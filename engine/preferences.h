@@ -1,0 +1,26 @@
+#pragma once
+// The engine side of the preferences store (platform/preferences.h): where the
+// process-wide table of integers is kept between runs.
+//
+// The file is a small JSON document:
+//   {"format":"toothpaste-prefs","version":1,"values":{"CurrentScene":2}}
+// Every change rewrites it atomically (temporary file, fsync, rename), so a
+// crash leaves either the old or the new file, never a mix. A damaged file is
+// moved aside as "<file>.damaged-<n>" and the game starts from defaults.
+#include <string>
+
+namespace Engine::Preferences {
+
+// Forgets the current values and loads the file at path; an empty path keeps
+// the store in memory only (tests). Returns false when the file existed but
+// could not be used (one warning naming it has been logged then); a missing
+// file is a normal first run and returns true.
+bool Open(const std::string& path);
+
+// Forgets every value and detaches from the file (which is left as it is).
+void Reset();
+
+// The file the store writes to, or empty when in memory only.
+std::string Path();
+
+}  // namespace Engine::Preferences

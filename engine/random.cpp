@@ -1,0 +1,71 @@
+// The one random source: PCG32 (XSH-RR output over a 64-bit LCG), written out
+// here so that a seed gives the same sequence with every compiler and standard
+// library. The standard distributions are not used for the same reason.
+#include <cstdint>
+
+#include "platform/random.h"
+
+namespace Platform::Random {
+namespace {
+
+constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;
+constexpr std::uint64_t kIncrement = 1442695040888963407ULL;  // odd
+
+struct Pcg32 {
+    std::uint64_t state = 0x853c49e6748fea9bULL;
+
+    std::uint32_t Next() {
+        std::uint64_t old = state;
+        state = old * kMultiplier + kIncrement;
+        auto xorshifted = static_cast<std::uint32_t>(((old >> 18u) ^ old) >> 27u);
+        auto rot = static_cast<std::uint32_t>(old >> 59u);
+        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
+    }
+};
+
+Pcg32& Generator() {
+    static Pcg32 g;
+    return g;
+}
+
+// Uniform in [0, bound) without modulo bias, by rejecting the short tail.
+std::uint32_t Below(std::uint32_t bound) {
+    std::uint32_t threshold = (0u - bound) % bound;
+    for (;;) {
+        std::uint32_t r = Generator().Next();
+        if (r >= threshold) return r % bound;
+    }
+}
+
+}  // namespace
+
+void Seed(std::uint64_t seed) {
+    Pcg32& g = Generator();
+    g.state = 0;
+    g.Next();
+    g.state += seed;
+    g.Next();
+}
+
+int Range(int minInclusive, int maxExclusive) {
+    if (maxExclusive <= minInclusive) return minInclusive;
+    auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(maxExclusive) - minInclusive);
+    // span fits in 32 bits: at most 2^32 - 1 between two ints.
+    return static_cast<int>(static_cast<std::int64_t>(minInclusive) + Below(static_cast<std::uint32_t>(span)));
+}
+
+float Value() {
+    // 24 random bits over 2^24 - 1 steps: both 0 and 1 can come out, every
+    // step exactly representable as a float.
+    return static_cast<float>(Generator().Next() >> 8) * (1.0f / 16777215.0f);
+}
+
+float Range(float minInclusive, float maxInclusive) {
+    float t = Value();
+    // The end points themselves, not a rounding error beside them.
+    if (t == 0.0f) return minInclusive;
+    if (t == 1.0f) return maxInclusive;
+    return minInclusive + (maxInclusive - minInclusive) * t;
+}
+
+}  // namespace Platform::Random

@@ -1,0 +1,172 @@
+// The preferences store: values survive a restart, every change is written
+// whole, a damaged file is kept aside and never overwritten, a failed write
+// keeps the value and is retried.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "engine/log.h"
+#include "engine/preferences.h"
+#include "platform/preferences.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using Platform::LogLevel;
+namespace Prefs = Platform::Preferences;
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+class PreferencesFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        _dir = fs::temp_directory_path() /
+               ("tp-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        fs::remove_all(_dir);
+        fs::create_directories(_dir);
+        _file = _dir / "prefs.json";
+    }
+    void TearDown() override {
+        Engine::Preferences::Reset();
+        fs::remove_all(_dir);
+    }
+    fs::path _dir;
+    fs::path _file;
+};
+
+TEST_F(PreferencesFile, ValuesSurviveReopeningTheFile) {
+    Engine::LogCapture log;
+    EXPECT_TRUE(Engine::Preferences::Open(_file.string()));  // first run: no file yet
+    EXPECT_FALSE(Prefs::HasKey("CurrentScene"));
+    EXPECT_EQ(Prefs::GetInt("CurrentScene", 3), 3);
+
+    Prefs::SetInt("CurrentScene", 2);
+    Prefs::SetInt("PlayerMoney", std::numeric_limits<std::int32_t>::max());
+    Prefs::SetInt("Debt", std::numeric_limits<std::int32_t>::min());
+    Prefs::SetInt("quote\"and\\slash \xc3\xa9", -1);
+    Prefs::SetInt("CurrentScene", 4);
+
+    auto doc = nlohmann::json::parse(ReadAll(_file));
+    EXPECT_EQ(doc["format"], "toothpaste-prefs");
+    EXPECT_EQ(doc["version"], 1);
+    EXPECT_EQ(doc["values"]["CurrentScene"], 4);
+    EXPECT_FALSE(fs::exists(_dir / "prefs.json.tmp"));
+
+    Engine::Preferences::Reset();
+    EXPECT_FALSE(Prefs::HasKey("CurrentScene"));
+    EXPECT_TRUE(Engine::Preferences::Open(_file.string()));
+    EXPECT_EQ(Prefs::GetInt("CurrentScene"), 4);
+    EXPECT_EQ(Prefs::GetInt("PlayerMoney"), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(Prefs::GetInt("Debt"), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(Prefs::GetInt("quote\"and\\slash \xc3\xa9"), -1);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(PreferencesFile, InMemoryStoreWritesNothing) {
+    EXPECT_TRUE(Engine::Preferences::Open(""));
+    Prefs::SetInt("Haptic", 1);
+    EXPECT_TRUE(Prefs::HasKey("Haptic"));
+    EXPECT_EQ(Prefs::GetInt("Haptic"), 1);
+    EXPECT_TRUE(fs::is_empty(_dir));
+}
+
+TEST_F(PreferencesFile, UnchangedValueIsNotWrittenAgain) {
+    Engine::Preferences::Open(_file.string());
+    Prefs::SetInt("Haptic", 1);
+    fs::remove(_file);
+    Prefs::SetInt("Haptic", 1);
+    EXPECT_FALSE(fs::exists(_file));
+    Prefs::SetInt("Haptic", 0);
+    EXPECT_TRUE(fs::exists(_file));
+}
+
+TEST_F(PreferencesFile, DamagedFileStartsFromDefaultsAndIsKeptAside) {
+    const std::string cases[] = {
+        "",                                                                          // empty
+        R"({"format":"toothpaste-prefs","version":1,"values":{"CurrentScene":)",     // truncated
+        "\x00\x01garbage\xff"s,                                                      // not text
+        R"([1,2,3])",                                                                // not an object
+        R"({"format":"other","version":1,"values":{}})",                             // someone else's
+        R"({"format":"toothpaste-prefs","version":2,"values":{}})",                  // unknown version
+        R"({"format":"toothpaste-prefs","values":{}})",                              // no version
+        R"({"format":"toothpaste-prefs","version":1,"values":[]})",                  // values not an object
+        R"({"format":"toothpaste-prefs","version":1,"values":{"CurrentScene":"2"}})",  // text value
+        R"({"format":"toothpaste-prefs","version":1,"values":{"CurrentScene":1.5}})",  // fraction
+        R"({"format":"toothpaste-prefs","version":1,"values":{"A":2147483648}})",      // past int32
+        R"({"format":"toothpaste-prefs","version":1,"values":{"A":-2147483649}})",
+        R"({"format":"toothpaste-prefs","version":1,"values":{"A":null}})",
+    };
+    for (const std::string& damaged : cases) {
+        SCOPED_TRACE(damaged);
+        fs::remove_all(_dir);
+        fs::create_directories(_dir);
+        WriteAll(_file, damaged);
+
+        Engine::LogCapture log;
+        EXPECT_FALSE(Engine::Preferences::Open(_file.string()));
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
+        EXPECT_NE(log.Lines()[0].text.find(_file.string()), std::string::npos);
+        EXPECT_EQ(Prefs::GetInt("CurrentScene", 7), 7);
+
+        fs::path backup = _dir / "prefs.json.damaged-1";
+        ASSERT_TRUE(fs::exists(backup));
+        EXPECT_EQ(ReadAll(backup), damaged);
+
+        // Play goes on and saves a fresh file; the backup stays as it was.
+        Prefs::SetInt("CurrentScene", 1);
+        EXPECT_EQ(nlohmann::json::parse(ReadAll(_file))["values"]["CurrentScene"], 1);
+        EXPECT_EQ(ReadAll(backup), damaged);
+        EXPECT_EQ(log.Lines().size(), 1u);
+    }
+}
+
+TEST_F(PreferencesFile, EachDamagedFileGetsItsOwnBackup) {
+    WriteAll(_file, "first");
+    WriteAll(_dir / "prefs.json.damaged-1", "older");
+    Engine::LogCapture log;
+    Engine::Preferences::Open(_file.string());
+    EXPECT_EQ(ReadAll(_dir / "prefs.json.damaged-1"), "older");
+    EXPECT_EQ(ReadAll(_dir / "prefs.json.damaged-2"), "first");
+}
+
+TEST_F(PreferencesFile, FailedWriteKeepsTheValueAndRetriesOnTheNextChange) {
+    fs::path missingDir = _dir / "not-yet";
+    fs::path file = missingDir / "prefs.json";
+    Engine::LogCapture log;
+    Engine::Preferences::Open(file.string());
+
+    Prefs::SetInt("PlayerMoney", 50);
+    EXPECT_EQ(Prefs::GetInt("PlayerMoney"), 50);
+    ASSERT_EQ(log.Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(log.Contains(file.string()));
+
+    // The folder comes back (space freed, card remounted): the next change
+    // writes every value, including the one that failed.
+    fs::create_directories(missingDir);
+    Prefs::SetInt("Haptic", 1);
+    auto values = nlohmann::json::parse(ReadAll(file))["values"];
+    EXPECT_EQ(values["PlayerMoney"], 50);
+    EXPECT_EQ(values["Haptic"], 1);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The trace stream: one valid JSON object per event, text escaped, numbers in
+// a form that reads back exactly, the frame number from the world.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/trace.h"
+#include "engine/world.h"
+#include "platform/trace.h"
+
+namespace {
+
+class TraceLines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::SetTraceSink([this](std::string_view line) { _lines.emplace_back(line); });
+    }
+    void TearDown() override { Engine::SetTraceSink({}); }
+    std::vector<std::string> _lines;
+};
+
+TEST(Trace, InactiveWithoutSinkSkipsTheFill) {
+    Engine::SetTraceSink({});
+    EXPECT_FALSE(Platform::Trace::Active());
+    bool filled = false;
+    Platform::Trace::Emit("scene", [&](Platform::Trace::Writer&) { filled = true; });
+    EXPECT_FALSE(filled);
+}
+
+TEST_F(TraceLines, TextIsEscapedIntoValidJson) {
+    struct Case {
+        std::string text;
+        std::string written;  // as it appears between the quotes
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"say \"hi\" \\ bye", R"(say \"hi\" \\ bye)"},
+        {"line\nnext\ttab\rcr", R"(line\nnext\ttab\rcr)"},
+        {std::string("nul\0bell\x07", 9), R"(nul\u0000bell\u0007)"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\xa6\xb7", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\xa6\xb7"},  // kept as UTF-8
+        {"bad \xff end", "bad \xef\xbf\xbd end"},                      // not UTF-8
+        {"cut \xe2\x82", "cut \xef\xbf\xbd\xef\xbf\xbd"},              // truncated sequence
+        {"long \xc0\xaf", "long \xef\xbf\xbd\xef\xbf\xbd"},            // overlong '/'
+        {"half \xed\xa0\x80", "half \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // surrogate
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        _lines.clear();
+        Platform::Trace::Emit("log", [&](Platform::Trace::Writer& w) { w.Field("text", c.text); });
+        ASSERT_EQ(_lines.size(), 1u);
+        EXPECT_EQ(_lines[0], "{\"frame\":0,\"event\":\"log\",\"text\":\"" + c.written + "\"}");
+        EXPECT_TRUE(nlohmann::json::accept(_lines[0]));
+    }
+}
+
+TEST_F(TraceLines, NumbersReadBackExactly) {
+    struct Case {
+        double value;
+        const char* written;
+    };
+    const Case cases[] = {
+        {1.0, "1.0"},     {0.1, "0.1"},       {-2.5, "-2.5"},       {1e20, "1e+20"},
+        {1.5e-7, "1.5e-07"}, {-0.0, "-0.0"}, {5e-324, "5e-324"},  {123456789.0, "123456789.0"},
+    };
+    for (const Case& c : cases) {
+        _lines.clear();
+        Platform::Trace::Emit("n", [&](Platform::Trace::Writer& w) { w.Field("v", c.value); });
+        ASSERT_EQ(_lines.size(), 1u);
+        EXPECT_EQ(_lines[0], std::string("{\"frame\":0,\"event\":\"n\",\"v\":") + c.written + "}");
+        EXPECT_EQ(nlohmann::json::parse(_lines[0])["v"].get<double>(), c.value) << c.written;
+    }
+
+    _lines.clear();
+    Platform::Trace::Emit("n", [](Platform::Trace::Writer& w) {
+        w.Field("nan", std::nan(""));
+        w.Field("inf", -std::numeric_limits<double>::infinity());
+        w.Field("min", std::numeric_limits<std::int64_t>::min());
+        w.Field("count", 3);
+        w.Field("flag", true);
+        w.Field("half", 0.5f);
+        w.RawField("list", "[1,2]");
+    });
+    ASSERT_EQ(_lines.size(), 1u);
+    EXPECT_EQ(_lines[0],
+              "{\"frame\":0,\"event\":\"n\",\"nan\":null,\"inf\":null,\"min\":-9223372036854775808,"
+              "\"count\":3,\"flag\":true,\"half\":0.5,\"list\":[1,2]}");
+}
+
+TEST_F(TraceLines, FrameNumberComesFromTheWorld) {
+    Engine::World world;
+    world.RunFrame();
+    world.RunFrame();
+    Platform::Trace::Emit("tick", [](Platform::Trace::Writer&) {});
+    ASSERT_EQ(_lines.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(_lines[0])["frame"], world.FrameCount());
+    EXPECT_GT(world.FrameCount(), 0);
+}
+
+}  // namespace
