@@ -1,0 +1,54 @@
+// Firing and waiting on the per-frame path must not reach the heap once the
+// payload's list and the routine frames exist.
+#include <gtest/gtest.h>
+
+#include "composition/SignalBus.h"
+#include "composition/WaitSystem.h"
+#include "composition/registration.h"
+#include "tests/support/CountingNew.h"
+#include "tests/support/TestScene.h"
+
+TP_DEFINE_COUNTING_NEW
+
+namespace {
+
+struct Hit {
+    int strength;
+};
+struct Target {
+    int sum = 0;
+    void OnHit(Hit h) { sum += h.strength; }
+};
+
+TEST(Allocation, FireDoesNotAllocateOnceTheListExists) {
+    Template::Scripts::Signal::SignalBus bus;
+    Target a, b;
+    bus.Sub(&a, &Target::OnHit).Sub(&b, &Target::OnHit);
+    bus.Fire(Hit{1});
+    TestSupport::CountAllocations count;
+    for (int i = 0; i < 1000; ++i) bus.Fire(Hit{i});
+    EXPECT_EQ(count.Count(), 0);
+    EXPECT_EQ(a.sum, b.sum);
+}
+
+TEST(Allocation, FramesWithWaitsDoNotAllocateOnceWarm) {
+    Template::RegisterCompositionKinds();
+    TestSupport::World w;
+    Template::Scripts::Utils::WaitSystem* wait = nullptr;
+    w.Add("S", [&](Engine::World&) {
+        wait = &TestSupport::Attach<Template::Scripts::Utils::WaitSystem>(TestSupport::Object("System"));
+    });
+    w.Load(0);
+    int ran = 0;
+    auto cycle = [&] {
+        for (int i = 0; i < 8; ++i) wait->WaitRoutine(0.05f, [&ran] { ++ran; });
+        w.Frames(10);
+    };
+    cycle();  // warms the routine frame pool and the routine list
+    TestSupport::CountAllocations count;
+    cycle();
+    EXPECT_EQ(count.Count(), 0);
+    EXPECT_EQ(ran, 16);
+}
+
+}  // namespace
