@@ -1,0 +1,209 @@
+// The `toothpaste` runner: plays the game headless for a number of frames,
+// with scripted input, a seed and an optional machine-readable trace.
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "app/app_paths.h"
+#include "app/options.h"
+#include "app/registration.h"
+#include "backends/headless/headless.h"
+#include "engine/content_check.h"
+#include "engine/content_loader.h"
+#include "engine/log.h"
+#include "engine/preferences.h"
+#include "engine/trace.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/scene.h"
+#include "platform/trace.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitContentOrInput = 1;
+constexpr int kExitUsage = 2;
+constexpr long kDefaultFrames = 600;
+
+void PrintError(const std::string& text) { std::fprintf(stderr, "toothpaste: %s\n", text.c_str()); }
+
+int UsageError(const std::string& text) {
+    PrintError(text);
+    std::fputs("Try 'toothpaste --help'.\n", stderr);
+    return kExitUsage;
+}
+
+void InstallTrace() {
+    Engine::SetTraceSink([](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    });
+    Engine::SetLogSink([](Platform::LogLevel level, std::string_view text) {
+        Platform::Trace::Emit("log", [&](Platform::Trace::Writer& w) {
+            w.Field("level", Engine::LogLevelName(level));
+            w.Field("text", text);
+        });
+    });
+}
+
+// The build index that --scene names: a number, or a scene name.
+bool ResolveScene(const std::string& scene, int& index) {
+    if (scene.empty()) {
+        index = 0;
+        return Platform::Scenes::Count() > 0;
+    }
+    bool digits = scene.find_first_not_of("0123456789") == std::string::npos;
+    if (digits) {
+        index = scene.size() <= 9 ? std::stoi(scene) : -1;
+        return index >= 0 && index < Platform::Scenes::Count();
+    }
+    index = Platform::Scenes::IndexOf(scene);
+    return index >= 0;
+}
+
+std::string SceneList() {
+    std::string list;
+    for (int i = 0; i < Platform::Scenes::Count(); ++i) {
+        if (i) list += ", ";
+        list += std::to_string(i) + " \"" + std::string(Platform::Scenes::Name(i)) + "\"";
+    }
+    return list.empty() ? "none" : list;
+}
+
+// Opens the preferences store in the data folder; false on a usage error.
+bool OpenPreferences(const Options& options, std::string& error) {
+    std::string dir = options.dataDir.empty() ? AppPaths::DefaultDataDir() : options.dataDir;
+    if (dir.empty()) {
+        Platform::Log::Warning("no data folder: neither XDG_DATA_HOME nor HOME is set; preferences last for this run only");
+        Engine::Preferences::Open("");
+        return true;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir, ec)) {
+        std::string why = "cannot create the data folder \"" + dir + "\": " + (ec ? ec.message() : "not a folder");
+        if (!options.dataDir.empty()) {
+            error = why;
+            return false;
+        }
+        Platform::Log::Warning(why + "; preferences last for this run only");
+        Engine::Preferences::Open("");
+        return true;
+    }
+    Engine::Preferences::Open(dir + "/prefs.json");
+    return true;
+}
+
+int Run(const Options& options) {
+    std::vector<std::string> tried;
+    std::string contentDir = options.contentDir.empty() ? AppPaths::DefaultContentDir(tried) : options.contentDir;
+    if (contentDir.empty()) {
+        std::string places;
+        for (const auto& t : tried) places += (places.empty() ? "" : ", ") + ("\"" + t + "\"");
+        PrintError("no content folder found (looked at " + places + "); pass --content DIR");
+        return kExitContentOrInput;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(contentDir, ec)) {
+        PrintError("content folder \"" + contentDir + "\" is not a folder");
+        return kExitContentOrInput;
+    }
+
+    RegisterAllKinds();
+    if (options.checkContent) return Engine::CheckContent(contentDir) == 0 ? kExitOk : kExitContentOrInput;
+
+    if (!options.headless) std::fputs("toothpaste: no window backend yet; running headless\n", stderr);
+
+    Headless::InputScript script;
+    if (!options.inputFile.empty()) {
+        script = Headless::InputScript::Load(options.inputFile);
+        for (const auto& e : script.Errors()) Platform::Log::Error(e);
+        if (!script.Ok()) return kExitContentOrInput;
+    }
+
+    std::string error;
+    if (!OpenPreferences(options, error)) return UsageError(error);
+
+    std::uint64_t seed = options.seed ? *options.seed : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+    Platform::Random::Seed(seed);
+
+    long frames = kDefaultFrames;
+    if (options.frames) {
+        frames = *options.frames;
+    } else if (!script.Events().empty()) {
+        // Cover the script and one second after its last action.
+        long needed = static_cast<long>(script.Duration() * 60.0) + 61;
+        if (needed > frames) frames = needed;
+    }
+
+    Headless::Runner runner;
+    runner.SetScreenSize(options.screenWidth, options.screenHeight);
+    Engine::World& world = runner.GetWorld();
+    Engine::JsonContent content(contentDir, world);
+    world.SetContent(&content);
+    if (content.BuildList().empty() || world.ErrorCount() > 0) {
+        PrintError("the content in \"" + contentDir + "\" has no usable build list");
+        world.Shutdown();
+        return kExitContentOrInput;
+    }
+    int sceneIndex = 0;
+    if (!ResolveScene(options.scene, sceneIndex)) {
+        world.Shutdown();
+        return UsageError("no scene \"" + options.scene + "\" in the build list (scenes: " + SceneList() + ")");
+    }
+    runner.SetScript(std::move(script));
+
+    Platform::Trace::Emit("run", [&](Platform::Trace::Writer& w) {
+        w.Field("seed", std::to_string(seed));
+        w.Field("scene", sceneIndex);
+        w.Field("frames", static_cast<std::int64_t>(frames));
+        w.Field("width", options.screenWidth);
+        w.Field("height", options.screenHeight);
+    });
+
+    Headless::Runner::Callbacks callbacks;
+    callbacks.init = [&](Headless::Runner& r) {
+        r.GetWorld().RequestLoad(sceneIndex);
+        return true;
+    };
+    // A scene that failed to build ends the run: what follows would only
+    // repeat the error.
+    callbacks.frame = [](Headless::Runner& r) { return r.GetWorld().ErrorCount() == 0; };
+    // The content owns what the world's objects point to: unload first.
+    callbacks.shutdown = [](Headless::Runner& r) { r.GetWorld().Shutdown(); };
+    long ran = runner.Run(callbacks, frames);
+
+    int status = world.ErrorCount() > 0 || runner.InputErrorCount() > 0 ? kExitContentOrInput : kExitOk;
+    Platform::Trace::Emit("end", [&](Platform::Trace::Writer& w) {
+        w.Field("frames", static_cast<std::int64_t>(ran));
+        w.Field("contentErrors", world.ErrorCount());
+        w.Field("inputErrors", runner.InputErrorCount());
+        w.Field("exit", status);
+    });
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!Options::Parse(argc, argv, options, error)) return UsageError(error);
+    if (options.help) {
+        std::fputs(Options::Usage(), stdout);
+        return kExitOk;
+    }
+    if (options.trace) InstallTrace();
+    int status = Run(options);
+    if (options.trace) {
+        Engine::SetLogSink({});
+        Engine::SetTraceSink({});
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        PrintError("could not write the trace to standard output");
+        return status == kExitOk ? kExitContentOrInput : status;
+    }
+    return status;
+}

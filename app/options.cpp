@@ -1,0 +1,130 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+template <class T>
+bool ParseInteger(std::string_view text, T& out) {
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// "540x960", each side 1 to 16384 pixels.
+bool ParseScreen(std::string_view text, int& width, int& height) {
+    std::size_t x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    if (!ParseInteger(text.substr(0, x), width) || !ParseInteger(text.substr(x + 1), height)) return false;
+    return width >= 1 && height >= 1 && width <= 16384 && height <= 16384;
+}
+
+}  // namespace
+
+const char* Options::Usage() {
+    return "Usage: toothpaste [options]\n"
+           "\n"
+           "Runs the toothpaste game. There is no window backend yet, so the game\n"
+           "always runs headless: a fixed frame time of 1/60 s, no rendering.\n"
+           "\n"
+           "Options:\n"
+           "  --headless           run without a window\n"
+           "  --content DIR        content folder (default: the repository's content/,\n"
+           "                       else content/ next to the executable)\n"
+           "  --scene NAME|INDEX   start at this scene of the build list (default: 0)\n"
+           "  --frames N           run N frames (default: 600, or longer to cover the\n"
+           "                       input file and one second after it)\n"
+           "  --input FILE         scripted input, one time-stamped action per line\n"
+           "  --seed N             seed of the random source (default: a fresh one,\n"
+           "                       printed in the trace)\n"
+           "  --data-dir DIR       where the preferences file lives (default:\n"
+           "                       $XDG_DATA_HOME/toothpaste or ~/.local/share/toothpaste)\n"
+           "  --screen WxH         screen size in pixels (default: 540x960)\n"
+           "  --trace              print one JSON object per line on standard output:\n"
+           "                       engine events and log lines\n"
+           "  --check-content      validate every scene and asset of the content folder\n"
+           "  --help               show this text\n"
+           "\n"
+           "Exit status: 0 ok, 1 content or input error, 2 usage error.\n";
+}
+
+bool Options::Parse(int argc, const char* const* argv, Options& out, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string_view name = arg;
+        std::optional<std::string_view> inlineValue;
+        if (std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            inlineValue = arg.substr(eq + 1);
+        }
+        auto flag = [&](bool& target) {
+            if (inlineValue) {
+                error = "option " + std::string(name) + " takes no value";
+                return false;
+            }
+            target = true;
+            return true;
+        };
+        // The option's value: after '=' or the next argument.
+        auto value = [&](std::string_view& v) {
+            if (inlineValue) {
+                v = *inlineValue;
+            } else if (i + 1 < argc) {
+                v = argv[++i];
+            } else {
+                error = "option " + std::string(name) + " needs a value";
+                return false;
+            }
+            if (v.empty()) {
+                error = "option " + std::string(name) + " needs a value";
+                return false;
+            }
+            return true;
+        };
+        auto bad = [&](std::string_view v, const char* expected) {
+            error = "bad value \"" + std::string(v) + "\" for " + std::string(name) + ": expected " + expected;
+            return false;
+        };
+
+        std::string_view v;
+        if (name == "--help" || name == "-h") {
+            if (!flag(out.help)) return false;
+        } else if (name == "--headless") {
+            if (!flag(out.headless)) return false;
+        } else if (name == "--trace") {
+            if (!flag(out.trace)) return false;
+        } else if (name == "--check-content") {
+            if (!flag(out.checkContent)) return false;
+        } else if (name == "--content") {
+            if (!value(v)) return false;
+            out.contentDir = v;
+        } else if (name == "--scene") {
+            if (!value(v)) return false;
+            out.scene = v;
+        } else if (name == "--frames") {
+            long frames = 0;
+            if (!value(v)) return false;
+            if (!ParseInteger(v, frames) || frames < 0) return bad(v, "a number of frames, 0 or more");
+            out.frames = frames;
+        } else if (name == "--input") {
+            if (!value(v)) return false;
+            out.inputFile = v;
+        } else if (name == "--seed") {
+            std::uint64_t seed = 0;
+            if (!value(v)) return false;
+            if (!ParseInteger(v, seed)) return bad(v, "a whole number from 0 to 18446744073709551615");
+            out.seed = seed;
+        } else if (name == "--data-dir") {
+            if (!value(v)) return false;
+            out.dataDir = v;
+        } else if (name == "--screen") {
+            if (!value(v)) return false;
+            if (!ParseScreen(v, out.screenWidth, out.screenHeight)) return bad(v, "WIDTHxHEIGHT such as 540x960");
+        } else {
+            error = "unknown option \"" + std::string(arg) + "\"";
+            return false;
+        }
+    }
+    return true;
+}

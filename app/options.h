@@ -1,0 +1,25 @@
+#pragma once
+// The command line of the `toothpaste` runner.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct Options {
+    bool help = false;
+    bool headless = false;
+    bool trace = false;
+    bool checkContent = false;
+    std::string contentDir;  // empty: the default content folder
+    std::string scene;       // name or build index; empty: index 0
+    std::optional<long> frames;
+    std::string inputFile;
+    std::optional<std::uint64_t> seed;
+    std::string dataDir;  // empty: the per-user data folder
+    int screenWidth = 540;
+    int screenHeight = 960;
+
+    // Fills options from argv; false with a message naming the option on a
+    // usage error (unknown option, missing or bad value).
+    static bool Parse(int argc, const char* const* argv, Options& out, std::string& error);
+    static const char* Usage();
+};

@@ -1,0 +1,30 @@
+#include "app/registration.h"
+
+#include "platform/registry.h"
+#include "platform/rendering.h"
+
+// Each game library registers its own kinds; the build defines which exist.
+#if defined(TP_HAS_COMPOSITION_REGISTRATION)
+#include "composition/registration.h"
+#endif
+#if defined(TP_HAS_FLOW_REGISTRATION)
+#include "flow/registration.h"
+#endif
+#if defined(TP_HAS_GAMEPLAY_REGISTRATION)
+#include "gameplay/registration.h"
+#endif
+
+void RegisterAllKinds() {
+    Platform::Register<Platform::ParticleSystem>("ParticleSystem");
+    Platform::Register<Platform::Camera>("Camera");
+    Platform::Register<Platform::Canvas>("Canvas");
+#if defined(TP_HAS_COMPOSITION_REGISTRATION)
+    Template::RegisterCompositionKinds();
+#endif
+#if defined(TP_HAS_FLOW_REGISTRATION)
+    Template::RegisterFlowKinds();
+#endif
+#if defined(TP_HAS_GAMEPLAY_REGISTRATION)
+    _Project::RegisterGameplayKinds();
+#endif
+}
