@@ -1,0 +1,142 @@
+// The `toothpaste` runner as a program: exit codes, error lines naming the
+// file and place, the trace stream, and replays that repeat exactly.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFixture = std::string(TP_FIXTURES_DIR) + "/runner";
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class RunnerProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        _dir = fs::temp_directory_path() / ("tp-runner-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        fs::remove_all(_dir);
+        fs::create_directories(_dir);
+    }
+    void TearDown() override { fs::remove_all(_dir); }
+
+    // Runs the runner with a data folder of its own (so no run sees the
+    // preferences of another).
+    Result Run(const std::vector<std::string>& args) {
+        std::string data = (_dir / ("data-" + std::to_string(++_runs))).string();
+        std::string errFile = (_dir / "stderr.txt").string();
+        std::string cmd = Quote(TP_RUNNER) + " --data-dir " + Quote(data);
+        for (const auto& a : args) cmd += " " + Quote(a);
+        cmd += " 2>" + Quote(errFile);
+        Result r;
+        std::FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return r;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+        int raw = ::pclose(p);
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::ifstream err(errFile);
+        std::ostringstream s;
+        s << err.rdbuf();
+        r.err = s.str();
+        return r;
+    }
+
+    std::string WriteFile(const std::string& name, const std::string& text) {
+        fs::path p = _dir / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+
+    fs::path _dir;
+    int _runs = 0;
+};
+
+TEST_F(RunnerProgram, ExitCodesForHelpAndUsageErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;  // in stdout for 0, in stderr otherwise
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: toothpaste"},
+        {{"--bogus"}, 2, "unknown option \"--bogus\""},
+        {{"--frames", "-3"}, 2, "bad value \"-3\" for --frames"},
+        {{"--screen", "540"}, 2, "bad value \"540\" for --screen"},
+        {{"--seed"}, 2, "option --seed needs a value"},
+        {{"--headless", "--content", kFixture, "--scene", "Nope"}, 2, "no scene \"Nope\""},
+        {{"--headless", "--content", kFixture, "--scene", "7"}, 2, "no scene \"7\""},
+        {{"--headless", "--content", "/nonexistent/content"}, 1, "\"/nonexistent/content\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Result r = Run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(RunnerProgram, MalformedSceneFailsNamingTheFile) {
+    Result r = Run({"--headless", "--content", kFixture, "--scene", "Broken", "--frames", "10"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("broken.json"), std::string::npos) << r.err;
+}
+
+TEST_F(RunnerProgram, BadInputLineFailsWithFileAndLine) {
+    std::string input = WriteFile("input.txt", "0.5 down 270 800\n0.7 jump\n0.9 up\n");
+    Result r = Run({"--headless", "--content", kFixture, "--input", input, "--frames", "10"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(input + ":2: unknown action \"jump\""), std::string::npos) << r.err;
+}
+
+TEST_F(RunnerProgram, TraceIsOneJsonObjectPerLineWithTheSceneEvent) {
+    Result r = Run({"--headless", "--content", kFixture, "--scene", "Main", "--frames", "3", "--trace"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    int scenes = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_TRUE(nlohmann::json::accept(line)) << line;
+        auto event = nlohmann::json::parse(line);
+        ASSERT_TRUE(event["frame"].is_number_integer()) << line;
+        if (event["event"] == "scene") {
+            ++scenes;
+            EXPECT_EQ(event["index"], 0);
+            EXPECT_EQ(event["name"], "Main");
+        }
+    }
+    EXPECT_EQ(scenes, 1) << r.out;
+}
+
+TEST_F(RunnerProgram, SameSeedAndInputGiveTheSameOutput) {
+    std::string input = WriteFile("play.txt", "1.0 down 270 800\n1.2 move 330 800\n1.5 up\n");
+    std::vector<std::string> args = {"--headless", "--trace", "--seed", "42", "--input", input, "--frames", "240"};
+    Result first = Run(args);
+    Result second = Run(args);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_FALSE(first.out.empty());
+    EXPECT_EQ(first.out, second.out);
+}
+
+}  // namespace
