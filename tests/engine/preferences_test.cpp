@@ -14,6 +14,7 @@
 #include "engine/log.h"
 #include "engine/preferences.h"
 #include "platform/preferences.h"
+#include "tests/support/CountingNew.h"
 
 namespace {
 
@@ -86,6 +87,16 @@ TEST_F(PreferencesFile, InMemoryStoreWritesNothing) {
     EXPECT_TRUE(Prefs::HasKey("Haptic"));
     EXPECT_EQ(Prefs::GetInt("Haptic"), 1);
     EXPECT_TRUE(fs::is_empty(_dir));
+}
+
+TEST_F(PreferencesFile, ReadingDoesNotAllocate) {
+    Engine::Preferences::Open("");
+    Prefs::SetInt("Haptic", 1);
+    TestSupport::CountAllocations count;
+    EXPECT_EQ(Prefs::GetInt("Haptic"), 1);
+    EXPECT_TRUE(Prefs::HasKey("Haptic"));
+    EXPECT_FALSE(Prefs::HasKey("a key long enough to defeat any small-string buffer"));
+    EXPECT_EQ(count.Count(), 0);
 }
 
 TEST_F(PreferencesFile, UnchangedValueIsNotWrittenAgain) {

@@ -12,6 +12,10 @@
 #include "engine/trace.h"
 #include "engine/world.h"
 #include "platform/trace.h"
+#include "tests/support/CountingNew.h"
+
+// The one definition of the counting operators in engine_tests.
+TP_DEFINE_COUNTING_NEW
 
 namespace {
 
@@ -99,6 +103,28 @@ TEST_F(TraceLines, FrameNumberComesFromTheWorld) {
     ASSERT_EQ(_lines.size(), 1u);
     EXPECT_EQ(nlohmann::json::parse(_lines[0])["frame"], world.FrameCount());
     EXPECT_GT(world.FrameCount(), 0);
+}
+
+TEST(Trace, EventsDoNotAllocateOnceWarm) {
+    std::size_t bytes = 0;
+    Engine::SetTraceSink([&](std::string_view line) { bytes += line.size(); });
+    Engine::World world;
+    auto emit = [] {
+        Platform::Trace::Emit("tooth", [](Platform::Trace::Writer& w) {
+            w.Field("name", "Molar \"left\"\n");
+            w.Field("health", 0.25);
+            w.Field("index", 12);
+            w.Field("clean", true);
+        });
+    };
+    emit();
+    {
+        TestSupport::CountAllocations count;
+        for (int i = 0; i < 100; ++i) emit();
+        EXPECT_EQ(count.Count(), 0);
+    }
+    EXPECT_GT(bytes, 0u);
+    Engine::SetTraceSink({});
 }
 
 }  // namespace
