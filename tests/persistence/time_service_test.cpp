@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -15,6 +17,7 @@
 #include "persistence/time/missing_detector.h"
 #include "persistence/time/offline_bonus_service.h"
 #include "persistence/time/rounding.h"
+#include "persistence/time/system_local_clock.h"
 
 namespace {
 
@@ -189,6 +192,15 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
         {1e12, 2'147'483'647}, {-1e12, -2'147'483'647 - 1}, {std::numeric_limits<double>::quiet_NaN(), 0},
     };
     for (const Case& c : cases) EXPECT_EQ(RoundToInt32HalfEven(c.value), c.rounded) << c.value;
+}
+
+// Local time differs from UTC by less than a day, whatever the device's zone.
+TEST(SystemLocalClock, CountsTicksFromYearOne) {
+    const auto utcSeconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::int64_t utcTicks = DateTime::UnixEpochTicks + utcSeconds * DateTime::TicksPerSecond;
+    const std::int64_t local = SystemLocalClock().Now().Ticks;
+    EXPECT_LT(std::abs(local - utcTicks), DateTime::TicksPerDay);
 }
 
 }  // namespace
