@@ -1,0 +1,485 @@
+// The content loader's entry points, its file cache and its error lines.
+#include "engine/content_loader.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <unordered_set>
+
+#include "engine/content_internal.h"
+#include "platform/log.h"
+
+namespace Engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// A content file is a few kilobytes; anything past this is not one of ours.
+constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+
+// Builds the document through nlohmann's own DOM builder but keeps the
+// position of a syntax error instead of throwing, catches number overflow
+// ("1e400") the same way, and notes keys written twice in one object, which
+// the DOM would silently collapse into the last one.
+class PositionedParser : public nlohmann::detail::json_sax_dom_parser<Json> {
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+
+public:
+    explicit PositionedParser(Json& root) : Base(root, false) {}
+
+    bool null() { return Element(), Base::null(); }
+    bool boolean(bool v) { return Element(), Base::boolean(v); }
+    bool number_integer(Json::number_integer_t v) { return Element(), Base::number_integer(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return Element(), Base::number_unsigned(v); }
+    bool number_float(Json::number_float_t v, const Json::string_t& text) {
+        return Element(), Base::number_float(v, text);
+    }
+    bool string(Json::string_t& v) { return Element(), Base::string(v); }
+    bool binary(Json::binary_t& v) { return Element(), Base::binary(v); }
+    bool start_object(std::size_t n) {
+        Element();
+        _frames.emplace_back(false);
+        return Base::start_object(n);
+    }
+    bool end_object() {
+        _frames.pop_back();
+        return Base::end_object();
+    }
+    bool start_array(std::size_t n) {
+        Element();
+        _frames.emplace_back(true);
+        return Base::start_array(n);
+    }
+    bool end_array() {
+        _frames.pop_back();
+        return Base::end_array();
+    }
+    bool key(Json::string_t& k) {
+        Frame& f = _frames.back();
+        f.key = k;
+        if (!f.keys.insert(k).second) duplicates.push_back(Where());
+        return Base::key(k);
+    }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) {
+        failed = true;
+        this->position = position;
+        message = error.what();
+        return false;
+    }
+
+    bool failed = false;
+    std::size_t position = 0;
+    std::string message;
+    std::vector<std::string> duplicates;  // JSON pointers of the repeated keys
+
+private:
+    struct Frame {
+        explicit Frame(bool isArray) : array(isArray) {}
+        bool array;
+        std::size_t count = 0;
+        std::string key;
+        std::unordered_set<std::string> keys;
+    };
+    void Element() {
+        if (!_frames.empty() && _frames.back().array) ++_frames.back().count;
+    }
+    std::string Where() const {
+        std::string at;
+        for (const Frame& f : _frames)
+            at = f.array ? ContentText::Pointer(at, f.count - 1) : ContentText::Pointer(at, f.key);
+        return at;
+    }
+    std::vector<Frame> _frames;
+};
+
+// "[json.exception.parse_error.101] parse error at line 3, column 0: syntax
+// error ..." -> "syntax error ...": the position is given separately, and
+// ours points at the last character read rather than past a newline.
+std::string CleanParseMessage(std::string message) {
+    if (!message.empty() && message.front() == '[') {
+        std::size_t close = message.find("] ");
+        if (close != std::string::npos) message.erase(0, close + 2);
+    }
+    if (message.rfind("parse error", 0) == 0) {
+        std::size_t colon = message.find(": ");
+        if (colon != std::string::npos) message.erase(0, colon + 2);
+    }
+    for (char& ch : message) {
+        auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte >= 0x7f) ch = '?';
+    }
+    return message;
+}
+
+// Line and column (1-based, in bytes) of the character at a parser position
+// (the count of characters read, so the last one read is position - 1).
+std::pair<std::size_t, std::size_t> LineColumn(const std::string& text, std::size_t position) {
+    std::size_t at = position == 0 ? 0 : position - 1;
+    if (at > text.size()) at = text.size();
+    std::size_t line = 1, lineStart = 0;
+    for (std::size_t i = 0; i < at; ++i)
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    return {line, at - lineStart + 1};
+}
+
+bool IsJsonPath(std::string_view s) { return s.size() >= 5 && s.substr(s.size() - 5) == ".json"; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- text helpers
+
+namespace ContentText {
+
+std::string Pointer(const std::string& base, std::string_view key) {
+    std::string out = base;
+    out += '/';
+    for (char ch : key) {
+        if (ch == '~')
+            out += "~0";
+        else if (ch == '/')
+            out += "~1";
+        else if (static_cast<unsigned char>(ch) < 0x20)
+            out += '?';  // keeps the error on one line
+        else
+            out += ch;
+    }
+    return out;
+}
+
+std::string Pointer(const std::string& base, std::size_t index) { return base + "/" + std::to_string(index); }
+
+std::string Quote(std::string_view text) {
+    constexpr std::size_t kMax = 80;
+    bool cut = text.size() > kMax;
+    std::string shown(text.substr(0, cut ? kMax : text.size()));
+    std::string quoted = Json(shown).dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (cut) quoted.insert(quoted.size() - 1, "...");
+    return quoted;
+}
+
+std::string Describe(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float: return "the number " + value.dump();
+        case Json::value_t::string: return "the text " + Quote(value.get_ref<const std::string&>());
+        case Json::value_t::array:
+            return value.empty() ? "an empty array" : "an array of " + std::to_string(value.size()) + " values";
+        case Json::value_t::object: return "an object";
+        default: return "an unsupported value";
+    }
+}
+
+std::string Line(const std::string& file, const std::string& pointer, const std::string& message) {
+    if (pointer.empty()) return file + ": " + message;
+    return file + ": " + pointer + ": " + message;
+}
+
+bool ReadFloats(const Json& value, float* out, std::size_t n, std::string& why) {
+    if (!value.is_array() || value.size() != n) {
+        why = "expected an array of " + std::to_string(n) + " numbers, got " + Describe(value);
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const Json& e = value[i];
+        if (!e.is_number()) {
+            why = "expected an array of " + std::to_string(n) + " numbers, element " + std::to_string(i) + " is " +
+                  Describe(e);
+            return false;
+        }
+        double d = e.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
+            why = "element " + std::to_string(i) + " (" + e.dump() + ") is out of range for a number";
+            return false;
+        }
+        out[i] = static_cast<float>(d);
+    }
+    return true;
+}
+
+}  // namespace ContentText
+
+using ContentText::Pointer;
+using ContentText::Quote;
+
+// ---------------------------------------------------------------- set-up
+
+JsonContent::JsonContent(std::string contentDir, World& world) : _dir(std::move(contentDir)), _world(world) {
+    while (_dir.size() > 1 && _dir.back() == '/') _dir.pop_back();
+    _manifestFile = DisplayPath("build.json");
+    CallGuard guard(*this);
+    try {
+        ReadManifest();
+    } catch (const std::exception& e) {
+        Report(_manifestFile, "", std::string("internal error while reading the manifest: ") + e.what());
+        _buildList.clear();
+    }
+}
+
+JsonContent::~JsonContent() = default;
+
+std::string JsonContent::DisplayPath(std::string_view relative) const {
+    if (_dir.empty()) return std::string(relative);
+    return (fs::path(_dir) / fs::path(std::string(relative))).generic_string();
+}
+
+void JsonContent::ReadManifest() {
+    const Document& doc = Doc("build.json");
+    if (!doc.exists) return Report(doc.file, "", "no manifest: the content folder needs a build.json");
+    if (!doc.ok) return ReportLine(doc.error);
+    const Json& root = doc.root;
+    if (!root.is_object())
+        return Report(doc.file, "",
+                      "the manifest is an object {\"scenes\": [...]}, got " + ContentText::Describe(root));
+    for (auto it = root.begin(); it != root.end(); ++it)
+        if (it.key() != "scenes") Report(doc.file, Pointer("", it.key()), "unknown key " + Quote(it.key()));
+    auto scenes = root.find("scenes");
+    if (scenes == root.end()) return Report(doc.file, "", "the manifest has no \"scenes\" list");
+    if (!scenes->is_array())
+        return Report(doc.file, "/scenes", "expected an array of scenes, got " + ContentText::Describe(*scenes));
+    if (scenes->empty()) return Report(doc.file, "/scenes", "the build list is empty; index 0 must be the boot scene");
+
+    std::vector<SceneEntry> list;
+    std::unordered_set<std::string> names;
+    bool good = true;
+    for (std::size_t i = 0; i < scenes->size(); ++i) {
+        const Json& entry = (*scenes)[i];
+        std::string at = Pointer("/scenes", i);
+        if (!entry.is_object()) {
+            Report(doc.file, at,
+                   "a scene entry is {\"name\": ..., \"path\": ...}, got " + ContentText::Describe(entry));
+            good = false;
+            continue;
+        }
+        for (auto it = entry.begin(); it != entry.end(); ++it)
+            if (it.key() != "name" && it.key() != "path") {
+                Report(doc.file, Pointer(at, it.key()), "unknown key " + Quote(it.key()));
+                good = false;
+            }
+        SceneEntry scene;
+        auto name = entry.find("name");
+        if (name == entry.end() || !name->is_string() || name->get_ref<const std::string&>().empty()) {
+            Report(doc.file, Pointer(at, "name"),
+                   "a scene needs a non-empty name, got " +
+                       (name == entry.end() ? std::string("nothing") : ContentText::Describe(*name)));
+            good = false;
+        } else {
+            scene.name = name->get<std::string>();
+            if (!names.insert(scene.name).second) {
+                Report(doc.file, Pointer(at, "name"), "a second scene named " + Quote(scene.name));
+                good = false;
+            }
+        }
+        auto path = entry.find("path");
+        std::string why;
+        if (path == entry.end() || !path->is_string()) {
+            Report(doc.file, Pointer(at, "path"),
+                   "a scene needs a path, got " +
+                       (path == entry.end() ? std::string("nothing") : ContentText::Describe(*path)));
+            good = false;
+        } else if (!NormalizePath(path->get_ref<const std::string&>(), scene.path, why)) {
+            Report(doc.file, Pointer(at, "path"), Quote(path->get_ref<const std::string&>()) + ": " + why);
+            good = false;
+        }
+        list.push_back(std::move(scene));
+    }
+    // A partial list would shift the build indices of every later level.
+    if (good) _buildList = std::move(list);
+}
+
+// ---------------------------------------------------------------- files
+
+const JsonContent::Document& JsonContent::Doc(const std::string& relative) {
+    if (auto it = _docs.find(relative); it != _docs.end()) {
+        for (const std::string& line : it->second->problems) ReportLine(line);
+        return *it->second;
+    }
+    auto doc = std::make_unique<Document>();
+    doc->path = relative;
+    doc->file = DisplayPath(relative);
+    fs::path full = fs::path(_dir.empty() ? "." : _dir) / fs::path(relative);
+    std::error_code ec;
+    if (fs::is_regular_file(full, ec)) {
+        doc->exists = true;
+        std::uintmax_t size = fs::file_size(full, ec);
+        std::string text;
+        if (!ec && size <= kMaxFileBytes) {
+            std::ifstream in(full, std::ios::binary);
+            text.resize(static_cast<std::size_t>(size));
+            in.read(text.data(), static_cast<std::streamsize>(size));
+            if (!in) ec = std::make_error_code(std::errc::io_error);
+        }
+        if (ec) {
+            doc->error = doc->file + ": the file cannot be read";
+        } else if (size > kMaxFileBytes) {
+            doc->error = doc->file + ": the file is larger than 64 MiB";
+        } else {
+            PositionedParser parser(doc->root);
+            bool parsed = Json::sax_parse(text, &parser, nlohmann::detail::input_format_t::json, true, false);
+            if (parsed && !parser.failed) {
+                doc->ok = true;
+                for (const std::string& at : parser.duplicates)
+                    doc->problems.push_back(ContentText::Line(
+                        doc->file, at, "this key is written twice in its object; only the last value would count"));
+            } else {
+                doc->root = Json();
+                auto [line, column] = LineColumn(text, parser.position);
+                doc->error = doc->file + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                             ": malformed JSON: " + CleanParseMessage(parser.message);
+            }
+        }
+    }
+    const Document& result = *doc;
+    _docs.emplace(relative, std::move(doc));
+    for (const std::string& line : result.problems) ReportLine(line);
+    return result;
+}
+
+bool JsonContent::NormalizePath(std::string_view path, std::string& out, std::string& why) {
+    if (path.empty()) {
+        why = "the path is empty";
+        return false;
+    }
+    for (char ch : path) {
+        auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7f || ch == '\\') {
+            why = "the path contains a control character or a backslash";
+            return false;
+        }
+    }
+    if (path.front() == '/') {
+        why = "the path must be relative to the content folder";
+        return false;
+    }
+    std::string normal = fs::path(std::string(path)).lexically_normal().generic_string();
+    if (normal.empty() || normal == "." || normal == ".." || normal.rfind("../", 0) == 0) {
+        why = "the path leaves the content folder";
+        return false;
+    }
+    if (!IsJsonPath(normal)) {
+        why = "the path does not name a .json file";
+        return false;
+    }
+    out = std::move(normal);
+    return true;
+}
+
+// ---------------------------------------------------------------- errors
+
+void JsonContent::Report(const std::string& file, const std::string& pointer, const std::string& message) {
+    ReportLine(ContentText::Line(file, pointer, message));
+}
+
+void JsonContent::ReportLine(const std::string& line) {
+    ++_errorsSeen;
+    if (!_reported.insert(line).second) return;
+    Platform::Log::Error(line);
+    _world.CountError();
+}
+
+// ---------------------------------------------------------------- entry points
+
+bool JsonContent::BuildScene(int buildIndex) {
+    CallGuard guard(*this);
+    try {
+        if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= _buildList.size()) {
+            Report(_manifestFile, "",
+                   "no scene with build index " + std::to_string(buildIndex) + " (the build list has " +
+                       std::to_string(_buildList.size()) + ")");
+            return false;
+        }
+        const SceneEntry& entry = _buildList[static_cast<std::size_t>(buildIndex)];
+        const Document& doc = Doc(entry.path);
+        if (!doc.exists) {
+            Report(_manifestFile, Pointer(Pointer("/scenes", static_cast<std::size_t>(buildIndex)), "path"),
+                   "no scene file " + Quote(entry.path));
+            return false;
+        }
+        if (!doc.ok) {
+            ReportLine(doc.error);
+            return false;
+        }
+        const Json& root = doc.root;
+        if (!root.is_object()) {
+            Report(doc.file, "", "a scene file is an object {\"objects\": [...]}, got " + ContentText::Describe(root));
+            return false;
+        }
+        for (auto it = root.begin(); it != root.end(); ++it)
+            if (it.key() != "objects") Report(doc.file, Pointer("", it.key()), "unknown key " + Quote(it.key()));
+        auto objects = root.find("objects");
+        if (objects == root.end() || !objects->is_array()) {
+            Report(doc.file, "/objects",
+                   "expected an array of objects, got " +
+                       (objects == root.end() ? std::string("nothing") : ContentText::Describe(*objects)));
+            return false;
+        }
+        Build b;
+        Scope& scene = b.scopes.emplace_back();
+        scene.sceneRoots = &b.sceneRoots;
+        for (std::size_t i = 0; i < objects->size(); ++i)
+            if (Platform::GameObject* o =
+                    BuildObject((*objects)[i], nullptr, doc, Pointer("/objects", i), &scene, nullptr, b))
+                b.sceneRoots.push_back(o);
+        ApplyAssignments(b);
+    } catch (const std::exception& e) {
+        Report(_manifestFile, "",
+               "internal error while building scene " + std::to_string(buildIndex) + ": " + e.what());
+    } catch (...) {
+        Report(_manifestFile, "", "internal error while building scene " + std::to_string(buildIndex));
+    }
+    return guard.Clean();
+}
+
+Platform::GameObject* JsonContent::BuildPrefab(std::string_view path, Platform::GameObject* parent) {
+    CallGuard guard(*this);
+    Platform::GameObject* root = nullptr;
+    try {
+        std::string relative, why;
+        if (!NormalizePath(path, relative, why)) {
+            Report(DirName(), "", "cannot instantiate prefab " + Quote(path) + ": " + why);
+            return nullptr;
+        }
+        Build b;
+        root = BuildInstance(nullptr, relative, parent, nullptr, "", nullptr, nullptr, b);
+        ApplyAssignments(b);
+    } catch (const std::exception& e) {
+        Report(DirName(), "", "internal error while instantiating " + Quote(path) + ": " + e.what());
+    } catch (...) {
+        Report(DirName(), "", "internal error while instantiating " + Quote(path));
+    }
+    if (guard.Clean()) return root;
+    // The caller gets nothing, so nothing half-built may stay in the scene;
+    // none of it has woken, so no hooks run for it.
+    if (root) _world.Destroy(*root);
+    return nullptr;
+}
+
+Platform::Asset* JsonContent::LoadAsset(std::string_view nameOrPath) {
+    CallGuard guard(*this);
+    try {
+        std::string wanted =
+            IsJsonPath(nameOrPath) ? std::string(nameOrPath) : "resources/" + std::string(nameOrPath) + ".json";
+        std::string relative, why;
+        if (nameOrPath.empty() || !NormalizePath(wanted, relative, why)) {
+            Report(DirName(), "",
+                   "cannot load asset " + Quote(nameOrPath) + ": " + (why.empty() ? "the name is empty" : why));
+            return nullptr;
+        }
+        return AssetAt(relative, nullptr, "");
+    } catch (const std::exception& e) {
+        Report(DirName(), "", "internal error while loading " + Quote(nameOrPath) + ": " + e.what());
+    } catch (...) {
+        Report(DirName(), "", "internal error while loading " + Quote(nameOrPath));
+    }
+    return nullptr;
+}
+
+}  // namespace Engine

@@ -1,0 +1,124 @@
+#pragma once
+// Builds scenes, prefabs and configuration assets from the JSON files of a
+// content folder. The formats and the error lines are described in
+// docs/content.md.
+//
+// Bad content never throws out of here and never crashes: each problem is one
+// error line "<file>: <JSON pointer>: <what>" (parse errors:
+// "<file>:<line>:<column>: ..."), counted with World::CountError, and the
+// build goes on with the class's defaults wherever it can.
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/world.h"
+
+namespace Engine {
+
+// Owns the parsed files and the assets for the whole run, so it must outlive
+// every object built from it (destroy or shut down the World first).
+class JsonContent final : public ContentSource {
+public:
+    // Reads the manifest (build.json) now; a missing or malformed one is
+    // logged and leaves the build list empty.
+    JsonContent(std::string contentDir, World& world);
+    ~JsonContent() override;
+    JsonContent(const JsonContent&) = delete;
+    JsonContent& operator=(const JsonContent&) = delete;
+
+    const std::vector<SceneEntry>& BuildList() const override { return _buildList; }
+    bool BuildScene(int buildIndex) override;
+    Platform::GameObject* BuildPrefab(std::string_view path, Platform::GameObject* parent) override;
+    Platform::Asset* LoadAsset(std::string_view nameOrPath) override;
+
+    // By default an error line repeats in every call that meets it (a replay
+    // of a broken scene logs again). The content check wants each distinct
+    // line once, however many scenes instance the same broken prefab.
+    void ReportEachErrorOnce(bool once) { _reportOnce = once; }
+
+    // The folder's path joined with a content-relative path, as error lines
+    // name files.
+    std::string DisplayPath(std::string_view relative) const;
+
+private:
+    using Json = nlohmann::json;
+    struct Document;
+    struct Scope;
+    struct Assignment;
+    struct Pending;
+    struct Build;
+    struct Attr;
+    struct Attrs;
+    struct ValueSite;
+    struct AssetSlot;
+    class CallGuard;
+
+    // --- files and errors (content_loader.cpp) ---
+    void ReadManifest();
+    // The cached document of a content-relative path, read and parsed on
+    // first use; never null.
+    const Document& Doc(const std::string& relative);
+    // Reports "file: pointer: message" (no pointer: "file: message").
+    void Report(const std::string& file, const std::string& pointer, const std::string& message);
+    void ReportLine(const std::string& line);
+    // Normalises a content-relative path; false (with why) if it is empty,
+    // absolute, leaves the folder or is not a .json file.
+    static bool NormalizePath(std::string_view path, std::string& out, std::string& why);
+    // The content folder as error lines name it when no file is to blame.
+    std::string DirName() const { return _dir.empty() ? std::string(".") : _dir; }
+
+    // --- scenes and prefabs (content_build.cpp) ---
+    Platform::GameObject* BuildObject(const Json& spec, Platform::GameObject* parent, const Document& doc,
+                                      const std::string& pointer, const Scope* scope, const Attrs* outer, Build& b);
+    // spec and doc are null when code instantiates the prefab.
+    Platform::GameObject* BuildInstance(const Json* spec, const std::string& prefabPath, Platform::GameObject* parent,
+                                        const Document* doc, const std::string& pointer, const Scope* scope,
+                                        const Attrs* outer, Build& b);
+    void AddComponents(const Json& list, Platform::GameObject& object, const Document& doc, const std::string& pointer,
+                       const Scope* scope, Build& b);
+    void ApplyOverrides(const Json& overrides, Platform::GameObject& root, const Document& doc,
+                        const std::string& pointer, const Scope* scope, Build& b);
+    // The attributes written on spec, replaced by those of instances around it.
+    void CollectAttrs(const Json* spec, const Document* doc, const std::string& pointer, const Attrs* outer,
+                      Attrs& out) const;
+    void ApplyAttrs(Platform::GameObject& object, const Attrs& attrs);
+    void ApplyAssignments(Build& b);
+
+    // --- values and assets (content_values.cpp) ---
+    void AssignValue(void* field, const Platform::TypeDesc& type, const Json& value, const ValueSite& site,
+                     const std::string& pointer);
+    void AssignReference(void* field, const Platform::TypeDesc& type, const Json& value, const ValueSite& site,
+                         const std::string& pointer);
+    Platform::GameObject* ResolveObject(const Scope& scope, std::string_view path) const;
+    // The asset at a normalised path; errors are reported at (file, pointer)
+    // when given, else at the asset file itself.
+    Platform::Asset* AssetAt(const std::string& relative, const std::string* file, const std::string& pointer);
+    void AssignAssetFields(Platform::Asset& asset, const Document& doc);
+
+    std::string _dir;
+    World& _world;
+    std::string _manifestFile;
+    std::vector<SceneEntry> _buildList;
+    std::unordered_map<std::string, std::unique_ptr<Document>> _docs;
+    std::unordered_map<std::string, std::unique_ptr<AssetSlot>> _assets;
+    // Assets created but whose fields are not assigned yet: asset references
+    // are followed through this queue, not by recursion, so long chains and
+    // cycles of assets are safe.
+    std::deque<std::pair<Platform::Asset*, const Document*>> _assetQueue;
+    bool _drainingAssets = false;
+
+    // Errors of the current top-level call (deduplicated lines) and overall.
+    std::unordered_set<std::string> _reported;
+    long _errorsSeen = 0;
+    int _callDepth = 0;
+    bool _reportOnce = false;
+};
+
+}  // namespace Engine

@@ -1,0 +1,287 @@
+// Bad content: each problem gives exactly one error line naming the file and
+// the place in it, the build reports failure, and nothing crashes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <unistd.h>
+
+#include "engine/content_check.h"
+#include "engine/content_loader.h"
+#include "engine/log.h"
+#include "tests/engine/content_test_kinds.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+// A content folder written from a table of files, removed afterwards.
+class TempContent {
+public:
+    explicit TempContent(const Files& files) {
+        static int serial = 0;
+        _dir =
+            fs::temp_directory_path() / ("tp-content-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+        fs::remove_all(_dir);
+        for (const auto& [path, text] : files) {
+            fs::create_directories((_dir / path).parent_path());
+            std::ofstream(_dir / path, std::ios::binary) << text;
+        }
+    }
+    ~TempContent() { fs::remove_all(_dir); }
+    TempContent(const TempContent&) = delete;
+    TempContent& operator=(const TempContent&) = delete;
+    std::string Dir() const { return _dir.string(); }
+
+private:
+    fs::path _dir;
+};
+
+// Index 1 is the scene under test; the boot scene is empty and fine.
+Files WithLevel(const std::string& level, Files more = {}) {
+    more.emplace("build.json", R"({"scenes": [{"name": "Boot", "path": "scenes/boot.json"},
+                                             {"name": "Level", "path": "scenes/level.json"}]})");
+    more.emplace("scenes/boot.json", R"({"objects": []})");
+    more.emplace("scenes/level.json", level);
+    return more;
+}
+
+std::string ProbeWith(const std::string& fields) {
+    return R"({"objects": [{"name": "A", "components": [{"type": "ContentProbe", )" + fields +
+           R"(}]}, {"name": "Tube", "children": [{"name": "Body"}]}]})";
+}
+
+// LoadAssetWithDefaults: an asset with a bad field is still made, the field
+// at its default, as a component with a bad field is.
+enum class Action { BuildLevel, Construct, LoadAsset, LoadAssetWithDefaults, BuildPrefab };
+
+struct BadCase {
+    const char* name;
+    Files files;
+    Action action;
+    const char* target;  // asset or prefab path for those actions
+    // The line must start with the folder + file and contain the place and
+    // the message.
+    const char* file;
+    const char* place;
+    const char* message;
+};
+
+std::string Deep(int levels) {
+    std::string s = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i) s += R"({"name": "n", "children": [)";
+    for (int i = 0; i < levels; ++i) s += "]}";
+    return s + "]}";
+}
+
+class BadContent : public ::testing::TestWithParam<BadCase> {
+protected:
+    void SetUp() override { ContentTest::RegisterKinds(); }
+};
+
+TEST_P(BadContent, GivesOneErrorLineNamingFileAndPlace) {
+    const BadCase& c = GetParam();
+    TempContent dir(c.files);
+    Engine::LogCapture log;
+    Engine::World world;
+    {
+        Engine::JsonContent content(dir.Dir(), world);
+        switch (c.action) {
+            case Action::BuildLevel: EXPECT_FALSE(content.BuildScene(1)); break;
+            case Action::Construct: EXPECT_TRUE(content.BuildList().empty()); break;
+            case Action::LoadAsset: EXPECT_EQ(content.LoadAsset(c.target), nullptr); break;
+            case Action::LoadAssetWithDefaults: {
+                auto* asset = dynamic_cast<ContentTest::Settings*>(content.LoadAsset(c.target));
+                ASSERT_NE(asset, nullptr);
+                EXPECT_EQ(asset->level, ContentTest::Settings().level);
+                break;
+            }
+            case Action::BuildPrefab: EXPECT_EQ(content.BuildPrefab(c.target, nullptr), nullptr); break;
+        }
+        world.Shutdown();
+    }
+    ASSERT_EQ(log.Count(Platform::LogLevel::Error), 1) << [&] {
+        std::string all;
+        for (const auto& l : log.Lines()) all += l.text + "\n";
+        return all;
+    }();
+    const std::string& line = log.Lines()[0].text;
+    std::string prefix = dir.Dir() + "/" + c.file;
+    EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+    EXPECT_NE(line.find(c.place), std::string::npos) << line;
+    EXPECT_NE(line.find(c.message), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_EQ(world.ErrorCount(), 1);
+}
+
+const BadCase kBadCases[] = {
+    {"MalformedJson", WithLevel("{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}"), Action::BuildLevel, "",
+     "scenes/level.json", "scenes/level.json:3:18: ", "malformed JSON"},
+    {"NumberTooLargeForJson", WithLevel(R"({"objects": [{"name": "A", "position": [1e400, 0, 0]}]})"),
+     Action::BuildLevel, "", "scenes/level.json", "scenes/level.json:1:", "number overflow"},
+    {"KeyWrittenTwice", WithLevel(ProbeWith(R"("count": 1, "count": 2)")), Action::BuildLevel, "",
+     "scenes/level.json", ": /objects/0/components/0/count: ", "written twice"},
+    {"SceneNotAnObject", WithLevel("[]"), Action::BuildLevel, "", "scenes/level.json",
+     "scenes/level.json: ", "a scene file is an object"},
+    {"UnknownComponentKind", WithLevel(R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})"),
+     Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/components/0/type: ", "unknown component kind \"Nope\""},
+    {"AssetKindAsComponent", WithLevel(R"({"objects": [{"name": "A", "components": [{"type": "ContentSettings"}]}]})"),
+     Action::BuildLevel, "", "scenes/level.json", ": /objects/0/components/0/type: ", "is an asset kind"},
+    {"UnknownField", WithLevel(ProbeWith(R"("speeed": 2)")), Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/components/0/speeed: ", "unknown field \"speeed\" of component kind ContentProbe"},
+    {"UnknownObjectKey", WithLevel(R"({"objects": [{"name": "A", "compnents": []}]})"), Action::BuildLevel, "",
+     "scenes/level.json", ": /objects/0/compnents: ", "unknown key"},
+    {"WrongType", WithLevel(ProbeWith(R"("count": "three")")), Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/components/0/count: ", "expected an integer, got the text \"three\""},
+    {"FractionForInteger", WithLevel(ProbeWith(R"("count": 1.5)")), Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/components/0/count: ", "expected an integer"},
+    {"IntegerOutOfRange", WithLevel(ProbeWith(R"("count": 2147483648)")), Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/components/0/count: ", "out of range for a 32-bit integer"},
+    {"NegativeIntegerOutOfRange", WithLevel(ProbeWith(R"("count": -2147483649)")), Action::BuildLevel, "",
+     "scenes/level.json", ": /objects/0/components/0/count: ", "out of range for a 32-bit integer"},
+    {"FloatOutOfRange", WithLevel(ProbeWith(R"("speed": 1e39)")), Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/components/0/speed: ", "out of range"},
+    {"ShortVector", WithLevel(ProbeWith(R"("target": [1, 2])")), Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/components/0/target: ", "expected an array of 3 numbers"},
+    {"ColourChannelOutOfRange", WithLevel(ProbeWith(R"("tint": [1.5, 0, 0])")), Action::BuildLevel, "",
+     "scenes/level.json", ": /objects/0/components/0/tint: ", "outside 0 to 1"},
+    {"BadHexColour", WithLevel(ProbeWith(R"("tint": "#12345G")")), Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/components/0/tint: ", "#RRGGBB"},
+    {"UnknownEnumValue", WithLevel(ProbeWith(R"("mood": "Grumpy")")), Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/components/0/mood: ", "not a value of this enumeration (Calm, Angry, Sleepy)"},
+    {"UnknownEnumNumber", WithLevel(ProbeWith(R"("mood": 2)")), Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/components/0/mood: ", "not a value of this enumeration"},
+    {"BadArrayElement", WithLevel(ProbeWith(R"("numbers": [1, "two", 3])")), Action::BuildLevel, "",
+     "scenes/level.json", ": /objects/0/components/0/numbers/1: ", "expected an integer"},
+    {"UnresolvedReference", WithLevel(ProbeWith(R"("particles": "Tube/Strem")")), Action::BuildLevel, "",
+     "scenes/level.json", ": /objects/0/components/0/particles: ", "no object \"Tube/Strem\" in the scene"},
+    {"ReferenceToObjectWithoutTheKind", WithLevel(ProbeWith(R"("particles": "Tube/Body")")), Action::BuildLevel, "",
+     "scenes/level.json",
+     ": /objects/0/components/0/particles: ", "object \"Tube/Body\" has no component of kind ParticleSystem"},
+    {"UnresolvedReferenceInArray", WithLevel(ProbeWith(R"("allParticles": [null, "Nowhere"])")), Action::BuildLevel, "",
+     "scenes/level.json", ": /objects/0/components/0/allParticles/1: ", "no object \"Nowhere\""},
+    {"MissingAssetFile", WithLevel(ProbeWith(R"("settings": "assets/nope.json")")), Action::BuildLevel, "",
+     "scenes/level.json", ": /objects/0/components/0/settings: ", "no asset file \"assets/nope.json\""},
+    {"AssetPathLeavingTheFolder", WithLevel(ProbeWith(R"("settings": "../outside.json")")), Action::BuildLevel, "",
+     "scenes/level.json", ": /objects/0/components/0/settings: ", "leaves the content folder"},
+    {"MalformedAssetFile",
+     WithLevel(ProbeWith(R"("settings": "assets/bad.json")"),
+               {{"assets/bad.json", "{\"type\": \"ContentSettings\",\n"}}),
+     Action::BuildLevel, "", "assets/bad.json", "assets/bad.json:2:", "malformed JSON"},
+    {"UnknownAssetField", WithLevel("", {{"assets/a.json", R"({"type": "ContentSettings", "levle": 3})"}}),
+     Action::LoadAssetWithDefaults, "assets/a.json", "assets/a.json",
+     "assets/a.json: /levle: ", "unknown field \"levle\" of asset kind ContentSettings"},
+    {"UnknownAssetKind", WithLevel("", {{"assets/a.json", R"({"type": "Nope"})"}}), Action::LoadAsset, "assets/a.json",
+     "assets/a.json", "assets/a.json: /type: ", "unknown asset kind \"Nope\""},
+    {"MissingResourceByName", WithLevel(""), Action::LoadAsset, "BrimloPublishingConfig",
+     "resources/BrimloPublishingConfig.json", "resources/BrimloPublishingConfig.json: ", "no such asset file"},
+    {"MissingPrefabFile", WithLevel(R"({"objects": [{"prefab": "prefabs/toth.json"}]})"), Action::BuildLevel, "",
+     "scenes/level.json", ": /objects/0/prefab: ", "no prefab file \"prefabs/toth.json\""},
+    {"PrefabCycle",
+     WithLevel(R"({"objects": [{"prefab": "prefabs/a.json"}]})",
+               {{"prefabs/a.json", R"({"root": {"name": "A", "children": [{"prefab": "prefabs/b.json"}]}})"},
+                {"prefabs/b.json", R"({"root": {"name": "B", "children": [{"prefab": "prefabs/a.json"}]}})"}}),
+     Action::BuildLevel, "", "prefabs/b.json",
+     ": /root/children/0/prefab: ", "prefab cycle: prefabs/a.json -> prefabs/b.json -> prefabs/a.json"},
+    {"PrefabThatIsItsOwnRoot", WithLevel("", {{"prefabs/self.json", R"({"root": {"prefab": "prefabs/self.json"}})"}}),
+     Action::BuildPrefab, "prefabs/self.json", "prefabs/self.json", ": /root/prefab: ", "prefab cycle"},
+    {"OverrideOfMissingChild",
+     WithLevel(R"({"objects": [{"prefab": "prefabs/p.json", "override": {"Nope:ContentProbe": {"count": 1}}}]})",
+               {{"prefabs/p.json", R"({"root": {"name": "P", "components": [{"type": "ContentProbe"}]}})"}}),
+     Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/override/Nope:ContentProbe: ", "no object \"Nope\" in the prefab instance of prefabs/p.json"},
+    {"OverrideOfUnknownField",
+     WithLevel(R"({"objects": [{"prefab": "prefabs/p.json", "override": {"ContentProbe": {"cont": 1}}}]})",
+               {{"prefabs/p.json", R"({"root": {"name": "P", "components": [{"type": "ContentProbe"}]}})"}}),
+     Action::BuildLevel, "", "scenes/level.json", ": /objects/0/override/ContentProbe/cont: ", "unknown field"},
+    {"OverridePathIsEscaped",
+     WithLevel(R"({"objects": [{"prefab": "prefabs/p.json", "override": {"In/Side:ContentProbe": {"count": 1}}}]})",
+               {{"prefabs/p.json",
+                 R"({"root": {"name": "P", "children": [{"name": "In", "children": [{"name": "Side"}]}]}})"}}),
+     Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/override/In~1Side:ContentProbe: ", "has no component of kind ContentProbe"},
+    {"NestingTooDeep", WithLevel(Deep(5000)), Action::BuildLevel, "", "scenes/level.json", ": /objects/0/children/0/",
+     "nested deeper than"},
+    {"MissingManifest",
+     {{"scenes/boot.json", R"({"objects": []})"}},
+     Action::Construct,
+     "",
+     "build.json",
+     "build.json: ",
+     "no manifest"},
+    {"MalformedManifest",
+     {{"build.json", R"({"scenes": [{"name": "Boot"}]})"}},
+     Action::Construct,
+     "",
+     "build.json",
+     "build.json: /scenes/0/path: ",
+     "a scene needs a path"},
+    {"ManifestPointsAtMissingScene",
+     WithLevel("", {{"build.json", R"({"scenes": [{"name": "Boot", "path": "scenes/boot.json"},
+                                                     {"name": "Level", "path": "scenes/gone.json"}]})"}}),
+     Action::BuildLevel, "", "build.json", "build.json: /scenes/1/path: ", "no scene file \"scenes/gone.json\""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, BadContent, ::testing::ValuesIn(kBadCases),
+                         [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+// Content values reach log lines: a name with a line break must not split
+// the error into two lines.
+TEST(BadContentText, QuotedContentStaysOnOneLine) {
+    ContentTest::RegisterKinds();
+    TempContent dir(WithLevel(ProbeWith(R"("particles": "Tube\nerror: forged")")));
+    Engine::LogCapture log;
+    Engine::World world;
+    Engine::JsonContent content(dir.Dir(), world);
+    EXPECT_FALSE(content.BuildScene(1));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].text.find('\n'), std::string::npos);
+    EXPECT_NE(log.Lines()[0].text.find(R"("Tube\nerror: forged")"), std::string::npos) << log.Lines()[0].text;
+    world.Shutdown();
+}
+
+// A broken prefab placed twice is one problem in one build, but a replay of
+// the scene reports it again, and the rest of the scene is still built.
+TEST(BadContentRepeats, OncePerCallAndTheSceneStillBuilds) {
+    ContentTest::RegisterKinds();
+    TempContent dir(WithLevel(
+        R"({"objects": [{"prefab": "prefabs/p.json", "name": "One"}, {"prefab": "prefabs/p.json", "name": "Two"},
+                        {"name": "Fine", "components": [{"type": "ContentProbe", "count": 5}]}]})",
+        {{"prefabs/p.json", R"({"root": {"name": "P", "components": [{"type": "ContentProbe", "speeed": 1}]}})"}}));
+    Engine::LogCapture log;
+    Engine::World world;
+    Engine::JsonContent content(dir.Dir(), world);
+    EXPECT_FALSE(content.BuildScene(1));
+    EXPECT_EQ(log.Count(Platform::LogLevel::Error), 1);
+    ASSERT_EQ(world.Roots().size(), 3u);
+    EXPECT_EQ(world.Roots()[2]->GetComponent<ContentTest::Probe>()->count, 5);
+    EXPECT_NE(world.Roots()[1]->GetComponent<ContentTest::Probe>(), nullptr);
+    world.Shutdown();
+    EXPECT_FALSE(content.BuildScene(1));
+    EXPECT_EQ(log.Count(Platform::LogLevel::Error), 2);
+    world.Shutdown();
+}
+
+TEST(BadContentRepeats, ABrokenAssetFailsEveryBuildThatNeedsIt) {
+    ContentTest::RegisterKinds();
+    TempContent dir(
+        WithLevel(ProbeWith(R"("settings": "assets/bad.json")"), {{"assets/bad.json", R"({"type": "Nope"})"}}));
+    Engine::LogCapture log;
+    Engine::World world;
+    Engine::JsonContent content(dir.Dir(), world);
+    EXPECT_FALSE(content.BuildScene(1));
+    world.Shutdown();
+    EXPECT_FALSE(content.BuildScene(1));
+    world.Shutdown();
+    EXPECT_EQ(content.LoadAsset("assets/bad.json"), nullptr);
+    ASSERT_EQ(log.Count(Platform::LogLevel::Error), 3);
+    for (const auto& l : log.Lines())
+        EXPECT_NE(l.text.find("assets/bad.json: /type: unknown asset kind"), std::string::npos);
+}
+
+}  // namespace
