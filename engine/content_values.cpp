@@ -302,6 +302,8 @@ Platform::Asset* JsonContent::AssetAt(const std::string& relative, const std::st
         return nullptr;
     }
     AssetSlot& slot = *_assets.emplace(relative, std::make_unique<AssetSlot>()).first->second;
+    // Stays if making the asset throws, so later uses still report something.
+    slot.failure = ContentText::Line(DisplayPath(relative), "", "the asset could not be made");
     const Document& doc = Doc(relative);
     auto fail = [&](const std::string& at, const std::string& message) -> Platform::Asset* {
         slot.failure = ContentText::Line(doc.file, at, message);
