@@ -134,8 +134,9 @@ int Run(const Options& options) {
         frames = *options.frames;
     } else if (!script.Events().empty()) {
         // Cover the script and one second after its last action.
-        long needed = static_cast<long>(script.Duration() * 60.0) + 61;
-        if (needed > frames) frames = needed;
+        double needed = script.Duration() * 60.0 + 61.0;
+        constexpr double kMostFrames = 1e9;  // a day of frames eight times over
+        if (needed > static_cast<double>(frames)) frames = static_cast<long>(needed < kMostFrames ? needed : kMostFrames);
     }
 
     Headless::Runner runner;
