@@ -135,7 +135,7 @@ int Run(const Options& options) {
     } else if (!script.Events().empty()) {
         // Cover the script and one second after its last action.
         double needed = script.Duration() * 60.0 + 61.0;
-        constexpr double kMostFrames = 1e9;  // a day of frames eight times over
+        constexpr double kMostFrames = 1e9;  // half a year at 60 frames a second
         if (needed > static_cast<double>(frames)) frames = static_cast<long>(needed < kMostFrames ? needed : kMostFrames);
     }
 
