@@ -371,7 +371,8 @@ void World::ApplyLoad() {
         w.Field("index", index);
         w.Field("name", name);
     });
-    if (!_content->BuildScene(index)) CountError();
+    // The loader counts and logs each of its errors.
+    _content->BuildScene(index);
     std::vector<GameObject*> roots = _roots;
     for (GameObject* root : roots) MarkActive(*root, true);
     for (GameObject* root : roots)
