@@ -1,11 +1,31 @@
 #include "gameplay/registration.h"
 
+#include "gameplay/Collectable.h"
+#include "gameplay/CollectableFinder.h"
 #include "gameplay/LevelController.h"
+#include "gameplay/PasteAnimation.h"
+#include "gameplay/SwipeController.h"
+#include "gameplay/Teeth.h"
+#include "gameplay/TeethCheck.h"
+#include "gameplay/TeethCleaning.h"
+#include "gameplay/TeethCounter.h"
+#include "gameplay/TeethHoleReaction.h"
+#include "gameplay/TeethValList.h"
 
 namespace _Project {
 
 void RegisterGameplayKinds() {
     Platform::Register<Scripts::Level::LevelController>("LevelController");
+    Platform::Register<Scripts::ToothPaste::PasteAnimation>("PasteAnimation");
+    Platform::Register<Scripts::ToothPaste::Collectable>("Collectable");
+    Platform::Register<Scripts::ToothPaste::CollectableFinder>("CollectableFinder");
+    Platform::Register<Scripts::ToothPaste::SwipeController>("SwipeController");
+    Platform::Register<Scripts::ToothPaste::TeethHoleReaction>("TeethHoleReaction");
+    Platform::Register<Scripts::Teeth::Teeth>("Teeth");
+    Platform::Register<Scripts::Teeth::TeethValList>("TeethValList");
+    Platform::Register<Scripts::Teeth::TeethCheck>("TeethCheck");
+    Platform::Register<Scripts::Teeth::TeethCleaning>("TeethCleaning");
+    Platform::Register<Scripts::Teeth::TeethCounter>("TeethCounter");
 }
 
 }  // namespace _Project

@@ -226,6 +226,15 @@ public:
         _info.fields.push_back({name, &detail::DescOf<F>(), &Address<Member>});
     }
 
+    // An authored field of a record held by value inside the class, named with
+    // a dot ("teethVariables.teethColor") so content sets it like any other.
+    template <auto Outer, auto Inner>
+    void NestedField(const char* name) {
+        using O = std::remove_reference_t<decltype(std::declval<C&>().*Outer)>;
+        using F = std::remove_reference_t<decltype(std::declval<O&>().*Inner)>;
+        _info.fields.push_back({name, &detail::DescOf<F>(), &NestedAddress<Outer, Inner>});
+    }
+
     // An injection point with its markers (In, Get, GetChild).
     template <auto Member, class... Markers>
     void Point(const char* name) {
@@ -249,12 +258,19 @@ public:
     }
 
 private:
+    static C* Self(void* object) {
+        if constexpr (std::is_base_of_v<Component, C>)
+            return static_cast<C*>(static_cast<Component*>(object));
+        else
+            return static_cast<C*>(static_cast<Asset*>(object));
+    }
     template <auto Member>
     static void* Address(void* object) {
-        if constexpr (std::is_base_of_v<Component, C>)
-            return &(static_cast<C*>(static_cast<Component*>(object))->*Member);
-        else
-            return &(static_cast<C*>(static_cast<Asset*>(object))->*Member);
+        return &(Self(object)->*Member);
+    }
+    template <auto Outer, auto Inner>
+    static void* NestedAddress(void* object) {
+        return &((Self(object)->*Outer).*Inner);
     }
 
     ClassInfo& _info;

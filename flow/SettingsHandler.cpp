@@ -1,0 +1,128 @@
+#include "flow/SettingsHandler.h"
+
+#include <cstdio>
+
+#include "flow/UiHelper.h"
+#include "platform/browser.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+
+namespace Template::Scripts::Utils::SettingsTemplate {
+
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view lowerCase) {
+    if (a.size() != lowerCase.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerCase[i]) return false;
+    }
+    return true;
+}
+
+// The address in quotes with control characters escaped, so that a refused
+// address stays on one log line and shows what it really held.
+std::string Printable(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+void SettingsHandler::Describe(Platform::ClassBuilder<SettingsHandler>& c) {
+    c.Field<&SettingsHandler::_url>("_url");
+    c.Field<&SettingsHandler::_view>("_view");
+    c.Field<&SettingsHandler::_hapticOn>("_hapticOn");
+    c.Field<&SettingsHandler::_hapticOff>("_hapticOff");
+}
+
+bool SettingsHandler::IsHaptic() { return Platform::Preferences::GetInt(HapticId, 0) != 1; }
+
+void SettingsHandler::IsHaptic(bool value) { Platform::Preferences::SetInt(HapticId, value ? 0 : 1); }
+
+bool SettingsHandler::IsWebAddress(std::string_view url) {
+    // A well-formed address carries its blanks percent-encoded; a raw blank or
+    // control character is a sign of a tampered or broken value.
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f) return false;
+    std::size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string_view::npos) return false;
+    std::string_view scheme = url.substr(0, schemeEnd);
+    if (!EqualsIgnoringCase(scheme, "http") && !EqualsIgnoringCase(scheme, "https")) return false;
+    std::string_view rest = url.substr(schemeEnd + 3);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string_view host;
+    if (!authority.empty() && authority.front() == '[') {
+        std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) return false;
+        host = authority.substr(1, close - 1);
+    } else {
+        host = authority.substr(0, authority.find(':'));
+    }
+    return !host.empty();
+}
+
+void SettingsHandler::Awake() {
+    CloseView();
+    UpdateView();
+}
+
+void SettingsHandler::LateUpdate() {
+    if (!_isOpen || !Platform::Input::PointerUp()) return;
+    if (!UiHelper::IsOnUi()) CloseView();
+    UpdateView();
+}
+
+void SettingsHandler::OpenView() {
+    if (_isOpen) {
+        CloseView();
+        return;
+    }
+    _view->SetActive(true);
+    _isOpen = true;
+}
+
+void SettingsHandler::CloseView() {
+    _view->SetActive(false);
+    _isOpen = false;
+}
+
+void SettingsHandler::OnEnableHaptic() {
+    IsHaptic(true);
+    UpdateView();
+}
+
+void SettingsHandler::OnDisableHaptic() {
+    IsHaptic(false);
+    UpdateView();
+}
+
+void SettingsHandler::UpdateView() {
+    bool on = IsHaptic();
+    _hapticOn->SetActive(!on);
+    _hapticOff->SetActive(on);
+}
+
+void SettingsHandler::OpenPrivacyPolicy() {
+    if (!IsWebAddress(_url)) {
+        Platform::Log::Warning("Privacy policy address refused: " + Printable(_url) +
+                               " (only http and https addresses with a host are opened)");
+        return;
+    }
+    if (!Platform::Browser::OpenUrl(_url))
+        Platform::Log::Warning("The system browser could not open the privacy policy address " + Printable(_url));
+}
+
+}  // namespace Template::Scripts::Utils::SettingsTemplate

@@ -1,0 +1,50 @@
+#pragma once
+// The settings panel: opens and closes it (also on a release outside the user
+// interface), switches the stored haptics setting and shows its state, and
+// opens the privacy policy. Its public operations are bound to buttons.
+#include <string>
+#include <string_view>
+
+#include "platform/registry.h"
+#include "platform/scene.h"
+
+namespace Template::Scripts::Utils::SettingsTemplate {
+
+class SettingsHandler : public Platform::Component {
+public:
+    // Preferences key of the haptics setting; a stored 1 means switched off.
+    static constexpr const char* HapticId = "Haptic";
+
+    // True unless the stored setting is exactly 1; read anew on every call.
+    static bool IsHaptic();
+    // Stores 0 for true and 1 for false.
+    static void IsHaptic(bool value);
+
+    // Only http and https addresses with a host, free of blanks and control
+    // characters, are handed to the browser.
+    static bool IsWebAddress(std::string_view url);
+
+    void Awake() override;
+    void LateUpdate() override;
+
+    // Toggles the panel.
+    void OpenView();
+    void OnEnableHaptic();
+    void OnDisableHaptic();
+    // Opens _url in the system browser, or refuses it with a warning.
+    void OpenPrivacyPolicy();
+
+    static void Describe(Platform::ClassBuilder<SettingsHandler>& c);
+
+private:
+    void CloseView();
+    void UpdateView();
+
+    std::string _url;
+    Platform::Ref<Platform::GameObject> _view;
+    Platform::Ref<Platform::GameObject> _hapticOn;
+    Platform::Ref<Platform::GameObject> _hapticOff;
+    bool _isOpen = false;
+};
+
+}  // namespace Template::Scripts::Utils::SettingsTemplate
