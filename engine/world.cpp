@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/physics.h"
+#include "engine/tweens.h"
 #include "platform/log.h"
 #include "platform/trace.h"
 
@@ -54,6 +56,10 @@ void NameReferences(Component& c) {
 World::World() {
     _previous = g_current;
     g_current = this;
+    _physics = std::make_unique<Physics>(*this);
+    _tweens = std::make_unique<Tweens>(*this);
+    AddService(_physics.get());
+    AddService(_tweens.get());
 }
 
 World::~World() {
@@ -311,6 +317,12 @@ void World::Detach(GameObject& object) {
 }
 
 // ---------------------------------------------------------------- destruction
+
+bool World::DestroyRequested(const GameObject& object) const {
+    for (const GameObject* o = &object; o; o = o->_parent)
+        if (o->_destroyed) return true;
+    return false;
+}
 
 void World::Destroy(GameObject& object) {
     if (object._destroyed) return;

@@ -39,6 +39,9 @@
 
 namespace Engine {
 
+class Physics;
+class Tweens;
+
 struct SceneEntry {
     std::string name;
     std::string path;  // relative to the content folder
@@ -164,6 +167,13 @@ public:
     // Logs an exception that escaped some engine-dispatched call.
     static void LogEscaped(std::exception_ptr error, const Platform::Component* component, const char* where);
 
+    // --- built-in services: trigger contacts and tweens, registered first ---
+    Physics& GetPhysics() { return *_physics; }
+    Tweens& GetTweens() { return *_tweens; }
+    // Whether Destroy was called on the object or an ancestor and the object
+    // is waiting for the end of the frame to go.
+    bool DestroyRequested(const Platform::GameObject& object) const;
+
 private:
     struct RoutineSlot;
 
@@ -205,6 +215,10 @@ private:
     int _screenWidth = 540, _screenHeight = 960;
     InputEvents _input;
     World* _previous = nullptr;
+
+    // Built-in services; created in the constructor, after the world is current.
+    std::unique_ptr<Physics> _physics;
+    std::unique_ptr<Tweens> _tweens;
 };
 
 }  // namespace Engine

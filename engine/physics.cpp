@@ -1,0 +1,346 @@
+// Collision volumes and the trigger-contact step; the rules are in physics.h.
+#include "engine/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <typeinfo>
+#include <utility>
+
+namespace Platform {
+namespace {
+
+bool SpheresOverlap(Vector3 c1, float r1, Vector3 c2, float r2) {
+    Vector3 d = c2 - c1;
+    float reach = r1 + r2;
+    return glm::dot(d, d) <= reach * reach;
+}
+
+// Exact distance from the sphere's centre to the nearest point of the box.
+bool SphereOverlapsBox(Vector3 center, float radius, const Bounds& box) {
+    Vector3 nearest = glm::clamp(center, box.min, box.max);
+    Vector3 d = center - nearest;
+    return glm::dot(d, d) <= radius * radius;
+}
+
+}  // namespace
+
+bool Collider::Overlaps(const Collider& other) const {
+    auto* sphere = dynamic_cast<const SphereCollider*>(this);
+    auto* otherSphere = dynamic_cast<const SphereCollider*>(&other);
+    if (sphere && otherSphere)
+        return SpheresOverlap(sphere->WorldCenter(), sphere->WorldRadius(), otherSphere->WorldCenter(),
+                              otherSphere->WorldRadius());
+    if (sphere) return SphereOverlapsBox(sphere->WorldCenter(), sphere->WorldRadius(), other.WorldBounds());
+    if (otherSphere)
+        return SphereOverlapsBox(otherSphere->WorldCenter(), otherSphere->WorldRadius(), WorldBounds());
+    // Boxes (and volumes of unknown shape) by their enclosing boxes.
+    return WorldBounds().Overlaps(other.WorldBounds());
+}
+
+Bounds BoxCollider::WorldBounds() const {
+    glm::mat4 m = GetTransform().LocalToWorld();
+    Vector3 c(m * glm::vec4(center, 1.0f));
+    Vector3 half = glm::abs(size) * 0.5f;
+    // The box's axes through rotation and scale; each world extent is the sum
+    // of the axes' absolute contributions, so the result encloses the rotated box.
+    Vector3 extent(0);
+    for (int axis = 0; axis < 3; ++axis)
+        extent += glm::abs(Vector3(m[axis])) * half[axis];
+    return {c - extent, c + extent};
+}
+
+Vector3 SphereCollider::WorldCenter() const { return GetTransform().TransformPoint(center); }
+
+float SphereCollider::WorldRadius() const {
+    Vector3 s = glm::abs(GetTransform().LossyScale());
+    return std::abs(radius) * std::max({s.x, s.y, s.z});
+}
+
+Bounds SphereCollider::WorldBounds() const {
+    Vector3 c = WorldCenter();
+    Vector3 r(WorldRadius());
+    return {c - r, c + r};
+}
+
+}  // namespace Platform
+
+namespace Engine {
+
+using Platform::Collider;
+using Platform::Component;
+using Platform::GameObject;
+
+namespace {
+
+// What kind of volume a component is, cached per dynamic type so that the
+// per-frame walk over every component does not need a dynamic_cast each.
+enum class VolumeKind : std::uint8_t { None, Box, Sphere, Other };
+
+VolumeKind KindOf(const Component& c) {
+    struct Known {
+        const std::type_info* type;
+        VolumeKind kind;
+    };
+    static std::vector<Known> known;
+    const std::type_info& t = typeid(c);
+    for (const Known& k : known)
+        if (k.type == &t) return k.kind;
+    VolumeKind kind = VolumeKind::None;
+    if (auto same = std::find_if(known.begin(), known.end(), [&](const Known& k) { return *k.type == t; });
+        same != known.end())
+        kind = same->kind;
+    else if (t == typeid(Platform::BoxCollider))
+        kind = VolumeKind::Box;
+    else if (t == typeid(Platform::SphereCollider))
+        kind = VolumeKind::Sphere;
+    else if (dynamic_cast<const Collider*>(&c))
+        kind = VolumeKind::Other;
+    known.push_back({&t, kind});
+    return kind;
+}
+
+bool Finite(const Platform::Bounds& b) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(b.min[i]) || !std::isfinite(b.max[i])) return false;
+    return true;
+}
+
+std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) {
+    if (a > b) std::swap(a, b);
+    return (static_cast<std::uint64_t>(a) << 32) | b;
+}
+
+// Swaps an insertion sort may make before the array is sorted from scratch:
+// a nearly sorted array needs a few per volume, a shuffled one far more.
+constexpr std::size_t kSwapBudgetPerVolume = 8;
+// A new axis must be this much more spread out before the sweep switches, so
+// that volumes spread alike on two axes do not make it flip every frame.
+constexpr double kAxisHysteresis = 1.5;
+
+}  // namespace
+
+Physics::Physics(World& world) : _world(world) {}
+
+void Physics::Contacts() {
+    _bodies.clear();
+    _current.clear();
+    _begun.clear();
+    _candidates = 0;
+    for (double& s : _sum) s = 0;
+    for (double& s : _sumSquares) s = 0;
+    if (++_stamp == 0) {
+        std::fill(_slotStamp.begin(), _slotStamp.end(), 0u);
+        _stamp = 1;
+    }
+
+    for (GameObject* root : _world.Roots()) Gather(*root);
+    ChooseAxis();
+    UpdateSweep();
+    SortSweep();
+    Sweep();
+    FindBegun();
+    Deliver();
+}
+
+void Physics::Gather(GameObject& object) {
+    if (!object.ActiveInHierarchy() || _world.DestroyRequested(object)) return;
+    const auto& components = object.Components();
+    for (const auto& c : components) {
+        if (!c->Enabled()) continue;
+        if (KindOf(*c) != VolumeKind::None) AddBody(static_cast<Collider&>(*c), object);
+    }
+    for (GameObject* child : object.Children()) Gather(*child);
+}
+
+void Physics::AddBody(Collider& collider, GameObject& owner) {
+    Body body{&collider, &owner, collider.Slot(), collider.Generation(), {}, {}, 0, Shape::Other,
+              collider.isTrigger, false};
+    switch (KindOf(collider)) {
+        case VolumeKind::Box:
+            body.shape = Shape::Box;
+            body.bounds = static_cast<Platform::BoxCollider&>(collider).WorldBounds();
+            break;
+        case VolumeKind::Sphere: {
+            auto& sphere = static_cast<Platform::SphereCollider&>(collider);
+            body.shape = Shape::Sphere;
+            body.sphereCenter = sphere.WorldCenter();
+            body.sphereRadius = sphere.WorldRadius();
+            Platform::Vector3 r(body.sphereRadius);
+            body.bounds = {body.sphereCenter - r, body.sphereCenter + r};
+            break;
+        }
+        default: body.bounds = collider.WorldBounds(); break;
+    }
+    // A volume at a non-finite place (a NaN position) overlaps nothing, and
+    // would break the ordering the sweep relies on.
+    if (!Finite(body.bounds)) return;
+
+    std::uint32_t slot = body.slot;
+    if (slot >= _slotStamp.size()) {
+        std::size_t size = std::max<std::size_t>(slot + 1, _slotStamp.size() * 2);
+        _slotStamp.resize(size, 0);
+        _slotBody.resize(size, 0);
+    }
+    _slotStamp[slot] = _stamp;
+    _slotBody[slot] = static_cast<std::uint32_t>(_bodies.size());
+    Platform::Vector3 mid = (body.bounds.min + body.bounds.max) * 0.5f;
+    for (int i = 0; i < 3; ++i) {
+        _sum[i] += mid[i];
+        _sumSquares[i] += static_cast<double>(mid[i]) * mid[i];
+    }
+    _bodies.push_back(body);
+}
+
+void Physics::ChooseAxis() {
+    if (_bodies.size() < 2) return;
+    double n = static_cast<double>(_bodies.size());
+    double spread[3];
+    for (int i = 0; i < 3; ++i) spread[i] = _sumSquares[i] / n - (_sum[i] / n) * (_sum[i] / n);
+    int best = _axis;
+    for (int i = 0; i < 3; ++i)
+        if (spread[i] > spread[best]) best = i;
+    if (best != _axis && spread[best] > kAxisHysteresis * spread[_axis]) {
+        _axis = best;
+        _resort = true;
+    }
+}
+
+void Physics::UpdateSweep() {
+    // Keep the entries of volumes still there, in their order; drop the rest.
+    std::size_t kept = 0;
+    for (const SweepEntry& e : _sweep) {
+        if (e.slot >= _slotStamp.size() || _slotStamp[e.slot] != _stamp) continue;
+        std::uint32_t index = _slotBody[e.slot];
+        Body& body = _bodies[index];
+        if (body.generation != e.generation || body.inSweep) continue;
+        body.inSweep = true;
+        _sweep[kept++] = {body.bounds.min[_axis], body.bounds.max[_axis], index, e.slot, e.generation};
+    }
+    _sweep.resize(kept);
+    for (std::uint32_t i = 0; i < _bodies.size(); ++i) {
+        Body& body = _bodies[i];
+        if (body.inSweep) continue;
+        body.inSweep = true;
+        _sweep.push_back({body.bounds.min[_axis], body.bounds.max[_axis], i, body.slot, body.generation});
+    }
+}
+
+void Physics::SortSweep() {
+    auto byMin = [](const SweepEntry& a, const SweepEntry& b) { return a.min < b.min; };
+    if (!_resort) {
+        std::size_t budget = kSwapBudgetPerVolume * _sweep.size() + 64;
+        std::size_t swaps = 0;
+        for (std::size_t i = 1; i < _sweep.size() && swaps <= budget; ++i) {
+            SweepEntry e = _sweep[i];
+            std::size_t j = i;
+            while (j > 0 && e.min < _sweep[j - 1].min) {
+                _sweep[j] = _sweep[j - 1];
+                --j;
+                ++swaps;
+            }
+            _sweep[j] = e;
+        }
+        if (swaps <= budget) return;
+    }
+    std::sort(_sweep.begin(), _sweep.end(), byMin);
+    _resort = false;
+}
+
+void Physics::Sweep() {
+    const std::size_t n = _sweep.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const SweepEntry& e = _sweep[i];
+        const Body& a = _bodies[e.body];
+        for (std::size_t j = i + 1; j < n && _sweep[j].min <= e.max; ++j) {
+            ++_candidates;
+            const Body& b = _bodies[_sweep[j].body];
+            if (!a.trigger && !b.trigger) continue;
+            if (a.owner == b.owner) continue;
+            if (!a.bounds.Overlaps(b.bounds) || !NarrowOverlap(a, b)) continue;
+            _current.push_back(PairKey(a.slot, b.slot));
+        }
+    }
+}
+
+bool Physics::NarrowOverlap(const Body& a, const Body& b) const {
+    if (a.shape == Shape::Box && b.shape == Shape::Box) return true;
+    if (a.shape == Shape::Sphere && b.shape == Shape::Sphere)
+        return Platform::SpheresOverlap(a.sphereCenter, a.sphereRadius, b.sphereCenter, b.sphereRadius);
+    if (a.shape == Shape::Sphere && b.shape == Shape::Box)
+        return Platform::SphereOverlapsBox(a.sphereCenter, a.sphereRadius, b.bounds);
+    if (a.shape == Shape::Box && b.shape == Shape::Sphere)
+        return Platform::SphereOverlapsBox(b.sphereCenter, b.sphereRadius, a.bounds);
+    return a.collider->Overlaps(*b.collider);
+}
+
+void Physics::FindBegun() {
+    std::sort(_current.begin(), _current.end());
+    auto old = _previous.begin();
+    for (std::uint64_t key : _current) {
+        while (old != _previous.end() && *old < key) ++old;
+        if (old != _previous.end() && *old == key) continue;
+        auto lower = static_cast<std::uint32_t>(key >> 32);
+        auto higher = static_cast<std::uint32_t>(key & 0xffffffffu);
+        _begun.push_back({_slotBody[lower], _slotBody[higher]});
+    }
+    std::swap(_current, _previous);
+}
+
+void Physics::Deliver() {
+    for (const Begun& pair : _begun) {
+        const Body& a = _bodies[pair.a];
+        const Body& b = _bodies[pair.b];
+        if (!StillThere(a) || !StillThere(b)) continue;
+        DeliverTo(a, b);
+        if (!StillThere(a) || !StillThere(b)) continue;
+        DeliverTo(b, a);
+    }
+}
+
+bool Physics::StillThere(const Body& body) const {
+    return Platform::IsAlive(body.slot, body.generation) && body.collider->IsActiveAndEnabled() &&
+           !_world.DestroyRequested(*body.owner);
+}
+
+void Physics::DeliverTo(const Body& receiver, const Body& other) {
+    const auto& components = receiver.owner->Components();
+    // By index: a hook may add components to its object.
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (!Platform::IsAlive(receiver.slot, receiver.generation) || !Platform::IsAlive(other.slot, other.generation))
+            return;
+        Component* c = components[i].get();
+        if (!c->IsActiveAndEnabled()) continue;
+        try {
+            c->OnTriggerEnter(*other.collider);
+        } catch (...) {
+            World::LogEscaped(std::current_exception(), c, "OnTriggerEnter");
+        }
+    }
+}
+
+void Physics::ObjectDestroyed(GameObject& object) {
+    // The slots are about to be handed to new objects: a pair remembered under
+    // them would hide the first contact of a newcomer.
+    for (const auto& c : object.Components())
+        if (KindOf(*c) != VolumeKind::None) Forget(c->Slot());
+}
+
+void Physics::Forget(std::uint32_t slot) {
+    _previous.erase(std::remove_if(_previous.begin(), _previous.end(),
+                                   [slot](std::uint64_t key) {
+                                       return static_cast<std::uint32_t>(key >> 32) == slot ||
+                                              static_cast<std::uint32_t>(key & 0xffffffffu) == slot;
+                                   }),
+                    _previous.end());
+}
+
+void Physics::SceneUnloaded() {
+    _previous.clear();
+    _current.clear();
+    _sweep.clear();
+    _bodies.clear();
+    _begun.clear();
+}
+
+}  // namespace Engine
