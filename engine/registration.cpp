@@ -1,0 +1,27 @@
+#include "engine/registration.h"
+
+#include "platform/mesh_deformation.h"
+#include "platform/physics.h"
+#include "platform/registry.h"
+#include "platform/rendering.h"
+#include "platform/ui.h"
+
+namespace Engine {
+
+void RegisterEngineKinds() {
+    Platform::Register<Platform::ParticleSystem>("ParticleSystem");
+    Platform::Register<Platform::Camera>("Camera");
+    Platform::Register<Platform::Canvas>("Canvas");
+    Platform::Register<Platform::Material>("Material");
+    Platform::Register<Platform::MeshRenderer>("MeshRenderer");
+    Platform::Register<Platform::Animator>("Animator");
+    Platform::Register<Platform::BulgeModifier>("BulgeModifier");
+    Platform::Register<Platform::BoxCollider>("BoxCollider");
+    Platform::Register<Platform::SphereCollider>("SphereCollider");
+    Platform::Register<Platform::Rigidbody>("Rigidbody");
+    Platform::Register<Platform::RectTransform>("RectTransform");
+    Platform::Register<Platform::Image>("Image");
+    Platform::Register<Platform::Text>("Text");
+}
+
+}  // namespace Engine

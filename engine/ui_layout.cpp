@@ -1,0 +1,153 @@
+// The user-interface model: canvas scaling, rectangle layout from anchors and
+// the event system's raycast and selection.
+//
+// Layout: every rectangle is placed inside the rectangle of the nearest
+// ancestor that carries a RectTransform or a Canvas; the object carrying the
+// Canvas spans the whole screen. With parent rectangle P (canvas units):
+//   anchor box  = P.min + anchorMin * P.size .. P.min + anchorMax * P.size
+//   size        = anchor box size + sizeDelta
+//   pivot point = anchor box min + anchor box size * pivot + anchoredPosition
+//   rectangle   = pivot point - size * pivot .. + size
+// Screen pixels are canvas units times the canvas's ScaleFactor. An element
+// outside any canvas is laid out on the screen at one pixel per unit. The
+// objects' transforms (local position, scale) play no part.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/world.h"
+#include "platform/rendering.h"
+#include "platform/ui.h"
+
+namespace Platform {
+namespace {
+
+struct Placed {
+    ScreenRect rect;  // canvas units
+    float scale;      // pixels per canvas unit
+};
+
+Vector2 ScreenSize() {
+    const Engine::World& w = Engine::World::Current();
+    return {static_cast<float>(std::max(w.ScreenWidth(), 0)), static_cast<float>(std::max(w.ScreenHeight(), 0))};
+}
+
+Placed Place(const GameObject& object, const RectTransform* rect);
+
+// The space that the object's own rectangle is laid out in.
+Placed ParentSpace(const GameObject& object) {
+    for (GameObject* p = object.Parent(); p; p = p->Parent()) {
+        auto* canvas = p->GetComponent<Canvas>();
+        auto* rect = p->GetComponent<RectTransform>();
+        if (canvas || rect) return Place(*p, rect);
+    }
+    return {{{0, 0}, ScreenSize()}, 1.0f};
+}
+
+Placed Place(const GameObject& object, const RectTransform* rect) {
+    if (auto* canvas = object.GetComponent<Canvas>()) {
+        float scale = canvas->ScaleFactor();
+        return {{{0, 0}, ScreenSize() / scale}, scale};
+    }
+    Placed parent = ParentSpace(object);
+    if (!rect) return parent;
+    Vector2 size = parent.rect.Size();
+    Vector2 boxMin = parent.rect.min + rect->anchorMin * size;
+    Vector2 boxMax = parent.rect.min + rect->anchorMax * size;
+    Vector2 own = (boxMax - boxMin) + rect->sizeDelta;
+    Vector2 pivotPoint = boxMin + (boxMax - boxMin) * rect->pivot + rect->anchoredPosition;
+    Vector2 min = pivotPoint - own * rect->pivot;
+    return {{min, min + own}, parent.scale};
+}
+
+}  // namespace
+
+float Canvas::ScaleFactor() const {
+    float width = static_cast<float>(Engine::World::Current().ScreenWidth());
+    float scale = width / referenceWidth;
+    // A canvas authored without a usable reference width (or a screen of no
+    // width) keeps one pixel per unit rather than dividing by zero later.
+    return std::isfinite(scale) && scale > 0 ? scale : 1.0f;
+}
+
+ScreenRect RectTransform::ScreenRectangle() const {
+    Placed placed = Place(GetGameObject(), this);
+    return {placed.rect.min * placed.scale, placed.rect.max * placed.scale};
+}
+
+float RectTransform::Width() const { return Place(GetGameObject(), this).rect.Size().x; }
+
+float RectTransform::Height() const { return Place(GetGameObject(), this).rect.Size().y; }
+
+// ---------------------------------------------------------------- event system
+
+namespace {
+
+struct Hit {
+    int sortingOrder;
+    int order;  // depth-first position among all hits
+    RaycastResult result;
+};
+
+struct CanvasScope {
+    const Canvas* canvas;
+    int drawn;  // graphics of this canvas met so far
+};
+
+void Collect(GameObject& object, Vector2 point, CanvasScope* scope, std::vector<Hit>& hits) {
+    if (!object.ActiveInHierarchy()) return;
+    CanvasScope own{nullptr, 0};
+    if (auto* canvas = object.GetComponent<Canvas>()) {
+        own.canvas = canvas;
+        scope = &own;
+    }
+    if (scope && scope->canvas->IsActiveAndEnabled()) {
+        for (const auto& c : object.Components()) {
+            auto* graphic = dynamic_cast<Graphic*>(c.get());
+            if (!graphic || !graphic->IsActiveAndEnabled()) continue;
+            int depth = scope->drawn++;
+            if (!graphic->raycastTarget) continue;
+            auto* rect = object.GetComponent<RectTransform>();
+            if (!rect || !rect->ScreenRectangle().Contains(point)) continue;
+            RaycastResult r;
+            r.gameObject = &object;
+            r.slot = object.Slot();
+            r.generation = object.Generation();
+            r.depth = depth;
+            hits.push_back({scope->canvas->sortingOrder, static_cast<int>(hits.size()), r});
+        }
+    }
+    for (std::size_t i = 0; i < object.ChildCount(); ++i) Collect(*object.Child(i), point, scope, hits);
+}
+
+Ref<GameObject>& Selected() {
+    static Ref<GameObject> selected;
+    return selected;
+}
+
+}  // namespace
+
+namespace EventSystem {
+
+void RaycastAll(Vector2 screenPoint, std::vector<RaycastResult>& out) {
+    out.clear();
+    // Reused between calls: the raycast runs on the main thread only.
+    static std::vector<Hit> hits;
+    hits.clear();
+    for (GameObject* root : Scenes::Roots()) Collect(*root, screenPoint, nullptr, hits);
+    // Top-most first: the canvas sorted above, then what is drawn later.
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
+        return a.order > b.order;
+    });
+    for (const Hit& h : hits) out.push_back(h.result);
+}
+
+// The reference is generation-checked, so a selection from an unloaded scene
+// reads as none.
+GameObject* CurrentSelectedGameObject() { return Selected().Get(); }
+
+void SetSelectedGameObject(GameObject* object) { Selected().Reset(object); }
+
+}  // namespace EventSystem
+
+}  // namespace Platform
