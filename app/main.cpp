@@ -2,6 +2,7 @@
 // with scripted input, a seed and an optional machine-readable trace.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -19,6 +20,7 @@
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/trace.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -46,6 +48,16 @@ void InstallTrace() {
             w.Field("text", text);
         });
     });
+}
+
+// Where a tap-on of the input script lands: the centre of the element's
+// rectangle on the screen.
+std::optional<Platform::Vector2> ElementCentre(std::string_view path) {
+    Platform::GameObject* object = Platform::Scenes::Find(path);
+    if (!object || !object->ActiveInHierarchy()) return std::nullopt;
+    auto* rect = object->GetComponent<Platform::RectTransform>();
+    if (!rect) return std::nullopt;
+    return rect->ScreenRectangle().Center();
 }
 
 // The build index that --scene names: a number, or a scene name.
@@ -154,7 +166,7 @@ int Run(const Options& options) {
         world.Shutdown();
         return UsageError("no scene \"" + options.scene + "\" in the build list (scenes: " + SceneList() + ")");
     }
-    runner.SetScript(std::move(script));
+    runner.SetScript(std::move(script), ElementCentre);
 
     Platform::Trace::Emit("run", [&](Platform::Trace::Writer& w) {
         w.Field("seed", std::to_string(seed));

@@ -1,7 +1,6 @@
 #include "app/registration.h"
 
-#include "platform/registry.h"
-#include "platform/rendering.h"
+#include "engine/registration.h"
 
 // Each game library registers its own kinds; the build defines which exist.
 #if defined(TP_HAS_COMPOSITION_REGISTRATION)
@@ -15,9 +14,7 @@
 #endif
 
 void RegisterAllKinds() {
-    Platform::Register<Platform::ParticleSystem>("ParticleSystem");
-    Platform::Register<Platform::Camera>("Camera");
-    Platform::Register<Platform::Canvas>("Canvas");
+    Engine::RegisterEngineKinds();
 #if defined(TP_HAS_COMPOSITION_REGISTRATION)
     Template::RegisterCompositionKinds();
 #endif

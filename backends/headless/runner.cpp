@@ -74,7 +74,7 @@ bool Runner::Apply(const ScriptEvent& event) {
             if (!point) {
                 ++_inputErrors;
                 Platform::Log::Error(_script.FileName() + ":" + std::to_string(event.line) +
-                                     ": tap-on: no user-interface element \"" + event.path + "\"" +
+                                     ": tap-on: no active user-interface element \"" + event.path + "\"" +
                                      (_resolver ? "" : " (nothing can resolve element paths in this run)"));
                 return true;
             }

@@ -138,7 +138,7 @@ TEST(HeadlessRunner, TapOnPressesInOneFrameAndReleasesInTheNext) {
     EXPECT_TRUE(f[1].up && !f[1].held);
     EXPECT_EQ(asked, (std::vector<std::string>{"Canvas/Play", "Canvas/Missing"}));
     EXPECT_EQ(runner.InputErrorCount(), 1);
-    EXPECT_TRUE(log.Contains("taps.txt:2: tap-on: no user-interface element \"Canvas/Missing\""));
+    EXPECT_TRUE(log.Contains("taps.txt:2: tap-on: no active user-interface element \"Canvas/Missing\""));
 }
 
 }  // namespace

@@ -110,6 +110,15 @@ TEST_F(RunnerProgram, BadInputLineFailsWithFileAndLine) {
     EXPECT_NE(r.err.find(input + ":2: unknown action \"jump\""), std::string::npos) << r.err;
 }
 
+TEST_F(RunnerProgram, TapOnNeedsAnExistingElement) {
+    std::string input = WriteFile("taps.txt", "0.1 tap-on Canvas/Play Button\n0.2 tap-on Canvas/Gone\n");
+    Result r = Run({"--headless", "--content", kFixture, "--input", input, "--frames", "30"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find(":1:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(input + ":2: tap-on: no active user-interface element \"Canvas/Gone\""), std::string::npos)
+        << r.err;
+}
+
 TEST_F(RunnerProgram, TraceIsOneJsonObjectPerLineWithTheSceneEvent) {
     Result r = Run({"--headless", "--content", kFixture, "--scene", "Main", "--frames", "3", "--trace"});
     EXPECT_EQ(r.status, 0) << r.err;
