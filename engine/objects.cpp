@@ -256,6 +256,25 @@ const ClassInfo* FindClass(std::string_view name) {
 
 const std::vector<const ClassInfo*>& AllClasses() { return TheRegistry().all; }
 
+namespace {
+std::vector<std::unique_ptr<ActionInfo>>& Actions() {
+    static std::vector<std::unique_ptr<ActionInfo>> actions;
+    return actions;
+}
+}  // namespace
+
+void detail::AddAction(ActionInfo info) {
+    for (auto& a : Actions())
+        if (a->name == info.name) return;
+    Actions().push_back(std::make_unique<ActionInfo>(std::move(info)));
+}
+
+const ActionInfo* FindAction(std::string_view name) {
+    for (auto& a : Actions())
+        if (a->name == name) return a.get();
+    return nullptr;
+}
+
 const FieldInfo* ClassInfo::FindField(std::string_view fieldName) const {
     for (const ClassInfo* c = this; c; c = c->base)
         for (const auto& f : c->fields)

@@ -45,7 +45,37 @@ private:
 template <class E>
 struct EnumNames;
 
-enum class FieldKind : std::uint8_t { Bool, Int, Float, String, Vector2, Vector3, Color, Enum, ComponentRef, ObjectRef, AssetRef, Array };
+enum class FieldKind : std::uint8_t {
+    Bool, Int, Float, String, Vector2, Vector3, Color, Enum, ComponentRef, ObjectRef, AssetRef, Array, Callback
+};
+
+// A public operation of a component kind that scene files may bind to a
+// button press or a callback list by name ("StartMenu::OnClick").
+struct ActionInfo {
+    std::string name;
+    std::type_index owner{typeid(void)};
+    bool (*accepts)(Component*) = nullptr;
+    void (*invoke)(Component*) = nullptr;
+};
+
+// One authored binding: an operation and the component it runs on. Invoking
+// a binding whose component is gone throws MissingReferenceError.
+class Callback {
+public:
+    Callback() = default;
+    Callback(Component* target, const ActionInfo* action) : _target(target), _action(action) {}
+    void Invoke() const {
+        Component* t = _target.Get();
+        if (!t || !_action) throw MissingReferenceError(_action ? _action->name : "callback", !_target.IsEmpty());
+        _action->invoke(t);
+    }
+    Component* Target() const { return _target.Get(); }
+    const ActionInfo* Action() const { return _action; }
+
+private:
+    Ref<Component> _target;
+    const ActionInfo* _action = nullptr;
+};
 
 struct TypeDesc {
     FieldKind kind;
@@ -62,6 +92,8 @@ struct TypeDesc {
     std::size_t enumCount = 0;
     // Stores a value; the enumeration's own size may be smaller than an int.
     void (*assignEnum)(void* field, int value) = nullptr;
+    // Callbacks: binds an action to the component it runs on.
+    void (*assignCallback)(void* field, Component* target, const ActionInfo* action) = nullptr;
     // Arrays (std::vector of any other kind).
     const TypeDesc* element = nullptr;
     void (*resize)(void* field, std::size_t n) = nullptr;
@@ -154,6 +186,13 @@ const TypeDesc& DescOf() {
         return d;
     } else if constexpr (std::is_same_v<F, float>) {
         static const TypeDesc d{FieldKind::Float, "number"};
+        return d;
+    } else if constexpr (std::is_same_v<F, Callback>) {
+        static const TypeDesc d = [] {
+            TypeDesc t{FieldKind::Callback, "callback"};
+            t.assignCallback = [](void* f, Component* c, const ActionInfo* a) { *static_cast<F*>(f) = Callback(c, a); };
+            return t;
+        }();
         return d;
     } else if constexpr (std::is_same_v<F, std::string>) {
         static const TypeDesc d{FieldKind::String, "text"};
@@ -317,6 +356,23 @@ ClassBuilder<C> Extend() {
     if (!info) info = const_cast<ClassInfo*>(&Register<C>(typeid(C).name()));
     return ClassBuilder<C>(*info);
 }
+
+namespace detail {
+void AddAction(ActionInfo info);
+}
+
+// Makes C::Method bindable from scene files under a name.
+template <class C, void (C::*Method)()>
+void RegisterAction(std::string name) {
+    ActionInfo info;
+    info.name = std::move(name);
+    info.owner = std::type_index(typeid(C));
+    info.accepts = [](Component* c) { return dynamic_cast<C*>(c) != nullptr; };
+    info.invoke = [](Component* c) { (static_cast<C*>(c)->*Method)(); };
+    detail::AddAction(std::move(info));
+}
+// A registered action by name, or nullptr.
+const ActionInfo* FindAction(std::string_view name);
 
 // The class registered for this exact type, or nullptr.
 const ClassInfo* FindClass(std::type_index type);

@@ -92,6 +92,20 @@ public:
     }
 };
 
+// A pressable element. A press (pointer down and up over it, through the
+// ordinary pointer path) selects its object and runs onClick in order, unless
+// the button is not interactable.
+class Button final : public Component {
+public:
+    bool interactable = true;
+    std::vector<Callback> onClick;
+
+    static void Describe(ClassBuilder<Button>& c) {
+        c.Field<&Button::interactable>("interactable");
+        c.Field<&Button::onClick>("onClick");
+    }
+};
+
 struct RaycastResult {
     GameObject* gameObject = nullptr;
     std::uint32_t slot = 0, generation = 0;
