@@ -280,11 +280,14 @@ void Physics::FindBegun() {
     for (std::uint64_t key : _current) {
         while (old != _previous.end() && *old < key) ++old;
         if (old != _previous.end() && *old == key) continue;
-        auto lower = static_cast<std::uint32_t>(key >> 32);
-        auto higher = static_cast<std::uint32_t>(key & 0xffffffffu);
-        _begun.push_back({_slotBody[lower], _slotBody[higher]});
+        std::uint32_t a = _slotBody[static_cast<std::uint32_t>(key >> 32)];
+        std::uint32_t b = _slotBody[static_cast<std::uint32_t>(key & 0xffffffffu)];
+        _begun.push_back({std::min(a, b), std::max(a, b)});
     }
     std::swap(_current, _previous);
+    // Slots are reused in no particular order; bodies are in hierarchy order.
+    std::sort(_begun.begin(), _begun.end(),
+              [](const Begun& x, const Begun& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
 }
 
 void Physics::Deliver() {

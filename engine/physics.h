@@ -9,7 +9,9 @@
 // began to overlap and have at least one trigger. Delivery runs after the
 // gathering, so hooks that move, switch off or destroy objects cannot change
 // which pairs this step found; they only make later pairs of the same step be
-// skipped when one of their volumes is no longer there.
+// skipped when one of their volumes is no longer there. Pairs are delivered in
+// hierarchy order (by their first volume, then their second); of each pair,
+// the components of the volume earlier in the hierarchy hear of it first.
 //
 // The sweep runs along the axis on which the volumes are most spread out (the
 // track's length in a level), not a fixed one: sweeping across a long, narrow
@@ -67,7 +69,7 @@ private:
         std::uint32_t generation;
     };
     struct Begun {
-        std::uint32_t a;  // body indices, a has the lower slot
+        std::uint32_t a;  // body indices, a before b in hierarchy order
         std::uint32_t b;
     };
 
