@@ -1,0 +1,188 @@
+// The real level loaded in-process from content/ and driven by the input
+// scripts of tests/fixtures/input, frame by frame, so that what the trace does
+// not show can be read off the objects: the tube's drain rate around a hole,
+// the bulge amount around a refill, the end trigger of a loss, and how much
+// paste the good route leaves at the finish line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/registration.h"
+#include "backends/headless/headless.h"
+#include "engine/content_loader.h"
+#include "engine/haptics.h"
+#include "engine/log.h"
+#include "engine/preferences.h"
+#include "gameplay/LevelController.h"
+#include "gameplay/PasteAnimation.h"
+#include "platform/mesh_deformation.h"
+#include "platform/random.h"
+#include "platform/rendering.h"
+#include "platform/scene.h"
+
+namespace {
+
+using _Project::Scripts::Level::LevelController;
+using _Project::Scripts::Level::LevelSystem;
+using _Project::Scripts::ToothPaste::PasteAnimation;
+
+constexpr int kLevel = 1;
+constexpr float kBaseDrain = -8;   // the tube's authored value
+constexpr float kHoleDamage = 3;   // TeethHoleReaction.holeDamage on the tube
+constexpr float kRefillAmount = 50;  // assets/collectables/refill.json
+
+class RealLevel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterAllKinds();
+        Engine::Preferences::Open("");  // in memory: haptics at their default, on
+        Engine::HapticLog::Reset();
+        Platform::Random::Seed(7);
+        _previousLog = Engine::SetLogSink([this](Platform::LogLevel level, std::string_view text) {
+            if (level == Platform::LogLevel::Error) errors.emplace_back(text);
+        });
+        _content = std::make_unique<Engine::JsonContent>(TP_CONTENT_DIR, _runner.GetWorld());
+        _runner.GetWorld().SetContent(_content.get());
+    }
+    void TearDown() override {
+        // The content owns what the scene points to: unload first.
+        _runner.GetWorld().Shutdown();
+        Engine::SetLogSink(std::move(_previousLog));
+        Engine::Preferences::Reset();
+    }
+
+    // Loads the level with an input script and finds the tube.
+    void Load(const std::string& inputFile) {
+        auto script = Headless::InputScript::Load(std::string(TP_FIXTURES_DIR) + "/input/" + inputFile);
+        ASSERT_TRUE(script.Ok()) << (script.Errors().empty() ? "" : script.Errors()[0]);
+        _runner.SetScript(std::move(script));
+        _runner.GetWorld().RequestLoad(kLevel);
+        _runner.Step();
+        ASSERT_EQ(_runner.GetWorld().ErrorCount(), 0);
+        Platform::GameObject* tube = Platform::Scenes::Find("Tube");
+        ASSERT_NE(tube, nullptr);
+        paste = tube->GetComponent<PasteAnimation>();
+        body = tube->GetComponent<Platform::BulgeModifier>();
+        animator = tube->GetComponent<Platform::Animator>();
+        level = Platform::Scenes::Find("System")->GetComponent<LevelController>();
+        ASSERT_TRUE(paste && body && animator && level);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) _runner.Step();
+    }
+    // Steps until the condition holds, at most limit frames; false if it never did.
+    template <class F>
+    bool StepUntil(F condition, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            if (condition()) return true;
+            _runner.Step();
+        }
+        return condition();
+    }
+    long Frame() const { return _runner.FramesRun(); }
+    float Bulge() const { return body->amount.z; }
+    float TubeZ() const { return paste->GetTransform().Position().z; }
+
+    PasteAnimation* paste = nullptr;
+    Platform::BulgeModifier* body = nullptr;
+    Platform::Animator* animator = nullptr;
+    LevelController* level = nullptr;
+    std::vector<std::string> errors;
+    Headless::Runner _runner;
+
+private:
+    std::unique_ptr<Engine::JsonContent> _content;
+    Engine::LogSink _previousLog;
+};
+
+TEST_F(RealLevel, UnsteeredTubeRunsEmptySendsTheEndTriggerOnceAndStops) {
+    Load("tap_once.txt");
+    float finishZ = Platform::Scenes::FindWithTag("FinishLevel")->GetTransform().Position().z;
+    ASSERT_TRUE(StepUntil([&] { return level->levelSwitching == LevelSystem::FinishLose; }, 900));
+    EXPECT_LE(Bulge(), PasteAnimation::LoseThreshold);
+    EXPECT_LT(TubeZ(), finishZ - 20) << "the tube alone must run empty well before the finish line";
+    EXPECT_EQ(animator->TriggerCount(PasteAnimation::EndTrigger), 1);
+
+    // Through the 1.5 s of repeated lose sequences and beyond.
+    Frames(150);
+    EXPECT_EQ(animator->TriggerCount(PasteAnimation::EndTrigger), 1);
+    EXPECT_EQ(level->levelSwitching, LevelSystem::FinishLose);
+    EXPECT_FALSE(level->_endSwitch);
+    EXPECT_FALSE(Platform::Scenes::Find("Tube/Nozzle/PasteStream")->ActiveSelf());
+    EXPECT_EQ(paste->speed, 0);
+    float z = TubeZ();
+    float bulge = Bulge();
+    Frames(30);
+    EXPECT_EQ(TubeZ(), z);
+    EXPECT_EQ(Bulge(), bulge);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+// The first centre hole triples the drain rate for one second (60 frames),
+// then the base rate is back; the bulge falls three times as fast meanwhile.
+TEST_F(RealLevel, HoleMultipliesTheDrainForOneSecond) {
+    Load("tap_once.txt");
+    ASSERT_TRUE(StepUntil([&] { return level->_endSwitch; }, 120));
+    EXPECT_EQ(paste->value, kBaseDrain);
+    EXPECT_EQ(paste->temporaryValue, kBaseDrain);
+    int heavyBefore = Engine::HapticLog::Count(Platform::HapticStrength::Heavy);
+
+    float before = Bulge();
+    Frames(1);
+    float baseStep = Bulge() - before;
+    EXPECT_NEAR(baseStep, 2 * kBaseDrain / 60, 1e-4);
+
+    ASSERT_TRUE(StepUntil([&] { return paste->value != kBaseDrain; }, 300));
+    long hit = Frame();
+    EXPECT_EQ(paste->value, kBaseDrain * kHoleDamage);
+    EXPECT_EQ(Engine::HapticLog::Count(Platform::HapticStrength::Heavy), heavyBefore + 1);
+    before = Bulge();
+    Frames(1);
+    EXPECT_NEAR(Bulge() - before, kHoleDamage * baseStep, 1e-4);
+
+    ASSERT_TRUE(StepUntil([&] { return paste->value == kBaseDrain; }, 120));
+    EXPECT_NEAR(static_cast<double>(Frame() - hit), 60.0, 1.0);
+    before = Bulge();
+    Frames(1);
+    EXPECT_NEAR(Bulge() - before, baseStep, 1e-4);
+}
+
+// Each refill pauses the drain and adds about 0.8 x its amount over 0.2 s.
+// The good route takes all three, touches no hazard and reaches the finish
+// line with a comfortable amount of paste left.
+TEST_F(RealLevel, RefillsTopUpTheTubeOnTheWinningRoute) {
+    Load("steer_to_win.txt");
+    const char* refills[] = {"Pickups/Refill 1", "Pickups/Refill 2", "Pickups/Refill 3"};
+    for (const char* path : refills) {
+        SCOPED_TRACE(path);
+        Platform::GameObject* refill = Platform::Scenes::Find(path);
+        ASSERT_NE(refill, nullptr);
+        float before = Bulge();
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                if (refill->ActiveSelf()) before = Bulge();
+                return !refill->ActiveSelf();
+            },
+            900));
+        // The window is 12 frames of four times the amount per second.
+        float peak = Bulge();
+        for (int i = 0; i < 20; ++i) {
+            _runner.Step();
+            peak = std::max(peak, Bulge());
+        }
+        EXPECT_NEAR(peak - before, 0.8f * kRefillAmount, 0.1f * kRefillAmount);
+        EXPECT_LT(peak, 0.0f);
+        EXPECT_LT(Bulge(), peak) << "draining goes on after the refill window";
+    }
+
+    ASSERT_TRUE(StepUntil([&] { return level->levelSwitching == LevelSystem::FinishWin; }, 600));
+    EXPECT_GT(Bulge(), PasteAnimation::LoseThreshold + 40) << "the good route leaves a margin of paste";
+    EXPECT_EQ(Engine::HapticLog::Count(Platform::HapticStrength::Heavy), 0);
+    EXPECT_EQ(Engine::HapticLog::Count(Platform::HapticStrength::Medium), 3);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+}  // namespace
