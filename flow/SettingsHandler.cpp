@@ -62,7 +62,9 @@ bool SettingsHandler::IsWebAddress(std::string_view url) {
     if (!EqualsIgnoringCase(scheme, "http") && !EqualsIgnoringCase(scheme, "https")) return false;
     std::string_view rest = url.substr(schemeEnd + 3);
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    // Credentials ("https://trusted.example@elsewhere") only disguise where an
+    // address leads; a privacy policy never needs them.
+    if (authority.find('@') != std::string_view::npos) return false;
     std::string_view host;
     if (!authority.empty() && authority.front() == '[') {
         std::size_t close = authority.find(']');

@@ -20,8 +20,8 @@ public:
     // Stores 0 for true and 1 for false.
     static void IsHaptic(bool value);
 
-    // Only http and https addresses with a host, free of blanks and control
-    // characters, are handed to the browser.
+    // Only http and https addresses with a host, without credentials and free
+    // of blanks and control characters, are handed to the browser.
     static bool IsWebAddress(std::string_view url);
 
     void Awake() override;
