@@ -18,10 +18,12 @@
 #include "engine/preferences.h"
 #include "gameplay/LevelController.h"
 #include "gameplay/PasteAnimation.h"
+#include "gameplay/TeethCheck.h"
 #include "platform/mesh_deformation.h"
 #include "platform/random.h"
 #include "platform/rendering.h"
 #include "platform/scene.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -118,6 +120,36 @@ TEST_F(RealLevel, UnsteeredTubeRunsEmptySendsTheEndTriggerOnceAndStops) {
     Frames(30);
     EXPECT_EQ(TubeZ(), z);
     EXPECT_EQ(Bulge(), bulge);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+// The counter panel stays hidden until play begins, then shows 0 cleaned of
+// the level's dirty teeth, and hides again at the finish signal; the settings
+// panel starts closed, showing that haptics are on.
+TEST_F(RealLevel, CounterAndSettingsPanelsAreWired) {
+    Load("tap_once.txt");
+    Frames(5);
+    Platform::GameObject* panel = Platform::Scenes::Find("Canvas/TeethPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->ActiveSelf());
+    EXPECT_FALSE(Platform::Scenes::Find("Canvas/SettingsPanel")->ActiveSelf());
+    EXPECT_TRUE(Platform::Scenes::Find("Canvas/SettingsPanel/HapticOff")->ActiveSelf());
+    EXPECT_FALSE(Platform::Scenes::Find("Canvas/SettingsPanel/HapticOn")->ActiveSelf());
+
+    ASSERT_TRUE(StepUntil([&] { return level->_endSwitch; }, 120));
+    Frames(1);
+    EXPECT_TRUE(panel->ActiveSelf());
+    std::vector<_Project::Scripts::Teeth::TeethCheck*> teeth;
+    Platform::Scenes::FindAll(teeth);
+    int dirty = 0;
+    for (auto* t : teeth) dirty += t->teeth->teethType == _Project::Scripts::Teeth::HealthLevel::Medium;
+    EXPECT_GE(dirty, 20);
+    auto text = [](const char* path) { return Platform::Scenes::Find(path)->GetComponent<Platform::Text>()->GetText(); };
+    EXPECT_EQ(text("Canvas/TeethPanel/Cleaned"), "0");
+    EXPECT_EQ(text("Canvas/TeethPanel/Remains"), std::to_string(dirty));
+
+    ASSERT_TRUE(StepUntil([&] { return !panel->ActiveSelf(); }, 900));
+    EXPECT_EQ(level->levelSwitching, LevelSystem::FinishLose);
     EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
