@@ -15,6 +15,7 @@
 #include "engine/content_loader.h"
 #include "engine/log.h"
 #include "engine/preferences.h"
+#include "engine/social_sdk.h"
 #include "engine/trace.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -84,7 +85,9 @@ std::string SceneList() {
     return list.empty() ? "none" : list;
 }
 
-// Opens the preferences store in the data folder; false on a usage error.
+// Opens the preferences store in the data folder and points the analytics
+// event log there; false on a usage error. Without a data folder neither is
+// written.
 bool OpenPreferences(const Options& options, std::string& error) {
     std::string dir = options.dataDir.empty() ? AppPaths::DefaultDataDir() : options.dataDir;
     if (dir.empty()) {
@@ -105,6 +108,7 @@ bool OpenPreferences(const Options& options, std::string& error) {
         return true;
     }
     Engine::Preferences::Open(dir + "/prefs.json");
+    Engine::SetEventLogPath(dir + "/events.jsonl");
     return true;
 }
 

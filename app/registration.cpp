@@ -12,11 +12,17 @@
 #if defined(TP_HAS_GAMEPLAY_REGISTRATION)
 #include "gameplay/registration.h"
 #endif
+#if defined(TP_HAS_SERVICES_REGISTRATION)
+#include "services/registration.h"
+#endif
 
 void RegisterAllKinds() {
     Engine::RegisterEngineKinds();
 #if defined(TP_HAS_COMPOSITION_REGISTRATION)
     Template::RegisterCompositionKinds();
+#endif
+#if defined(TP_HAS_SERVICES_REGISTRATION)
+    Template::RegisterServicesKinds();
 #endif
 #if defined(TP_HAS_FLOW_REGISTRATION)
     Template::RegisterFlowKinds();
