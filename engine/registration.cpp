@@ -22,6 +22,7 @@ void RegisterEngineKinds() {
     Platform::Register<Platform::RectTransform>("RectTransform");
     Platform::Register<Platform::Image>("Image");
     Platform::Register<Platform::Text>("Text");
+    Platform::Register<Platform::Button>("Button");
 }
 
 }  // namespace Engine

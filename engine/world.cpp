@@ -8,6 +8,7 @@
 
 #include "engine/physics.h"
 #include "engine/tweens.h"
+#include "engine/ui_events.h"
 #include "platform/log.h"
 #include "platform/trace.h"
 
@@ -58,8 +59,10 @@ World::World() {
     g_current = this;
     _physics = std::make_unique<Physics>(*this);
     _tweens = std::make_unique<Tweens>(*this);
+    _uiEvents = std::make_unique<UiEvents>(*this);
     AddService(_physics.get());
     AddService(_tweens.get());
+    AddService(_uiEvents.get());
 }
 
 World::~World() {
@@ -117,8 +120,9 @@ void World::RunFrame(float unscaledDt) {
         _startQueue.erase(_startQueue.begin(), _startQueue.begin() + static_cast<std::ptrdiff_t>(n));
     }
 
-    // 3. Trigger contacts.
+    // 3. Trigger contacts, then button presses.
     for (FrameService* s : _services) s->Contacts();
+    for (FrameService* s : _services) s->PointerEvents();
 
     // 4. Per-frame hooks, routines, tweens.
     for (std::size_t i = 0, n = _components.size(); i < n; ++i) {

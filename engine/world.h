@@ -11,7 +11,8 @@
 //   2. Start of every component that has not had it yet, in the order they
 //      became active and enabled.
 //   3. Trigger contacts of volumes that began to overlap (positions as left by
-//      the previous frame), delivered after all of them are gathered.
+//      the previous frame), delivered after all of them are gathered; then
+//      pointer events of the user interface: button presses.
 //   4. Update of every active, enabled component (in the order they woke); then the
 //      frame routines that are due; then tweens and other per-frame services.
 //   5. LateUpdate of every active, enabled component.
@@ -41,6 +42,7 @@ namespace Engine {
 
 class Physics;
 class Tweens;
+class UiEvents;
 
 struct SceneEntry {
     std::string name;
@@ -80,6 +82,8 @@ public:
     virtual ~FrameService() = default;
     // Step 3 of the frame.
     virtual void Contacts() {}
+    // Step 3, once every service's contacts are delivered.
+    virtual void PointerEvents() {}
     // Step 4, after routines.
     virtual void AfterRoutines(float scaledDt) {}
     // An object is being destroyed (its scene unloads or Destroy was called).
@@ -167,9 +171,11 @@ public:
     // Logs an exception that escaped some engine-dispatched call.
     static void LogEscaped(std::exception_ptr error, const Platform::Component* component, const char* where);
 
-    // --- built-in services: trigger contacts and tweens, registered first ---
+    // --- built-in services: trigger contacts, tweens and button presses,
+    // registered first ---
     Physics& GetPhysics() { return *_physics; }
     Tweens& GetTweens() { return *_tweens; }
+    UiEvents& GetUiEvents() { return *_uiEvents; }
     // Whether Destroy was called on the object or an ancestor and the object
     // is waiting for the end of the frame to go.
     bool DestroyRequested(const Platform::GameObject& object) const;
@@ -219,6 +225,7 @@ private:
     // Built-in services; created in the constructor, after the world is current.
     std::unique_ptr<Physics> _physics;
     std::unique_ptr<Tweens> _tweens;
+    std::unique_ptr<UiEvents> _uiEvents;
 };
 
 }  // namespace Engine
