@@ -96,6 +96,10 @@ private:
                      const std::string& pointer);
     void AssignReference(void* field, const Platform::TypeDesc& type, const Json& value, const ValueSite& site,
                          const std::string& pointer);
+    // {"object": PATH, "action": "Kind::Method"}: the action on the first
+    // component of that object that can run it.
+    void AssignCallback(void* field, const Platform::TypeDesc& type, const Json& value, const ValueSite& site,
+                        const std::string& pointer);
     Platform::GameObject* ResolveObject(const Scope& scope, std::string_view path) const;
     // The asset at a normalised path; errors are reported at (file, pointer)
     // when given, else at the asset file itself.

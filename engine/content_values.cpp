@@ -202,6 +202,7 @@ void JsonContent::AssignValue(void* field, const Platform::TypeDesc& type, const
         case FieldKind::ComponentRef:
         case FieldKind::ObjectRef:
         case FieldKind::AssetRef: return AssignReference(field, type, value, site, pointer);
+        case FieldKind::Callback: return AssignCallback(field, type, value, site, pointer);
     }
     Report(*site.file, pointer, "this field cannot be set from content");
 }
@@ -251,6 +252,51 @@ void JsonContent::AssignReference(void* field, const Platform::TypeDesc& type, c
     for (const auto& c : target->Components())
         if (type.acceptsComponent(c.get())) return type.assignComponent(field, c.get());
     Report(*site.file, pointer, "object " + Quote(path) + " has no component of kind " + TargetKind(type));
+}
+
+void JsonContent::AssignCallback(void* field, const Platform::TypeDesc& type, const Json& value, const ValueSite& site,
+                                 const std::string& pointer) {
+    if (!type.assignCallback) return Report(*site.file, pointer, "this field cannot be set from content");
+    if (!site.scope) return Report(*site.file, pointer, "an asset cannot refer to scene objects");
+    if (value.is_null()) return type.assignCallback(field, nullptr, nullptr);
+    if (!value.is_object())
+        return Report(*site.file, pointer,
+                      "expected a callback {\"object\": PATH, \"action\": \"Kind::Method\"} or null, got " +
+                          Describe(value));
+    bool complete = true;
+    for (const char* key : {"object", "action"})
+        if (auto it = value.find(key); it == value.end()) {
+            Report(*site.file, pointer, std::string("a callback needs an \"") + key + "\"");
+            complete = false;
+        } else if (!it->is_string()) {
+            Report(*site.file, Pointer(pointer, key),
+                   std::string("expected ") + (key[0] == 'o' ? "an object path" : "an action name") + ", got " +
+                       Describe(*it));
+            complete = false;
+        }
+    for (auto it = value.begin(); it != value.end(); ++it)
+        if (it.key() != "object" && it.key() != "action")
+            Report(*site.file, Pointer(pointer, it.key()),
+                   "unknown key " + Quote(it.key()) + " (a callback takes object, action)");
+    if (!complete) return;
+
+    const std::string& path = value["object"].get_ref<const std::string&>();
+    const std::string& name = value["action"].get_ref<const std::string&>();
+    const Platform::ActionInfo* action = Platform::FindAction(name);
+    if (!action) return Report(*site.file, Pointer(pointer, "action"), "unknown action " + Quote(name));
+    Platform::GameObject* target = ResolveObject(*site.scope, path);
+    if (!target) {
+        std::string where =
+            site.scope->root ? "the prefab instance of " + site.scope->prefab : std::string("the scene");
+        return Report(*site.file, Pointer(pointer, "object"), "no object " + Quote(path) + " in " + where);
+    }
+    for (const auto& c : target->Components())
+        if (action->accepts(c.get())) return type.assignCallback(field, c.get(), action);
+    // The kind that owns the action, as content names it: its registered
+    // name, else the part of the action's name before "::".
+    const Platform::ClassInfo* owner = Platform::FindClass(action->owner);
+    std::string kind = owner ? owner->name : name.substr(0, name.rfind("::"));
+    Report(*site.file, pointer, "object " + Quote(path) + " has no " + kind + " for " + name);
 }
 
 Platform::GameObject* JsonContent::ResolveObject(const Scope& scope, std::string_view path) const {
