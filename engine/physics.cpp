@@ -77,6 +77,12 @@ namespace {
 // per-frame walk over every component does not need a dynamic_cast each.
 enum class VolumeKind : std::uint8_t { None, Box, Sphere, Other };
 
+bool Overlap(const Platform::Bounds& a, const Platform::Bounds& b, int skipAxis) {
+    for (int i = 0; i < 3; ++i)
+        if (i != skipAxis && (a.min[i] > b.max[i] || a.max[i] < b.min[i])) return false;
+    return true;
+}
+
 VolumeKind KindOf(const Component& c) {
     struct Known {
         const std::type_info* type;
@@ -148,29 +154,29 @@ void Physics::Gather(GameObject& object) {
     const auto& components = object.Components();
     for (const auto& c : components) {
         if (!c->Enabled()) continue;
-        if (KindOf(*c) != VolumeKind::None) AddBody(static_cast<Collider&>(*c), object);
+        switch (KindOf(*c)) {
+            case VolumeKind::None: break;
+            case VolumeKind::Box: AddBody(static_cast<Collider&>(*c), object, Shape::Box); break;
+            case VolumeKind::Sphere: AddBody(static_cast<Collider&>(*c), object, Shape::Sphere); break;
+            case VolumeKind::Other: AddBody(static_cast<Collider&>(*c), object, Shape::Other); break;
+        }
     }
     for (GameObject* child : object.Children()) Gather(*child);
 }
 
-void Physics::AddBody(Collider& collider, GameObject& owner) {
-    Body body{&collider, &owner, collider.Slot(), collider.Generation(), {}, {}, 0, Shape::Other,
-              collider.isTrigger, false};
-    switch (KindOf(collider)) {
-        case VolumeKind::Box:
-            body.shape = Shape::Box;
-            body.bounds = static_cast<Platform::BoxCollider&>(collider).WorldBounds();
-            break;
-        case VolumeKind::Sphere: {
+void Physics::AddBody(Collider& collider, GameObject& owner, Shape shape) {
+    Body body{&collider, &owner, collider.Slot(), collider.Generation(), {}, {}, 0, shape, collider.isTrigger, false};
+    switch (shape) {
+        case Shape::Box: body.bounds = static_cast<Platform::BoxCollider&>(collider).WorldBounds(); break;
+        case Shape::Sphere: {
             auto& sphere = static_cast<Platform::SphereCollider&>(collider);
-            body.shape = Shape::Sphere;
             body.sphereCenter = sphere.WorldCenter();
             body.sphereRadius = sphere.WorldRadius();
             Platform::Vector3 r(body.sphereRadius);
             body.bounds = {body.sphereCenter - r, body.sphereCenter + r};
             break;
         }
-        default: body.bounds = collider.WorldBounds(); break;
+        case Shape::Other: body.bounds = collider.WorldBounds(); break;
     }
     // A volume at a non-finite place (a NaN position) overlaps nothing, and
     // would break the ordering the sweep relies on.
@@ -215,26 +221,28 @@ void Physics::UpdateSweep() {
         Body& body = _bodies[index];
         if (body.generation != e.generation || body.inSweep) continue;
         body.inSweep = true;
-        _sweep[kept++] = {body.bounds.min[_axis], body.bounds.max[_axis], index, e.slot, e.generation};
+        _sweep[kept++] = {body.bounds, index, e.slot, e.generation, body.trigger};
     }
     _sweep.resize(kept);
     for (std::uint32_t i = 0; i < _bodies.size(); ++i) {
         Body& body = _bodies[i];
         if (body.inSweep) continue;
         body.inSweep = true;
-        _sweep.push_back({body.bounds.min[_axis], body.bounds.max[_axis], i, body.slot, body.generation});
+        _sweep.push_back({body.bounds, i, body.slot, body.generation, body.trigger});
     }
 }
 
 void Physics::SortSweep() {
-    auto byMin = [](const SweepEntry& a, const SweepEntry& b) { return a.min < b.min; };
+    const int axis = _axis;
+    auto byMin = [axis](const SweepEntry& a, const SweepEntry& b) { return a.bounds.min[axis] < b.bounds.min[axis]; };
     if (!_resort) {
         std::size_t budget = kSwapBudgetPerVolume * _sweep.size() + 64;
         std::size_t swaps = 0;
         for (std::size_t i = 1; i < _sweep.size() && swaps <= budget; ++i) {
+            if (!byMin(_sweep[i], _sweep[i - 1])) continue;
             SweepEntry e = _sweep[i];
             std::size_t j = i;
-            while (j > 0 && e.min < _sweep[j - 1].min) {
+            while (j > 0 && byMin(e, _sweep[j - 1])) {
                 _sweep[j] = _sweep[j - 1];
                 --j;
                 ++swaps;
@@ -249,15 +257,17 @@ void Physics::SortSweep() {
 
 void Physics::Sweep() {
     const std::size_t n = _sweep.size();
+    const int axis = _axis;
     for (std::size_t i = 0; i < n; ++i) {
         const SweepEntry& e = _sweep[i];
-        const Body& a = _bodies[e.body];
-        for (std::size_t j = i + 1; j < n && _sweep[j].min <= e.max; ++j) {
+        const float reach = e.bounds.max[axis];
+        for (std::size_t j = i + 1; j < n && _sweep[j].bounds.min[axis] <= reach; ++j) {
+            const SweepEntry& f = _sweep[j];
             ++_candidates;
-            const Body& b = _bodies[_sweep[j].body];
-            if (!a.trigger && !b.trigger) continue;
-            if (a.owner == b.owner) continue;
-            if (!a.bounds.Overlaps(b.bounds) || !NarrowOverlap(a, b)) continue;
+            if ((!e.trigger && !f.trigger) || !Overlap(e.bounds, f.bounds, axis)) continue;
+            const Body& a = _bodies[e.body];
+            const Body& b = _bodies[f.body];
+            if (a.owner == b.owner || !NarrowOverlap(a, b)) continue;
             _current.push_back(PairKey(a.slot, b.slot));
         }
     }

@@ -61,12 +61,13 @@ private:
         bool trigger;
         bool inSweep;
     };
+    // The sweep reads only these while it looks for candidates.
     struct SweepEntry {
-        float min;
-        float max;
+        Platform::Bounds bounds;
         std::uint32_t body;
         std::uint32_t slot;
         std::uint32_t generation;
+        bool trigger;
     };
     struct Begun {
         std::uint32_t a;  // body indices, a before b in hierarchy order
@@ -74,7 +75,7 @@ private:
     };
 
     void Gather(Platform::GameObject& object);
-    void AddBody(Platform::Collider& collider, Platform::GameObject& owner);
+    void AddBody(Platform::Collider& collider, Platform::GameObject& owner, Shape shape);
     void ChooseAxis();
     void UpdateSweep();
     void SortSweep();
