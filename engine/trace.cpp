@@ -14,7 +14,6 @@
 namespace Engine {
 namespace {
 
-std::atomic<bool> g_active{false};
 // Recursive: a sink may log, and in trace mode the log is traced.
 std::recursive_mutex& SinkMutex() {
     static std::recursive_mutex m;
@@ -116,7 +115,7 @@ private:
 void SetTraceSink(TraceSink sink) {
     std::lock_guard lock(SinkMutex());
     g_worldThread.store(std::this_thread::get_id());
-    g_active.store(static_cast<bool>(sink));
+    Platform::Trace::detail::active.store(static_cast<bool>(sink));
     Sink() = std::move(sink);
 }
 
@@ -168,7 +167,7 @@ void AppendJsonDouble(std::string& out, double value) {
 
 namespace Platform::Trace {
 
-bool Active() { return Engine::g_active.load(std::memory_order_relaxed); }
+std::atomic<bool> detail::active{false};
 
 void EmitWith(std::string_view event, void (*fill)(Writer&, const void*), const void* context) {
     if (!Active()) return;

@@ -142,7 +142,9 @@ public:
     const std::vector<Platform::GameObject*>& Roots() const { return _roots; }
     int ActiveSceneIndex() const { return _activeScene; }
     long FrameCount() const { return _frame; }
-    float DeltaTime() const { return _dt; }
+    // Follows a time-scale change at once, so a level that freezes time in its
+    // start phase does not move in the rest of that frame.
+    float DeltaTime() const { return _unscaledDt * _timeScale; }
     float UnscaledDeltaTime() const { return _unscaledDt; }
     double ScaledTime() const { return _scaledTime; }
     double UnscaledTime() const { return _unscaledTime; }

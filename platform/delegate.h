@@ -2,6 +2,7 @@
 // A callable that remembers the object it is bound to. Handlers and callbacks
 // that belong to no object (plain functions) are skipped by their dispatchers,
 // so the distinction has to survive type erasure.
+#include <cstring>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -17,10 +18,19 @@ public:
     Delegate() = default;
     Delegate(std::nullptr_t) {}
 
-    // A member function bound to its object.
+    // A member function bound to its object. Stored inline and called through
+    // one function pointer: the signal bus calls these on every fire.
     template <class C>
-    Delegate(C* target, R (C::*method)(Args...))
-        : _target(target), _fn([target, method](Args... a) { return (target->*method)(std::forward<Args>(a)...); }) {}
+    Delegate(C* target, R (C::*method)(Args...)) : _target(target), _object(target) {
+        using M = R (C::*)(Args...);
+        static_assert(sizeof(M) <= sizeof(_method), "member function pointer too large");
+        std::memcpy(_method, &method, sizeof(M));
+        _invoke = [](const Delegate& d, Args... a) -> R {
+            M m;
+            std::memcpy(&m, d._method, sizeof(M));
+            return (static_cast<C*>(d._object)->*m)(std::forward<Args>(a)...);
+        };
+    }
 
     // A closure bound to an explicit owner.
     template <class F, class = std::enable_if_t<std::is_invocable_r_v<R, F&, Args...>>>
@@ -34,13 +44,19 @@ public:
             _target = &_fn;
     }
 
-    bool IsEmpty() const { return !_fn; }
-    bool IsBound() const { return _fn && _target != nullptr; }
+    bool IsEmpty() const { return !_invoke && !_fn; }
+    bool IsBound() const { return !IsEmpty() && _target != nullptr; }
     const void* Target() const { return _target; }
-    R operator()(Args... args) const { return _fn(std::forward<Args>(args)...); }
+    R operator()(Args... args) const {
+        if (_invoke) return _invoke(*this, std::forward<Args>(args)...);
+        return _fn(std::forward<Args>(args)...);
+    }
 
 private:
     const void* _target = nullptr;
+    void* _object = nullptr;
+    R (*_invoke)(const Delegate&, Args...) = nullptr;
+    alignas(void*) unsigned char _method[2 * sizeof(void*)] = {};
     std::function<R(Args...)> _fn;
 };
 

@@ -1,13 +1,18 @@
 #pragma once
 // The machine-readable event stream of the runner (--trace): one JSON object
 // per line. Emitting is cheap to skip: check Active() first.
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
 
 namespace Platform::Trace {
 
-bool Active();
+namespace detail {
+extern std::atomic<bool> active;
+}
+// Read on hot paths (every signal fired), so it is a plain load.
+inline bool Active() { return detail::active.load(std::memory_order_relaxed); }
 
 // Writes the fields of one event; the frame number is added by the engine.
 class Writer {

@@ -1,0 +1,89 @@
+// A headless frame of the real first level in play (all hooks, contacts,
+// routines, tweens), with the allocations counted per frame.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "app/registration.h"
+#include "backends/headless/input_script.h"
+#include "backends/headless/runner.h"
+#include "engine/content_loader.h"
+#include "engine/preferences.h"
+#include "platform/log.h"
+#include "platform/random.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+// Counts every allocation of this benchmark binary; the figure is reported as
+// a counter, not asserted.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kLevel = 1;
+// Frames of one play-through before the level is loaded again: the tube is
+// still running then, so every measured frame is a frame of play.
+constexpr int kFramesPerRun = 300;
+
+void StartLevel(Headless::Runner& runner) {
+    runner.GetWorld().RequestLoad(kLevel);
+    Engine::InputEvents in;
+    runner.GetWorld().SetInput(in);
+    runner.GetWorld().RunFrame();
+    // The first press starts the level; the pointer stays held and sweeps
+    // sideways so steering, cleaning and pickups all happen.
+    in.pointerWentDown = true;
+    in.pointerHeld = true;
+    in.pointer = {270, 200};
+    runner.GetWorld().SetInput(in);
+    runner.GetWorld().RunFrame();
+}
+
+void BM_LevelFrameInPlay(benchmark::State& state) {
+    RegisterAllKinds();
+    Engine::Preferences::Open("");
+    Platform::Random::Seed(1);
+    Headless::Runner runner;
+    Engine::JsonContent content(TP_CONTENT_DIR, runner.GetWorld());
+    runner.GetWorld().SetContent(&content);
+    StartLevel(runner);
+    int frame = 0;
+    long allocations = 0;
+    long frames = 0;
+    Engine::InputEvents in;
+    in.pointerHeld = true;
+    for (auto _ : state) {
+        if (frame == kFramesPerRun) {
+            state.PauseTiming();
+            StartLevel(runner);
+            frame = 0;
+            state.ResumeTiming();
+        }
+        // A slow sweep across the lanes.
+        float phase = static_cast<float>(frame % 120) / 120.0f;
+        in.pointer = {270 + (phase < 0.5f ? phase : 1 - phase) * 240 - 60, 200};
+        runner.GetWorld().SetInput(in);
+        long before = g_allocations.load(std::memory_order_relaxed);
+        runner.GetWorld().RunFrame();
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        ++frames;
+        ++frame;
+    }
+    state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
+    runner.GetWorld().Shutdown();
+}
+BENCHMARK(BM_LevelFrameInPlay)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
