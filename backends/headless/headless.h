@@ -7,6 +7,8 @@
 //   - scripted input from a text file (InputScript): the primary pointer
 //     (down, move, up), the keys of Platform::Key, and taps on user-interface
 //     elements resolved by the app;
+//   - input from the app itself each frame (Runner::SetInputSource), for a bot
+//     that plays through the same pointer events;
 //   - any screen size, for pointer coordinates and Platform::Input::Screen*;
 //   - the callback-driven loop shape (init, frame, shutdown) that a browser
 //     host can drive one frame at a time.

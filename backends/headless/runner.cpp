@@ -106,6 +106,7 @@ void Runner::Step() {
         if (!Apply(events[_nextEvent])) break;
         ++_nextEvent;
     }
+    if (_source) _source(_input);
     _world.SetInput(_input);
     _world.RunFrame(_frameTime);
     ++_frames;

@@ -38,6 +38,12 @@ public:
     float FrameTime() const { return _frameTime; }
     void SetScreenSize(int width, int height) { _world.SetScreenSize(width, height); }
     void SetScript(InputScript script, Resolver resolver = {});
+    // Input of the run's own, such as a bot that plays like a player: called
+    // in every frame after the script's actions, it may press, move and
+    // release the pointer (and keys) of the coming frame. Went-down and
+    // went-up flags are cleared before each frame, as for the script.
+    using InputSource = std::function<void(Engine::InputEvents& input)>;
+    void SetInputSource(InputSource source) { _source = std::move(source); }
 
     // Runs init, then frames until maxFrames have run (a negative count: no
     // limit) or a callback asks to stop, then shutdown. Returns the frames run.
@@ -64,6 +70,7 @@ private:
     float _frameTime = 1.0f / 60.0f;
     InputScript _script;
     Resolver _resolver;
+    InputSource _source;
     std::size_t _nextEvent = 0;
     bool _releaseTap = false;
     Engine::InputEvents _input;

@@ -141,4 +141,33 @@ TEST(HeadlessRunner, TapOnPressesInOneFrameAndReleasesInTheNext) {
     EXPECT_TRUE(log.Contains("taps.txt:2: tap-on: no active user-interface element \"Canvas/Missing\""));
 }
 
+TEST(HeadlessRunner, InputSourceDrivesThePointerAfterTheScript) {
+    Runner runner;
+    runner.SetScript(InputScript::Parse("0 key-down space", "in"));
+    int calls = 0;
+    runner.SetInputSource([&](Engine::InputEvents& input) {
+        // Went-down and went-up flags of the last frame are cleared already.
+        EXPECT_FALSE(input.pointerWentDown || input.pointerWentUp);
+        if (calls == 0) {
+            EXPECT_TRUE(input.keysWentDown[static_cast<int>(Platform::Key::Space)]);
+        }
+        if (calls == 1) {
+            input.pointer = {5, 6};
+            input.pointerHeld = input.pointerWentDown = true;
+        }
+        if (calls == 3) {
+            input.pointerHeld = false;
+            input.pointerWentUp = true;
+        }
+        ++calls;
+    });
+    std::vector<Seen> f = Play(runner, 5);
+    EXPECT_EQ(calls, 5);
+    EXPECT_TRUE(f[1].down && f[1].held);
+    EXPECT_EQ(f[1].pointer, Platform::Vector2(5, 6));
+    EXPECT_TRUE(!f[2].down && f[2].held);
+    EXPECT_TRUE(f[3].up && !f[3].held);
+    EXPECT_FALSE(f[4].down || f[4].up || f[4].held);
+}
+
 }  // namespace
