@@ -84,6 +84,7 @@ protected:
     // own; every stdout line must be one JSON object.
     Played Play(const std::vector<std::string>& args) {
         std::string data = (_dir / ("data-" + std::to_string(++_runs))).string();
+        _lastData = data;
         std::string errFile = (_dir / "stderr.txt").string();
         std::string cmd = Quote(TP_RUNNER) + " --headless --seed 7 --data-dir " + Quote(data);
         for (const auto& a : args) cmd += " " + Quote(a);
@@ -110,7 +111,15 @@ protected:
         return r;
     }
 
+    // The preferences the last run left in its data folder.
+    Json StoredPreferences() const {
+        std::ifstream in(_lastData + "/prefs.json");
+        Json prefs = Json::parse(in, nullptr, false);
+        return prefs.is_object() && prefs["values"].is_object() ? prefs["values"] : Json::object();
+    }
+
     fs::path _dir;
+    std::string _lastData;
     int _runs = 0;
 };
 
@@ -222,6 +231,25 @@ TEST_F(LevelRun, SteeringWellCleansTeethAndWins) {
     EXPECT_EQ(r.Haptics("light"), cleaned);
     EXPECT_EQ(r.Haptics("medium"), 3);
     EXPECT_EQ(r.Haptics("heavy"), 0);
+}
+
+// The settings panel's buttons, pressed through the pointer path: haptics
+// switched off are stored and silence the pulses of the teeth cleaned after,
+// and the privacy policy opens its address.
+TEST_F(LevelRun, SettingsPanelSwitchesHapticsOffAndOpensThePrivacyPolicy) {
+    Played r = Play({"--content", TP_CONTENT_DIR, "--scene", "1", "--frames", "300", "--trace", "--input",
+                     kInput + "settings_haptics_off.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.End()["inputErrors"], 0);
+    EXPECT_EQ(r.Errors(), std::vector<std::string>{});
+    std::vector<Json> opened;
+    for (const Json& e : r.events)
+        if (e["event"] == "open_url") opened.push_back(e);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]["url"], "https://example.com/privacy");
+    EXPECT_FALSE(r.Signals("TeethCountStruct").empty());
+    EXPECT_EQ(r.Haptics("light") + r.Haptics("medium") + r.Haptics("heavy"), 0);
+    EXPECT_EQ(StoredPreferences()["Haptic"], 1);
 }
 
 // A reference left empty in the level fails where it is first used (the
