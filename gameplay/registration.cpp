@@ -3,6 +3,7 @@
 #include "gameplay/Collectable.h"
 #include "gameplay/CollectableFinder.h"
 #include "gameplay/LevelController.h"
+#include "gameplay/LotteryMechanics.h"
 #include "gameplay/PasteAnimation.h"
 #include "gameplay/SwipeController.h"
 #include "gameplay/Teeth.h"
@@ -26,6 +27,9 @@ void RegisterGameplayKinds() {
     Platform::Register<Scripts::Teeth::TeethCheck>("TeethCheck");
     Platform::Register<Scripts::Teeth::TeethCleaning>("TeethCleaning");
     Platform::Register<Scripts::Teeth::TeethCounter>("TeethCounter");
+    Platform::Register<Scripts::Lottery::LotteryMechanics>("LotteryMechanics");
+    Platform::RegisterAction<Scripts::Lottery::LotteryMechanics, &Scripts::Lottery::LotteryMechanics::ClickTime>(
+        "LotteryMechanics::ClickTime");
 }
 
 }  // namespace _Project
