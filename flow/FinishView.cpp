@@ -1,7 +1,11 @@
 #include "flow/FinishView.h"
 
 #include <array>
+#include <exception>
+#include <string>
 
+#include "composition/ErrorText.h"
+#include "platform/log.h"
 #include "services/StringUtils.h"
 
 namespace Template::Scripts::UI::WinLose {
@@ -20,7 +24,16 @@ void FinishView::Show(bool showEarn, std::int32_t amountEarn) {
 }
 
 void FinishView::OnCollect() {
-    for (const Platform::Callback& callback : _onPress) callback.Invoke();
+    for (std::size_t i = 0; i < _onPress.size(); ++i) {
+        try {
+            _onPress[i].Invoke();
+        } catch (...) {
+            const Platform::ActionInfo* action = _onPress[i].Action();
+            Platform::Log::Error(ErrorText(std::current_exception()) + "\n  at _onPress[" + std::to_string(i) + "] (" +
+                                 (action ? action->name : std::string("no action")) + ") of FinishView on '" +
+                                 GetGameObject().Path() + "'");
+        }
+    }
 }
 
 }  // namespace Template::Scripts::UI::WinLose

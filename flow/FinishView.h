@@ -19,8 +19,8 @@ public:
     // are authored. Repeated calls show it again with the new amount.
     void Show(bool showEarn, std::int32_t amountEarn);
 
-    // Bound to the panel's collect button: runs _onPress in order. A callback
-    // whose component is gone stops the list there (the button's hook logs it).
+    // Bound to the panel's collect button: runs every callback of _onPress in
+    // order. One that fails (its component gone) is logged and the next runs.
     void OnCollect();
 
     static void Describe(Platform::ClassBuilder<FinishView>& c) {

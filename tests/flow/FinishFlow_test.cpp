@@ -1,6 +1,7 @@
 // The start screen and the finish flow of a level: the start tap, the win
 // panel after its delay, the lose panel at once with one failure report, the
 // payout into the balance, and the replay and next-level buttons.
+#include "engine/log.h"
 #include "flow/FinishLevelHandler.h"
 #include "flow/FinishView.h"
 #include "flow/StartMenu.h"
@@ -226,6 +227,22 @@ TEST_F(FinishFlowTest, CollectOnTheWinPanelMovesToTheNextLevel) {
     Frames(1);
     EXPECT_EQ(Platform::Scenes::ActiveIndex(), 2);
     EXPECT_EQ(TakeEvents(), (std::vector<Event>{{"level_finish", 1}, {"level_start", 2}}));
+}
+
+TEST_F(FinishFlowTest, CollectRunsTheRestOfItsCallbacksAfterOneFails) {
+    Build(0.5f);
+    Load(1);
+    TakeEvents();
+    auto& onPress = Authored<std::vector<Platform::Callback>>(*screens.win, "_onPress");
+    onPress.insert(onPress.begin(), Platform::Callback{});  // bound to nothing
+    Bus().Fire(FinishSignal{true, 0, true});
+    SecondsUntilWinPanel();
+    Engine::LogCapture log;
+    Tap(*screens.collect);
+    Frames(1);
+    EXPECT_EQ(log.Count(Platform::LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains("_onPress[0]"));
+    EXPECT_EQ(Platform::Scenes::ActiveIndex(), 2);
 }
 
 TEST_F(FinishFlowTest, ReplayOnTheLosePanelReplaysTheLevel) {
