@@ -88,8 +88,11 @@ Vector3 Transform::LocalEulerAngles() const { return QuatToEuler(_localRotation)
 void Transform::SetLocalEulerAngles(Vector3 degrees) { _localRotation = EulerToQuat(degrees); }
 
 glm::mat4 Transform::LocalToWorld() const {
-    glm::mat4 local = glm::translate(glm::mat4(1), _localPosition) * glm::mat4_cast(_localRotation) *
-                      glm::scale(glm::mat4(1), _localScale);
+    // Translation x rotation x scale, written out: contacts ask for this for
+    // every volume every frame.
+    glm::mat3 r = glm::mat3_cast(_localRotation);
+    glm::mat4 local(glm::vec4(r[0] * _localScale.x, 0), glm::vec4(r[1] * _localScale.y, 0),
+                    glm::vec4(r[2] * _localScale.z, 0), glm::vec4(_localPosition, 1));
     if (GameObject* p = _owner->Parent()) return p->GetTransform().LocalToWorld() * local;
     return local;
 }

@@ -141,6 +141,10 @@ struct ClassInfo {
     bool isAsset = false;
     std::vector<FieldInfo> fields;
     std::vector<PointInfo> points;
+    // Whether the class (or a base below Component) overrides the per-frame
+    // hooks; the frame loop calls only those that do.
+    bool hasUpdate = true;
+    bool hasLateUpdate = true;
     std::unique_ptr<Component> (*createComponent)() = nullptr;
     std::unique_ptr<Asset> (*createAsset)() = nullptr;
 
@@ -328,6 +332,10 @@ const ClassInfo& Register(std::string name) {
     if (const ClassInfo* known = detail::FindClass(typeid(C))) return *known;
     ClassInfo& info = detail::NewClass(typeid(C), std::move(name));
     info.isAsset = std::is_base_of_v<Asset, C>;
+    if constexpr (std::is_base_of_v<Component, C>) {
+        info.hasUpdate = !std::is_same_v<decltype(&C::Update), void (Component::*)()>;
+        info.hasLateUpdate = !std::is_same_v<decltype(&C::LateUpdate), void (Component::*)()>;
+    }
     if constexpr (!std::is_abstract_v<C>) {
         if constexpr (std::is_base_of_v<Component, C>)
             info.createComponent = []() -> std::unique_ptr<Component> { return std::make_unique<C>(); };
