@@ -61,8 +61,21 @@ std::optional<Platform::Vector2> ElementCentre(std::string_view path) {
     return rect->ScreenRectangle().Center();
 }
 
+// The scenes that --scene may name: the build list, then the framework's
+// samples, which only the runner loads (the game never reaches them).
+std::vector<const Engine::SceneEntry*> RunnableScenes() {
+    std::vector<const Engine::SceneEntry*> all;
+    if (const Engine::ContentSource* content = Engine::World::Current().Content()) {
+        for (const auto& e : content->BuildList()) all.push_back(&e);
+        for (const auto& e : content->SampleList()) all.push_back(&e);
+    }
+    return all;
+}
+
 // The build index that --scene names: a number, or a scene name.
 bool ResolveScene(const std::string& scene, int& index) {
+    std::vector<const Engine::SceneEntry*> scenes = RunnableScenes();
+    int count = static_cast<int>(scenes.size());
     if (scene.empty()) {
         index = 0;
         return Platform::Scenes::Count() > 0;
@@ -70,17 +83,20 @@ bool ResolveScene(const std::string& scene, int& index) {
     bool digits = scene.find_first_not_of("0123456789") == std::string::npos;
     if (digits) {
         index = scene.size() <= 9 ? std::stoi(scene) : -1;
-        return index >= 0 && index < Platform::Scenes::Count();
+        return index >= 0 && index < count;
     }
-    index = Platform::Scenes::IndexOf(scene);
-    return index >= 0;
+    for (index = 0; index < count; ++index)
+        if (scenes[static_cast<std::size_t>(index)]->name == scene) return true;
+    index = -1;
+    return false;
 }
 
 std::string SceneList() {
     std::string list;
-    for (int i = 0; i < Platform::Scenes::Count(); ++i) {
+    int i = 0;
+    for (const Engine::SceneEntry* e : RunnableScenes()) {
         if (i) list += ", ";
-        list += std::to_string(i) + " \"" + std::string(Platform::Scenes::Name(i)) + "\"";
+        list += std::to_string(i++) + " \"" + e->name + "\"";
     }
     return list.empty() ? "none" : list;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/content_internal.h"
 #include "engine/content_loader.h"
+#include "platform/log.h"
 
 namespace Engine {
 
@@ -80,7 +81,11 @@ Platform::GameObject* JsonContent::BuildObject(const Json& spec, Platform::GameO
             Report(doc.file, at, Quote(prefab->get_ref<const std::string&>()) + ": " + why);
             return nullptr;
         }
-        return BuildInstance(&spec, relative, parent, &doc, pointer, scope, outer, b);
+        Platform::GameObject* instance = BuildInstance(&spec, relative, parent, &doc, pointer, scope, outer, b);
+        // The instance as a whole is what its file describes here, overrides
+        // included, not the prefab's root alone.
+        if (instance) RememberSource(*instance, scope, doc, spec, pointer);
+        return instance;
     }
 
     for (auto it = spec.begin(); it != spec.end(); ++it)
@@ -113,6 +118,7 @@ Platform::GameObject* JsonContent::BuildObject(const Json& spec, Platform::GameO
 
     Platform::GameObject& object = _world.NewObject(std::move(name), parent, active);
     ++b.objects;
+    RememberSource(object, scope, doc, spec, pointer);
     ApplyAttrs(object, attrs);
     if (auto it = spec.find("components"); it != spec.end())
         AddComponents(*it, object, doc, Pointer(pointer, "components"), scope, b);
@@ -357,6 +363,82 @@ void JsonContent::ApplyOverrides(const Json& overrides, Platform::GameObject& ro
                 assignments.push_back(std::move(assignment));
         }
     }
+}
+
+void JsonContent::RememberSource(const Platform::GameObject& object, const Scope* scope, const Document& doc,
+                                 const Json& spec, const std::string& pointer) {
+    ObjectSource& source = _sources[object.Slot()];
+    source = ObjectSource{};
+    source.generation = object.Generation();
+    if (scope && scope->sceneRoots) {
+        source.kind = ObjectSource::Kind::SceneFile;
+        source.doc = &doc;
+        source.spec = &spec;
+        source.pointer = pointer;
+        source.path = object.Path();
+    } else {
+        source.kind = ObjectSource::Kind::InsidePrefab;
+        source.prefab = doc.path;
+    }
+}
+
+// ---------------------------------------------------------------- copies
+
+Platform::GameObject* JsonContent::BuildCopy(const Platform::GameObject& original, Platform::GameObject* parent) {
+    CallGuard guard(*this);
+    Platform::GameObject* root = nullptr;
+    std::string what = Quote(original.Path());
+    try {
+        auto found = _sources.find(original.Slot());
+        if (found == _sources.end() || found->second.generation != original.Generation()) {
+            Platform::Log::Error("Instantiate: cannot copy " + what + ": it was not built from content");
+            return nullptr;
+        }
+        // A copy: building inserts into _sources, which may move the entry.
+        ObjectSource source = found->second;
+        if (source.kind == ObjectSource::Kind::InsidePrefab) {
+            Platform::Log::Error("Instantiate: cannot copy " + what + ": it is part of a prefab instance (" +
+                                 source.prefab + "); copy the instance's root or instantiate the prefab");
+            return nullptr;
+        }
+        Build b;
+        if (source.kind == ObjectSource::Kind::CodePrefab) {
+            root = BuildInstance(nullptr, source.prefab, parent, nullptr, "", nullptr, nullptr, b);
+            if (root) {
+                ObjectSource& mine = _sources[root->Slot()];
+                mine = source;
+                mine.generation = root->Generation();
+            }
+        } else {
+            // Paths of the scene file resolve in the scene as it is now,
+            // except those into the original.
+            b.sceneRoots = _world.Roots();
+            Scope& scene = b.scopes.emplace_back();
+            scene.sceneRoots = &b.sceneRoots;
+            scene.copyOf = &source.path;
+            root = BuildObject(*source.spec, parent, *source.doc, source.pointer, &scene, nullptr, b);
+            scene.copy = root;
+            if (root) RenameSources(*root, source.path);
+        }
+        ApplyAssignments(b);
+    } catch (const std::exception& e) {
+        Report(DirName(), "", "internal error while copying " + what + ": " + e.what());
+    } catch (...) {
+        Report(DirName(), "", "internal error while copying " + what);
+    }
+    if (guard.Clean()) return root;
+    // As for a prefab: nothing half-built stays, and none of it has woken.
+    if (root) _world.Destroy(*root);
+    return nullptr;
+}
+
+void JsonContent::RenameSources(const Platform::GameObject& object, const std::string& path) {
+    auto found = _sources.find(object.Slot());
+    if (found == _sources.end() || found->second.generation != object.Generation() ||
+        found->second.kind != ObjectSource::Kind::SceneFile)
+        return;
+    found->second.path = path;
+    for (const Platform::GameObject* child : object.Children()) RenameSources(*child, path + "/" + child->Name());
 }
 
 void JsonContent::ApplyAssignments(Build& b) {

@@ -41,7 +41,8 @@ int CheckContent(const std::string& contentDir) {
         JsonContent content(contentDir, world);
         content.ReportEachErrorOnce(true);
         world.SetContent(&content);
-        for (int i = 0; i < static_cast<int>(content.BuildList().size()); ++i) content.BuildScene(i);
+        int scenes = static_cast<int>(content.BuildList().size() + content.SampleList().size());
+        for (int i = 0; i < scenes; ++i) content.BuildScene(i);
         for (const std::string& file : JsonFilesUnder(contentDir, "resources")) content.LoadAsset(file);
         for (const std::string& file : JsonFilesUnder(contentDir, "prefabs")) content.BuildPrefab(file, nullptr);
         errors = world.ErrorCount();

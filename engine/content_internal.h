@@ -35,6 +35,11 @@ struct JsonContent::Scope {
     Platform::GameObject* root = nullptr;
     const std::vector<Platform::GameObject*>* sceneRoots = nullptr;
     std::string prefab;  // the prefab's path, for error lines
+    // When a scene object is built again as a copy: paths to the original
+    // (copyOf, as the scene file names it) or into it mean the copy's own
+    // objects; set once the copy's root exists.
+    const std::string* copyOf = nullptr;
+    Platform::GameObject* copy = nullptr;
 };
 
 // An authored value waiting to be stored: values are stored once every object

@@ -240,19 +240,38 @@ void JsonContent::ReadManifest() {
         return Report(doc.file, "",
                       "the manifest is an object {\"scenes\": [...]}, got " + ContentText::Describe(root));
     for (auto it = root.begin(); it != root.end(); ++it)
-        if (it.key() != "scenes") Report(doc.file, Pointer("", it.key()), "unknown key " + Quote(it.key()));
+        if (it.key() != "scenes" && it.key() != "samples")
+            Report(doc.file, Pointer("", it.key()), "unknown key " + Quote(it.key()));
     auto scenes = root.find("scenes");
     if (scenes == root.end()) return Report(doc.file, "", "the manifest has no \"scenes\" list");
-    if (!scenes->is_array())
-        return Report(doc.file, "/scenes", "expected an array of scenes, got " + ContentText::Describe(*scenes));
-    if (scenes->empty()) return Report(doc.file, "/scenes", "the build list is empty; index 0 must be the boot scene");
+    if (scenes->is_array() && scenes->empty())
+        return Report(doc.file, "/scenes", "the build list is empty; index 0 must be the boot scene");
 
-    std::vector<SceneEntry> list;
+    std::vector<SceneEntry> list, samples;
     std::unordered_set<std::string> names;
+    bool good = ReadSceneList(doc, "scenes", list, names);
+    // Samples are a list of their own so that the game's levels stay exactly
+    // the build list: the next level and the random levels come from there.
+    if (root.contains("samples")) good = ReadSceneList(doc, "samples", samples, names) && good;
+    // A partial list would shift the build indices of every later level.
+    if (good) {
+        _buildList = std::move(list);
+        _sampleList = std::move(samples);
+    }
+}
+
+bool JsonContent::ReadSceneList(const Document& doc, const char* key, std::vector<SceneEntry>& list,
+                                std::unordered_set<std::string>& names) {
+    const Json& scenes = doc.root.at(key);
+    std::string listAt = Pointer("", key);
+    if (!scenes.is_array()) {
+        Report(doc.file, listAt, "expected an array of scenes, got " + ContentText::Describe(scenes));
+        return false;
+    }
     bool good = true;
-    for (std::size_t i = 0; i < scenes->size(); ++i) {
-        const Json& entry = (*scenes)[i];
-        std::string at = Pointer("/scenes", i);
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        const Json& entry = scenes[i];
+        std::string at = Pointer(listAt, i);
         if (!entry.is_object()) {
             Report(doc.file, at,
                    "a scene entry is {\"name\": ..., \"path\": ...}, got " + ContentText::Describe(entry));
@@ -291,8 +310,7 @@ void JsonContent::ReadManifest() {
         }
         list.push_back(std::move(scene));
     }
-    // A partial list would shift the build indices of every later level.
-    if (good) _buildList = std::move(list);
+    return good;
 }
 
 // ---------------------------------------------------------------- files
@@ -390,16 +408,20 @@ void JsonContent::ReportLine(const std::string& line) {
 bool JsonContent::BuildScene(int buildIndex) {
     CallGuard guard(*this);
     try {
-        if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= _buildList.size()) {
+        if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= _buildList.size() + _sampleList.size()) {
             Report(_manifestFile, "",
                    "no scene with build index " + std::to_string(buildIndex) + " (the build list has " +
-                       std::to_string(_buildList.size()) + ")");
+                       std::to_string(_buildList.size()) + ", and " + std::to_string(_sampleList.size()) +
+                       " samples follow it)");
             return false;
         }
-        const SceneEntry& entry = _buildList[static_cast<std::size_t>(buildIndex)];
+        auto index = static_cast<std::size_t>(buildIndex);
+        bool sample = index >= _buildList.size();
+        const SceneEntry& entry = sample ? _sampleList[index - _buildList.size()] : _buildList[index];
         const Document& doc = Doc(entry.path);
         if (!doc.exists) {
-            Report(_manifestFile, Pointer(Pointer("/scenes", static_cast<std::size_t>(buildIndex)), "path"),
+            Report(_manifestFile,
+                   Pointer(sample ? Pointer("/samples", index - _buildList.size()) : Pointer("/scenes", index), "path"),
                    "no scene file " + Quote(entry.path));
             return false;
         }
@@ -449,6 +471,13 @@ Platform::GameObject* JsonContent::BuildPrefab(std::string_view path, Platform::
         }
         Build b;
         root = BuildInstance(nullptr, relative, parent, nullptr, "", nullptr, nullptr, b);
+        if (root) {
+            ObjectSource& source = _sources[root->Slot()];
+            source = ObjectSource{};
+            source.generation = root->Generation();
+            source.kind = ObjectSource::Kind::CodePrefab;
+            source.prefab = relative;
+        }
         ApplyAssignments(b);
     } catch (const std::exception& e) {
         Report(DirName(), "", "internal error while instantiating " + Quote(path) + ": " + e.what());

@@ -8,6 +8,7 @@
 // "<file>:<line>:<column>: ..."), counted with World::CountError, and the
 // build goes on with the class's defaults wherever it can.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -34,8 +35,13 @@ public:
     JsonContent& operator=(const JsonContent&) = delete;
 
     const std::vector<SceneEntry>& BuildList() const override { return _buildList; }
+    const std::vector<SceneEntry>& SampleList() const override { return _sampleList; }
     bool BuildScene(int buildIndex) override;
     Platform::GameObject* BuildPrefab(std::string_view path, Platform::GameObject* parent) override;
+    // Objects written in a scene file (plain ones and prefab instances placed
+    // there) are built again from their place in that file, prefab instances
+    // made by code from their prefab; anything else is refused and logged.
+    Platform::GameObject* BuildCopy(const Platform::GameObject& original, Platform::GameObject* parent) override;
     Platform::Asset* LoadAsset(std::string_view nameOrPath) override;
 
     // By default an error line repeats in every call that meets it (a replay
@@ -60,8 +66,28 @@ private:
     struct AssetSlot;
     class CallGuard;
 
+    // Where an object was built from, kept so that it can be built again.
+    struct ObjectSource {
+        enum class Kind : std::uint8_t { SceneFile, CodePrefab, InsidePrefab };
+        std::uint32_t generation = 0;
+        Kind kind = Kind::SceneFile;
+        // SceneFile: the file, the object's (or the instance's) description
+        // in it, its JSON pointer, and its path as the file's references
+        // name it.
+        const Document* doc = nullptr;
+        const Json* spec = nullptr;
+        std::string pointer;
+        std::string path;
+        // CodePrefab and InsidePrefab: the prefab's path.
+        std::string prefab;
+    };
+
     // --- files and errors (content_loader.cpp) ---
     void ReadManifest();
+    // One list of the manifest ("scenes" or "samples"); false when an entry
+    // is bad (reported). Names must be unique across both lists.
+    bool ReadSceneList(const Document& doc, const char* key, std::vector<SceneEntry>& list,
+                       std::unordered_set<std::string>& names);
     // The cached document of a content-relative path, read and parsed on
     // first use; never null.
     const Document& Doc(const std::string& relative);
@@ -90,6 +116,12 @@ private:
                       Attrs& out) const;
     void ApplyAttrs(Platform::GameObject& object, const Attrs& attrs);
     void ApplyAssignments(Build& b);
+    // Notes where object was built from: its description in a scene file, or
+    // within a prefab (scope is the file's scope).
+    void RememberSource(const Platform::GameObject& object, const Scope* scope, const Document& doc, const Json& spec,
+                        const std::string& pointer);
+    // A copy's objects are named in the scene file by the original's path.
+    void RenameSources(const Platform::GameObject& object, const std::string& path);
 
     // --- values and assets (content_values.cpp) ---
     void AssignValue(void* field, const Platform::TypeDesc& type, const Json& value, const ValueSite& site,
@@ -110,6 +142,10 @@ private:
     World& _world;
     std::string _manifestFile;
     std::vector<SceneEntry> _buildList;
+    std::vector<SceneEntry> _sampleList;
+    // By object slot; an entry whose generation differs belongs to an object
+    // that is gone.
+    std::unordered_map<std::uint32_t, ObjectSource> _sources;
     std::unordered_map<std::string, std::unique_ptr<Document>> _docs;
     std::unordered_map<std::string, std::unique_ptr<AssetSlot>> _assets;
     // Assets created but whose fields are not assigned yet: asset references

@@ -300,6 +300,12 @@ void JsonContent::AssignCallback(void* field, const Platform::TypeDesc& type, co
 }
 
 Platform::GameObject* JsonContent::ResolveObject(const Scope& scope, std::string_view path) const {
+    if (scope.copy) {
+        std::string_view own = *scope.copyOf;
+        if (path == own) return scope.copy;
+        if (path.size() > own.size() && path.substr(0, own.size()) == own && path[own.size()] == '/')
+            return scope.copy->FindPath(path.substr(own.size() + 1));
+    }
     Platform::GameObject* at = nullptr;
     if (scope.root) {
         if (path == ".") return scope.root;

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "engine/world.h"
 #include "platform/input.h"
@@ -68,7 +69,15 @@ int IndexOf(std::string_view name) {
     return -1;
 }
 int ActiveIndex() { return W().ActiveSceneIndex(); }
-void Load(int buildIndex) { W().RequestLoad(buildIndex); }
+void Load(int buildIndex) {
+    // The samples after the build list are the runner's, not the game's.
+    if (buildIndex >= Count()) {
+        Log::Error("Scene with build index " + std::to_string(buildIndex) +
+                   " cannot be loaded: the build list has " + std::to_string(Count()) + " scenes");
+        return;
+    }
+    W().RequestLoad(buildIndex);
+}
 const std::vector<GameObject*>& Roots() { return W().Roots(); }
 GameObject& CreateObject(std::string name, GameObject* parent) {
     GameObject& o = W().NewObject(std::move(name), parent, true);
@@ -83,6 +92,28 @@ GameObject* Instantiate(std::string_view prefabPath, GameObject* parent) {
     GameObject* root = W().Content()->BuildPrefab(prefabPath, parent);
     if (root) W().Activate(*root);
     return root;
+}
+GameObject* Instantiate(GameObject& original, GameObject* parent) {
+    if (!W().Content()) {
+        Log::Error("Instantiate: no content is loaded to copy \"" + original.Path() + "\" from");
+        return nullptr;
+    }
+    GameObject* copy = W().Content()->BuildCopy(original, parent);
+    if (!copy) return nullptr;
+    // The copy is of the object as it is now, not as it was written.
+    copy->SetName(original.Name());
+    Transform& from = original.GetTransform();
+    Transform& to = copy->GetTransform();
+    to.SetLocalPosition(from.LocalPosition());
+    to.SetLocalRotation(from.LocalRotation());
+    to.SetLocalScale(from.LocalScale());
+    // Not yet awake, so deactivating runs no hooks; activating waits for
+    // Activate, which wakes the copy as a newly activated object.
+    bool active = original.ActiveSelf();
+    if (!active) copy->SetActive(false);
+    W().Activate(*copy);
+    if (active && !copy->ActiveSelf()) copy->SetActive(true);
+    return copy;
 }
 void Destroy(GameObject& object) { W().Destroy(object); }
 GameObject* FindWithTag(std::string_view tag) {

@@ -86,11 +86,18 @@ void World::RemoveService(FrameService* service) {
 
 // ---------------------------------------------------------------- frames
 
+Platform::GameObject* ContentSource::BuildCopy(const Platform::GameObject& original, Platform::GameObject*) {
+    Platform::Log::Error("Instantiate: cannot copy \"" + original.Path() + "\": this content cannot copy objects");
+    return nullptr;
+}
+
 void World::RequestLoad(int buildIndex) {
-    int count = _content ? static_cast<int>(_content->BuildList().size()) : 0;
-    if (buildIndex < 0 || buildIndex >= count) {
+    std::size_t scenes = _content ? _content->BuildList().size() : 0;
+    std::size_t samples = _content ? _content->SampleList().size() : 0;
+    if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= scenes + samples) {
         Platform::Log::Error("Scene with build index " + std::to_string(buildIndex) +
-                             " cannot be loaded: the build list has " + std::to_string(count) + " scenes");
+                             " cannot be loaded: the build list has " + std::to_string(scenes) + " scenes" +
+                             (samples ? " and " + std::to_string(samples) + " samples after them" : std::string()));
         return;
     }
     _pendingLoad = buildIndex;
@@ -382,7 +389,10 @@ void World::ApplyLoad() {
     _pendingLoad = -1;
     UnloadScene();
     _activeScene = index;
-    const std::string& name = _content->BuildList()[static_cast<std::size_t>(index)].name;
+    const auto& scenes = _content->BuildList();
+    auto at = static_cast<std::size_t>(index);
+    const std::string& name =
+        at < scenes.size() ? scenes[at].name : _content->SampleList()[at - scenes.size()].name;
     Platform::Trace::Emit("scene", [&](Platform::Trace::Writer& w) {
         w.Field("index", index);
         w.Field("name", name);

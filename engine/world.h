@@ -55,13 +55,25 @@ class ContentSource {
 public:
     virtual ~ContentSource() = default;
     virtual const std::vector<SceneEntry>& BuildList() const = 0;
-    // Creates the objects of a scene of the build list through
+    // The framework's sample scenes. They are numbered after the build list
+    // (the first sample is BuildList().size()) and only the runner loads
+    // them: Platform::Scenes counts and loads the build list alone, so the
+    // game's next and random levels never reach a sample.
+    virtual const std::vector<SceneEntry>& SampleList() const {
+        static const std::vector<SceneEntry> none;
+        return none;
+    }
+    // Creates the objects of a scene of the build list (or a sample) through
     // World::NewObject/AttachComponent (no hooks run). False on error, which
     // has been logged naming the file and place.
     virtual bool BuildScene(int buildIndex) = 0;
     // Creates a prefab's objects under parent (detached root when null), no
     // hooks run; nullptr on error (logged).
     virtual Platform::GameObject* BuildPrefab(std::string_view path, Platform::GameObject* parent) = 0;
+    // Creates a second copy of an object that this source built, from the
+    // same content, under parent (a root when null); no hooks run. nullptr,
+    // logged, when the object cannot be copied.
+    virtual Platform::GameObject* BuildCopy(const Platform::GameObject& original, Platform::GameObject* parent);
     virtual Platform::Asset* LoadAsset(std::string_view nameOrPath) = 0;
 };
 
@@ -115,6 +127,7 @@ public:
     void SetFixedFrameTime(float seconds) { _fixedFrameTime = seconds; }
 
     // --- frames ---
+    // A scene of the build list or, past its end, a sample (ContentSource).
     void RequestLoad(int buildIndex);
     bool LoadPending() const { return _pendingLoad >= 0; }
     void RunFrame(float unscaledDt);

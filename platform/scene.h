@@ -218,6 +218,15 @@ const std::vector<GameObject*>& Roots();
 GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
 // Creates a copy of a prefab file ("prefabs/saw.json") or nullptr on error.
 GameObject* Instantiate(std::string_view prefabPath, GameObject* parent = nullptr);
+// Creates a copy of a scene object that was built from content (written in a
+// scene file, or a prefab instance) under parent, or as a root, and activates
+// it. The copy is built again from that content: its components have their
+// authored values, and references into the original point at the copy's own
+// objects, others at the scene's. It takes the original's current name, local
+// position, rotation and scale, and active flag. nullptr, with an error
+// logged, for an object that was not built from content or that lies inside
+// a prefab instance.
+GameObject* Instantiate(GameObject& original, GameObject* parent = nullptr);
 // Destroys at the end of the frame; OnDisable/OnDestroy run then.
 void Destroy(GameObject& object);
 

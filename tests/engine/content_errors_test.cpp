@@ -57,7 +57,7 @@ std::string ProbeWith(const std::string& fields) {
 
 // LoadAssetWithDefaults: an asset with a bad field is still made, the field
 // at its default, as a component with a bad field is.
-enum class Action { BuildLevel, Construct, LoadAsset, LoadAssetWithDefaults, BuildPrefab };
+enum class Action { BuildLevel, BuildFirstSample, Construct, LoadAsset, LoadAssetWithDefaults, BuildPrefab };
 
 struct BadCase {
     const char* name;
@@ -92,6 +92,9 @@ TEST_P(BadContent, GivesOneErrorLineNamingFileAndPlace) {
         Engine::JsonContent content(dir.Dir(), world);
         switch (c.action) {
             case Action::BuildLevel: EXPECT_FALSE(content.BuildScene(1)); break;
+            case Action::BuildFirstSample:
+                EXPECT_FALSE(content.BuildScene(static_cast<int>(content.BuildList().size())));
+                break;
             case Action::Construct: EXPECT_TRUE(content.BuildList().empty()); break;
             case Action::LoadAsset: EXPECT_EQ(content.LoadAsset(c.target), nullptr); break;
             case Action::LoadAssetWithDefaults: {
@@ -225,6 +228,20 @@ const BadCase kBadCases[] = {
      WithLevel("", {{"build.json", R"({"scenes": [{"name": "Boot", "path": "scenes/boot.json"},
                                                      {"name": "Level", "path": "scenes/gone.json"}]})"}}),
      Action::BuildLevel, "", "build.json", "build.json: /scenes/1/path: ", "no scene file \"scenes/gone.json\""},
+    // Samples are runnable by name next to the scenes, so names are unique
+    // across both lists.
+    {"SampleNamedLikeAScene",
+     WithLevel("", {{"build.json", R"({"scenes": [{"name": "Boot", "path": "scenes/boot.json"}],
+                                      "samples": [{"name": "Boot", "path": "samples/s.json"}]})"}}),
+     Action::Construct, "", "build.json", "build.json: /samples/0/name: ", "a second scene named \"Boot\""},
+    {"SamplesNotAList",
+     WithLevel("", {{"build.json", R"({"scenes": [{"name": "Boot", "path": "scenes/boot.json"}], "samples": {}})"}}),
+     Action::Construct, "", "build.json", "build.json: /samples: ", "expected an array of scenes, got an object"},
+    {"ManifestPointsAtMissingSample",
+     WithLevel("", {{"build.json", R"({"scenes": [{"name": "Boot", "path": "scenes/boot.json"}],
+                                      "samples": [{"name": "S", "path": "samples/gone.json"}]})"}}),
+     Action::BuildFirstSample, "", "build.json", "build.json: /samples/0/path: ",
+     "no scene file \"samples/gone.json\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BadContent, ::testing::ValuesIn(kBadCases),
