@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/app_paths.h"
+#include "app/autoplay.h"
 #include "app/options.h"
 #include "app/registration.h"
 #include "backends/headless/headless.h"
@@ -29,6 +30,9 @@ constexpr int kExitOk = 0;
 constexpr int kExitContentOrInput = 1;
 constexpr int kExitUsage = 2;
 constexpr long kDefaultFrames = 600;
+// Two minutes a level: far more than a level takes, a cap for a bot that
+// cannot get on.
+constexpr long kAutoplayFramesPerLevel = 7200;
 
 void PrintError(const std::string& text) { std::fprintf(stderr, "toothpaste: %s\n", text.c_str()); }
 
@@ -161,9 +165,12 @@ int Run(const Options& options) {
     std::uint64_t seed = options.seed ? *options.seed : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
     Platform::Random::Seed(seed);
 
+    int levels = options.levels.value_or(1);
     long frames = kDefaultFrames;
     if (options.frames) {
         frames = *options.frames;
+    } else if (options.autoplay) {
+        frames = static_cast<long>(levels) * kAutoplayFramesPerLevel;
     } else if (!script.Events().empty()) {
         // Cover the script and one second after its last action.
         double needed = script.Duration() * 60.0 + 61.0;
@@ -187,6 +194,17 @@ int Run(const Options& options) {
         return UsageError("no scene \"" + options.scene + "\" in the build list (scenes: " + SceneList() + ")");
     }
     runner.SetScript(std::move(script), ElementCentre);
+    std::optional<Autoplay> bot;
+    if (options.autoplay) {
+        bool readable = !options.trace;
+        bot.emplace(levels, [readable](const Autoplay::LevelResult& r) {
+            if (!readable) return;
+            std::string name(Platform::Scenes::Name(r.scene));
+            std::printf("level %d (%s): %s, cleaned %d/%d, payout %d, balance %d\n", r.level, name.c_str(),
+                        r.win ? "win" : "loss", r.cleaned, r.dirty, r.payout, r.balance);
+        });
+        runner.SetInputSource([&bot](Engine::InputEvents& input) { bot->BeforeFrame(input); });
+    }
 
     Platform::Trace::Emit("run", [&](Platform::Trace::Writer& w) {
         w.Field("seed", std::to_string(seed));
@@ -203,12 +221,20 @@ int Run(const Options& options) {
     };
     // A scene that failed to build ends the run: what follows would only
     // repeat the error.
-    callbacks.frame = [](Headless::Runner& r) { return r.GetWorld().ErrorCount() == 0; };
+    callbacks.frame = [&bot](Headless::Runner& r) {
+        return r.GetWorld().ErrorCount() == 0 && !(bot && bot->Done());
+    };
     // The content owns what the world's objects point to: unload first.
     callbacks.shutdown = [](Headless::Runner& r) { r.GetWorld().Shutdown(); };
     long ran = runner.Run(callbacks, frames);
 
     int status = world.ErrorCount() > 0 || runner.InputErrorCount() > 0 ? kExitContentOrInput : kExitOk;
+    if (bot && bot->LevelsReported() < levels) {
+        std::string why = bot->Stuck().empty() ? "the frame limit was reached" : bot->Stuck();
+        PrintError("autoplay: " + std::to_string(bot->LevelsReported()) + " of " + std::to_string(levels) +
+                   " levels played in " + std::to_string(ran) + " frames: " + why);
+        status = kExitContentOrInput;
+    }
     Platform::Trace::Emit("end", [&](Platform::Trace::Writer& w) {
         w.Field("frames", static_cast<std::int64_t>(ran));
         w.Field("contentErrors", world.ErrorCount());

@@ -20,6 +20,8 @@ bool ParseScreen(std::string_view text, int& width, int& height) {
     return width >= 1 && height >= 1 && width <= 16384 && height <= 16384;
 }
 
+constexpr int kMostLevels = 100000;
+
 }  // namespace
 
 const char* Options::Usage() {
@@ -43,10 +45,17 @@ const char* Options::Usage() {
            "  --screen WxH         screen size in pixels (default: 540x960)\n"
            "  --trace              print one JSON object per line on standard output:\n"
            "                       engine events and log lines\n"
+           "  --autoplay           a bot plays: it taps the start screen, steers towards\n"
+           "                       dirty teeth and pickups and away from holes and saws,\n"
+           "                       plays the lottery and replays lost levels; one line\n"
+           "                       per level result\n"
+           "  --levels N           with --autoplay: end the run after N level results\n"
+           "                       (default: 1; --frames then defaults to N x 7200)\n"
            "  --check-content      validate every scene and asset of the content folder\n"
            "  --help               show this text\n"
            "\n"
-           "Exit status: 0 ok, 1 content or input error, 2 usage error.\n";
+           "Exit status: 0 ok, 1 content or input error (or the bot played fewer levels\n"
+           "than asked), 2 usage error.\n";
 }
 
 bool Options::Parse(int argc, const char* const* argv, Options& out, std::string& error) {
@@ -96,6 +105,14 @@ bool Options::Parse(int argc, const char* const* argv, Options& out, std::string
             if (!flag(out.trace)) return false;
         } else if (name == "--check-content") {
             if (!flag(out.checkContent)) return false;
+        } else if (name == "--autoplay") {
+            if (!flag(out.autoplay)) return false;
+        } else if (name == "--levels") {
+            int levels = 0;
+            if (!value(v)) return false;
+            if (!ParseInteger(v, levels) || levels < 1 || levels > kMostLevels)
+                return bad(v, "a number of levels from 1 to 100000");
+            out.levels = levels;
         } else if (name == "--content") {
             if (!value(v)) return false;
             out.contentDir = v;
@@ -125,6 +142,14 @@ bool Options::Parse(int argc, const char* const* argv, Options& out, std::string
             error = "unknown option \"" + std::string(arg) + "\"";
             return false;
         }
+    }
+    if (out.levels && !out.autoplay) {
+        error = "option --levels needs --autoplay";
+        return false;
+    }
+    if (out.autoplay && !out.inputFile.empty()) {
+        error = "options --autoplay and --input cannot be combined: the bot is the input";
+        return false;
     }
     return true;
 }

@@ -9,6 +9,9 @@ struct Options {
     bool headless = false;
     bool trace = false;
     bool checkContent = false;
+    bool autoplay = false;
+    // --levels: levels the bot plays before the run ends (with --autoplay).
+    std::optional<int> levels;
     std::string contentDir;  // empty: the default content folder
     std::string scene;       // name or build index; empty: index 0
     std::optional<long> frames;

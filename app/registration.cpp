@@ -15,6 +15,9 @@
 #if defined(TP_HAS_SERVICES_REGISTRATION)
 #include "services/registration.h"
 #endif
+#if defined(TP_HAS_SAMPLES_REGISTRATION)
+#include "samples/registration.h"
+#endif
 
 void RegisterAllKinds() {
     Engine::RegisterEngineKinds();
@@ -29,5 +32,8 @@ void RegisterAllKinds() {
 #endif
 #if defined(TP_HAS_GAMEPLAY_REGISTRATION)
     _Project::RegisterGameplayKinds();
+#endif
+#if defined(TP_HAS_SAMPLES_REGISTRATION)
+    Template::RegisterSampleKinds();
 #endif
 }

@@ -1,0 +1,218 @@
+#include "app/autoplay_steering.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "gameplay/CollectableFinder.h"
+#include "gameplay/PasteAnimation.h"
+#include "gameplay/TeethCheck.h"
+#include "gameplay/TeethCleaning.h"
+#include "platform/registry.h"
+#include "platform/time.h"
+
+namespace {
+
+using _Project::Scripts::Teeth::HealthLevel;
+
+constexpr int kFramesPerSlice = 1;
+constexpr int kMaxSlices = 160;
+constexpr int kMaxColumns = 256;
+constexpr float kColumnDx = 0.1f;
+// Planning looks this many frames of forward travel ahead.
+constexpr float kHorizonFrames = 60;
+// Kept off the band's edges: a move onto an edge is refused whole.
+constexpr float kEdge = 0.05f;
+// Share of a finger's speed the plan counts on, for the frames lost when the
+// finger is lifted to start a new drag.
+constexpr float kReachShare = 0.8f;
+
+// Holes and saws are given a berth; a tooth or pickup counts as reached only
+// when the volumes overlap by this much.
+constexpr float kHazardMargin = 0.25f;
+constexpr float kRewardOverlap = 0.15f;
+constexpr float kHazardCost = 100;
+constexpr float kDirtyReward = 10;
+constexpr float kPickupReward = 14;
+// A little cost per column moved keeps the tube from wandering for nothing.
+constexpr float kMoveCost = 0.02f;
+
+// An authored float of the component's kind, by its registered name.
+bool ReadFloatField(const Platform::Component& c, const char* name, float& out) {
+    const Platform::ClassInfo* cls = c.Class();
+    const Platform::FieldInfo* field = cls ? cls->FindField(name) : nullptr;
+    if (!field || field->type->kind != Platform::FieldKind::Float) return false;
+    out = *static_cast<const float*>(field->address(const_cast<Platform::Component*>(&c)));
+    return true;
+}
+
+// Saws spin about their vertical axis, so what they sweep is the circle
+// around their box's corners, not the box as it stands this frame.
+Platform::Bounds SpinningBounds(const Platform::Collider& collider) {
+    Platform::Bounds b = collider.WorldBounds();
+    Platform::Vector3 centre = (b.min + b.max) * 0.5f;
+    float radius = std::max(b.max.x - centre.x, b.max.z - centre.z) * std::sqrt(2.0f);
+    if (auto* box = dynamic_cast<const Platform::BoxCollider*>(&collider)) {
+        Platform::Vector3 half = box->size * 0.5f * glm::abs(collider.GetTransform().LossyScale());
+        radius = std::sqrt(half.x * half.x + half.z * half.z);
+    }
+    b.min.x = centre.x - radius;
+    b.max.x = centre.x + radius;
+    b.min.z = centre.z - radius;
+    b.max.z = centre.z + radius;
+    return b;
+}
+
+const Platform::Collider* VolumeOf(const Platform::GameObject& object) {
+    auto* collider = object.GetComponent<Platform::Collider>();
+    return collider && collider->IsActiveAndEnabled() ? collider : nullptr;
+}
+
+}  // namespace
+
+void AutoplaySteering::Reset() {
+    _bandKnown = false;
+    _targetX = 0;
+}
+
+bool AutoplaySteering::ReadBand(const _Project::Scripts::ToothPaste::SwipeController& swipe) {
+    if (_bandKnown) return true;
+    _bandKnown = ReadFloatField(swipe, "_minX", _minX) && ReadFloatField(swipe, "_maxX", _maxX) && _minX < _maxX;
+    return _bandKnown;
+}
+
+float AutoplaySteering::PlanDrag(const _Project::Scripts::ToothPaste::SwipeController& swipe) {
+    const Platform::GameObject& tube = swipe.GetGameObject();
+    Platform::Vector3 position = tube.GetTransform().Position();
+    _targetX = position.x;
+
+    float dt = Platform::Time::UnscaledDeltaTime() * Platform::Time::TimeScale();
+    if (!(dt > 0)) dt = 1.0f / 60.0f;
+    float t = std::clamp(dt * swipe.axisSpeed, 0.0f, 1.0f);
+    auto* paste = tube.GetComponent<_Project::Scripts::ToothPaste::PasteAnimation>();
+    float forward = paste ? paste->speed * dt : 0;
+    if (!(t > 0) || !(forward > 0) || !ReadBand(swipe)) return 0;
+
+    // The volumes that touch things, relative to the tube.
+    const Platform::Collider* body = VolumeOf(tube);
+    if (!body) return 0;
+    auto relative = [&](const Platform::Collider& c) {
+        Platform::Bounds b = c.WorldBounds();
+        return Box{b.min.x - position.x, b.max.x - position.x, b.min.z - position.z, b.max.z - position.z};
+    };
+    _body = relative(*body);
+    auto* cleaning = tube.GetComponentInChildren<_Project::Scripts::Teeth::TeethCleaning>();
+    const Platform::Collider* pasteVolume = cleaning ? VolumeOf(cleaning->GetGameObject()) : nullptr;
+    _paste = pasteVolume ? relative(*pasteVolume) : _body;
+
+    float left = _minX + kEdge, right = _maxX - kEdge;
+    _left = left;
+    _columnDx = kColumnDx;
+    _columns = std::clamp(static_cast<int>(std::floor((right - left) / kColumnDx)) + 1, 1, kMaxColumns);
+    _sliceDz = forward * kFramesPerSlice;
+    _slices = std::clamp(static_cast<int>(std::ceil(kHorizonFrames / kFramesPerSlice)), 2, kMaxSlices);
+    float perSlice = kMaxDragPixels * t * kFramesPerSlice * kReachShare;
+    _reach = std::max(1, static_cast<int>(std::floor(perSlice / kColumnDx)));
+
+    Gather(position.z, _sliceDz * static_cast<float>(_slices));
+    Fill(position.z);
+    int best = Choose(position.x);
+    _targetX = _left + static_cast<float>(best) * _columnDx;
+    float move = _targetX - position.x;
+    if (std::fabs(move) < 0.01f) return 0;
+    return std::clamp(move / t, -kMaxDragPixels, kMaxDragPixels);
+}
+
+void AutoplaySteering::Gather(float tubeZ, float horizon) {
+    _things.clear();
+    float nearest = tubeZ + std::min(_body.z0, _paste.z0);
+    float farthest = tubeZ + horizon + std::max(_body.z1, _paste.z1);
+    auto ahead = [&](const Platform::Bounds& b) { return b.max.z >= nearest && b.min.z <= farthest; };
+    auto box = [](const Platform::Bounds& b) { return Box{b.min.x, b.max.x, b.min.z, b.max.z}; };
+
+    _teeth.clear();
+    Platform::Scenes::FindAll(_teeth);
+    for (auto* tooth : _teeth) {
+        const auto* look = tooth->teeth.Get();
+        const Platform::Collider* volume = VolumeOf(tooth->GetGameObject());
+        if (!look || !volume || !tooth->IsActiveAndEnabled()) continue;
+        Platform::Bounds b = look->teethType == HealthLevel::Saw ? SpinningBounds(*volume) : volume->WorldBounds();
+        if (!ahead(b)) continue;
+        switch (look->teethType) {
+            case HealthLevel::Bad:
+            case HealthLevel::Saw: _things.push_back({box(b), kHazardCost, false, false}); break;
+            case HealthLevel::Medium: _things.push_back({box(b), -kDirtyReward, true, true}); break;
+            case HealthLevel::Healthy: break;
+        }
+    }
+    _pickups.clear();
+    Platform::Scenes::FindAll(_pickups);
+    for (auto* pickup : _pickups) {
+        const auto* amount = pickup->amountNumber.Get();
+        const Platform::Collider* volume = VolumeOf(pickup->GetGameObject());
+        // A pickup that would not refill is left alone.
+        if (!volume || !pickup->IsActiveAndEnabled() || (amount && amount->CollectableModifier.Amount < 0)) continue;
+        Platform::Bounds b = volume->WorldBounds();
+        if (ahead(b)) _things.push_back({box(b), -kPickupReward, false, true});
+    }
+}
+
+void AutoplaySteering::Fill(float tubeZ) {
+    std::size_t cells = static_cast<std::size_t>((_slices + 1) * _columns);
+    if (_cost.size() < cells) {
+        _cost.resize(cells);
+        _value.resize(cells);
+    }
+    std::fill(_cost.begin(), _cost.begin() + static_cast<std::ptrdiff_t>(cells), 0.0f);
+    auto at = [&](int slice, int column) { return static_cast<std::size_t>(slice * _columns + column); };
+
+    for (const Thing& thing : _things) {
+        const Box& f = thing.againstPaste ? _paste : _body;
+        float margin = thing.value > 0 ? kHazardMargin : -kRewardOverlap;
+        // Slices at which the footprint's z-range meets the thing's.
+        float firstRaw = (thing.box.z0 - f.z1 - tubeZ) / _sliceDz;
+        float lastRaw = (thing.box.z1 - f.z0 - tubeZ) / _sliceDz;
+        int first = static_cast<int>(std::ceil(firstRaw)), last = static_cast<int>(std::floor(lastRaw));
+        int span = std::max(1, last - first + 1);
+        first = std::max(first, 1);
+        last = std::min(last, _slices);
+        // Columns at which the footprint's x-range meets it (with the margin).
+        float lo = (thing.box.x0 - margin - f.x1 - _left) / _columnDx;
+        float hi = (thing.box.x1 + margin - f.x0 - _left) / _columnDx;
+        int c0 = std::max(0, static_cast<int>(std::floor(lo)) + 1);
+        int c1 = std::min(_columns - 1, static_cast<int>(std::ceil(hi)) - 1);
+        if (first > last || c0 > c1) continue;
+        float value = thing.spread ? thing.value / static_cast<float>(span) : thing.value;
+        for (int k = first; k <= last; ++k)
+            for (int c = c0; c <= c1; ++c) _cost[at(k, c)] += value;
+    }
+
+    // Cheapest way from each cell to the horizon, moving at most _reach
+    // columns per slice.
+    for (int c = 0; c < _columns; ++c) _value[at(_slices, c)] = _cost[at(_slices, c)];
+    for (int k = _slices - 1; k >= 1; --k)
+        for (int c = 0; c < _columns; ++c) {
+            float best = std::numeric_limits<float>::max();
+            for (int n = std::max(0, c - _reach); n <= std::min(_columns - 1, c + _reach); ++n)
+                best = std::min(best, _value[at(k + 1, n)] + kMoveCost * static_cast<float>(std::abs(n - c)));
+            _value[at(k, c)] = _cost[at(k, c)] + best;
+        }
+}
+
+int AutoplaySteering::Choose(float tubeX) const {
+    float here = (tubeX - _left) / _columnDx;
+    int best = std::clamp(static_cast<int>(std::lround(here)), 0, _columns - 1);
+    float bestCost = std::numeric_limits<float>::max();
+    for (int c = 0; c < _columns; ++c) {
+        float away = std::fabs(static_cast<float>(c) - here);
+        if (away > static_cast<float>(_reach) + 0.5f) continue;
+        float cost = _value[static_cast<std::size_t>(_columns + c)] + kMoveCost * away;
+        // Ties go to the column nearest the tube.
+        if (cost < bestCost - 1e-4f ||
+            (std::fabs(cost - bestCost) <= 1e-4f && away < std::fabs(static_cast<float>(best) - here))) {
+            bestCost = cost;
+            best = c;
+        }
+    }
+    return best;
+}

@@ -1,0 +1,37 @@
+#include "samples/MoneyExample.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "composition/Markers.h"
+
+namespace Template::Scripts::Samples {
+
+namespace {
+constexpr std::int32_t kIncrement = 10;
+constexpr std::int32_t kDecrement = 20;
+}  // namespace
+
+void MoneyExample::Describe(Platform::ClassBuilder<MoneyExample>& c) {
+    c.Base<DI::InjectedMono>();
+    c.Field<&MoneyExample::MoneyText>("MoneyText");
+    c.Field<&MoneyExample::Decrement>("Decrement");
+    c.Point<&MoneyExample::_moneySystem, DI::In>("_moneySystem");
+}
+
+void MoneyExample::OnIncrepemtnWith10() { _moneySystem->Add(kIncrement); }
+
+// MoneySystem refuses to take more than the balance, so below 20 nothing
+// changes.
+void MoneyExample::OnDecrementWith20() { _moneySystem->Decrement(kDecrement); }
+
+void MoneyExample::Update() {
+    std::int32_t balance = _moneySystem->PlayerMoney();
+    // Written into a stack buffer: the label is refreshed every frame.
+    char digits[16];
+    auto written = std::to_chars(digits, digits + sizeof digits, balance);
+    MoneyText->SetText(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+    Decrement->interactable = _moneySystem->IsPurchasable(kDecrement);
+}
+
+}  // namespace Template::Scripts::Samples

@@ -1,0 +1,197 @@
+// The runner's --autoplay bot as a program: it plays through the start
+// screen, the track, the lottery and the lose panel like a player, reports one
+// result per level, and a run with a seed repeats exactly.
+//
+// The flow fixture (tests/fixtures/autoplay) lays two short levels with the
+// full set of screens over a copy of the real content, so the real prefabs
+// and assets are played: "Short Win" can be won, "Short Loss" drains the tube
+// too fast and is always lost.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The trace events of one kind.
+std::vector<Json> Events(const std::string& trace, const std::string& name) {
+    std::vector<Json> events;
+    for (const std::string& line : Lines(trace)) {
+        Json e = Json::parse(line, nullptr, false);
+        if (e.is_object() && e.value("event", "") == name) events.push_back(e);
+    }
+    return events;
+}
+
+class Autoplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        _dir = fs::temp_directory_path() /
+               ("tp-autoplay-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        fs::remove_all(_dir);
+        fs::create_directories(_dir);
+    }
+    void TearDown() override { fs::remove_all(_dir); }
+
+    // The real content with the flow fixture laid over it.
+    std::string FlowContent() {
+        fs::path content = _dir / "content";
+        if (!fs::exists(content)) {
+            fs::copy(TP_CONTENT_DIR, content, fs::copy_options::recursive);
+            fs::copy(std::string(TP_FIXTURES_DIR) + "/autoplay", content,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        }
+        return content.string();
+    }
+
+    // Each run gets a fresh data folder, so no run sees another's progress.
+    Result Run(const std::vector<std::string>& args) {
+        std::string data = (_dir / ("data-" + std::to_string(++_runs))).string();
+        std::string errFile = (_dir / "stderr.txt").string();
+        std::string cmd = Quote(TP_RUNNER) + " --headless --data-dir " + Quote(data);
+        for (const auto& a : args) cmd += " " + Quote(a);
+        cmd += " 2>" + Quote(errFile);
+        Result r;
+        std::FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return r;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+        int raw = ::pclose(p);
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::ifstream err(errFile);
+        std::ostringstream s;
+        s << err.rdbuf();
+        r.err = s.str();
+        return r;
+    }
+
+    fs::path _dir;
+    int _runs = 0;
+};
+
+TEST_F(Autoplay, PlaysFiveLevelsThroughTheScreens) {
+    Result r = Run({"--content", FlowContent(), "--autoplay", "--levels", "5", "--seed", "1", "--trace"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<Json> results = Events(r.out, "level_result");
+    ASSERT_EQ(results.size(), 5u) << r.out;
+
+    // The win: the lottery pays the cleaned teeth times three multipliers of
+    // 1 to 3, into an empty balance.
+    const Json& win = results[0];
+    EXPECT_EQ(win["level"], 1);
+    EXPECT_EQ(win["scene"], 1);
+    EXPECT_EQ(win["win"], true);
+    int cleaned = win["cleaned"];
+    EXPECT_EQ(win["dirty"], 7);
+    EXPECT_GE(cleaned, 4);
+    int payout = win["payout"];
+    EXPECT_GE(payout, cleaned * 3);
+    EXPECT_LE(payout, cleaned * 9);
+    EXPECT_EQ(win["balance"], payout);
+
+    // The next level is the player's level 2; each loss is replayed as level 2
+    // and pays nothing.
+    for (std::size_t i = 1; i < results.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(results[i]["level"], 2);
+        EXPECT_EQ(results[i]["scene"], 2);
+        EXPECT_EQ(results[i]["win"], false);
+        EXPECT_EQ(results[i]["payout"], 0);
+        EXPECT_EQ(results[i]["balance"], payout);
+    }
+    // Each level was started and left through its buttons: one analytics
+    // start per level, a restart before every replay.
+    EXPECT_EQ(Events(r.out, "scene").size(), 6u);  // the boot scene and five levels
+    int restarts = 0;
+    for (const Json& e : Events(r.out, "analytics")) restarts += e["name"] == "level_restart";
+    EXPECT_EQ(restarts, 3);
+}
+
+TEST_F(Autoplay, SteersClearOfHolesAndSawsAndTakesThePickup) {
+    Result r = Run({"--content", FlowContent(), "--autoplay", "--seed", "3", "--trace"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    int heavy = 0, medium = 0;
+    for (const Json& e : Events(r.out, "haptic")) {
+        heavy += e["strength"] == "heavy";
+        medium += e["strength"] == "medium";
+    }
+    EXPECT_EQ(heavy, 0) << "the tube touched a hole or a saw";
+    EXPECT_EQ(medium, 1) << "the one refill of the level";
+    ASSERT_EQ(Events(r.out, "level_result").size(), 1u);
+}
+
+TEST_F(Autoplay, RunsWithFreshDataRepeatExactly) {
+    std::vector<std::string> args = {"--content", FlowContent(), "--autoplay", "--levels", "3", "--seed", "7"};
+    Result first = Run(args);
+    Result second = Run(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::vector<std::string> lines = Lines(first.out);
+    ASSERT_EQ(lines.size(), 3u) << first.out;
+    EXPECT_EQ(lines[0].rfind("level 1 (Short Win): win, cleaned ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("level 2 (Short Loss): loss, cleaned ", 0), 0u) << lines[1];
+    EXPECT_EQ(first.out, second.out);
+
+    args.push_back("--trace");
+    EXPECT_EQ(Run(args).out, Run(args).out);
+}
+
+TEST_F(Autoplay, FewerLevelsThanAskedIsAFailure) {
+    Result r = Run({"--content", FlowContent(), "--autoplay", "--levels", "2", "--frames", "100", "--seed", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find("autoplay: 0 of 2 levels played in 100 frames: the frame limit was reached"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(Autoplay, UsageErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--levels", "2"}, "option --levels needs --autoplay"},
+        {{"--autoplay", "--levels", "0"}, "bad value \"0\" for --levels"},
+        {{"--autoplay", "--levels", "many"}, "bad value \"many\" for --levels"},
+        {{"--autoplay", "--input", "x.txt"}, "options --autoplay and --input cannot be combined"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Result r = Run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
