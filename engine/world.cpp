@@ -132,16 +132,16 @@ void World::RunFrame(float unscaledDt) {
     for (FrameService* s : _services) s->PointerEvents();
 
     // 4. Per-frame hooks, routines, tweens.
-    for (std::size_t i = 0, n = _components.size(); i < n; ++i) {
-        Component* c = _components[i];
+    for (std::size_t i = 0, n = _updaters.size(); i < n; ++i) {
+        Component* c = _updaters[i];
         if (c && c->_started && c->IsActiveAndEnabled()) Invoke(*c, &Component::Update, "Update");
     }
     StepRoutines();
     for (FrameService* s : _services) s->AfterRoutines(_dt);
 
     // 5. After all updates.
-    for (std::size_t i = 0, n = _components.size(); i < n; ++i) {
-        Component* c = _components[i];
+    for (std::size_t i = 0, n = _lateUpdaters.size(); i < n; ++i) {
+        Component* c = _lateUpdaters[i];
         if (c && c->_started && c->IsActiveAndEnabled()) Invoke(*c, &Component::LateUpdate, "LateUpdate");
     }
 
@@ -235,8 +235,10 @@ void World::WakeTree(GameObject& object) {
 void World::WakeComponent(Component& c) {
     if (!c._awoken) {
         c._awoken = true;
-        // Per-frame hooks follow the order in which components woke.
-        _components.push_back(&c);
+        // Per-frame hooks follow the order in which components woke, and only
+        // classes that override them are walked.
+        if (!c._class || c._class->hasUpdate) _updaters.push_back(&c);
+        if (!c._class || c._class->hasLateUpdate) _lateUpdaters.push_back(&c);
         NameReferences(c);
         Invoke(c, &Component::Awake, "Awake");
     }
@@ -354,7 +356,8 @@ void World::DestroyNow(GameObject& object) {
     Detach(object);
     for (auto& c : object._components) {
         StopRoutinesOf(*c);
-        std::replace(_components.begin(), _components.end(), c.get(), static_cast<Component*>(nullptr));
+        std::replace(_updaters.begin(), _updaters.end(), c.get(), static_cast<Component*>(nullptr));
+        std::replace(_lateUpdaters.begin(), _lateUpdaters.end(), c.get(), static_cast<Component*>(nullptr));
         std::replace(_startQueue.begin(), _startQueue.end(), c.get(), static_cast<Component*>(nullptr));
         ReleaseSlot(*c);
         _componentsDirty = true;
@@ -377,7 +380,8 @@ void World::Compact() {
         }
     }
     if (_componentsDirty) {
-        _components.erase(std::remove(_components.begin(), _components.end(), nullptr), _components.end());
+        _updaters.erase(std::remove(_updaters.begin(), _updaters.end(), nullptr), _updaters.end());
+        _lateUpdaters.erase(std::remove(_lateUpdaters.begin(), _lateUpdaters.end(), nullptr), _lateUpdaters.end());
         _componentsDirty = false;
     }
     _routines.erase(std::remove_if(_routines.begin(), _routines.end(), [](const RoutineSlot& s) { return s.dead; }),
@@ -427,7 +431,8 @@ void World::UnloadScene() {
         ReleaseSlot(*o);
     }
     _roots.clear();
-    _components.clear();
+    _updaters.clear();
+    _lateUpdaters.clear();
     _startQueue.clear();
     _toDestroy.clear();
     _objects.clear();

@@ -216,7 +216,8 @@ private:
     std::vector<std::unique_ptr<Platform::GameObject>> _objects;
     std::vector<Platform::GameObject*> _roots;
     // Woken components in the order they woke, for Update/LateUpdate.
-    std::vector<Platform::Component*> _components;
+    std::vector<Platform::Component*> _updaters;
+    std::vector<Platform::Component*> _lateUpdaters;
     std::vector<Platform::Component*> _startQueue;
     std::vector<Platform::GameObject*> _toDestroy;
     std::vector<RoutineSlot> _routines;

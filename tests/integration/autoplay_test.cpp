@@ -5,7 +5,7 @@
 // The flow fixture (tests/fixtures/autoplay) lays two short levels with the
 // full set of screens over a copy of the real content, so the real prefabs
 // and assets are played: "Short Win" can be won, "Short Loss" drains the tube
-// too fast and is always lost.
+// too fast and is always lost. The real content is played as it stands too.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,6 +164,37 @@ TEST_F(Autoplay, RunsWithFreshDataRepeatExactly) {
 
     args.push_back("--trace");
     EXPECT_EQ(Run(args).out, Run(args).out);
+}
+
+TEST_F(Autoplay, PlaysFiveLevelsOfTheRealContentTheSameWayTwice) {
+    std::vector<std::string> args = {"--autoplay", "--levels", "5", "--seed", "1", "--trace"};
+    Result first = Run(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::vector<Json> results = Events(first.out, "level_result");
+    ASSERT_EQ(results.size(), 5u) << first.out;
+    int balance = 0, level = 1;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Json& r = results[i];
+        SCOPED_TRACE(r.dump());
+        // The player's level number grows with each level won, not replayed.
+        EXPECT_EQ(r["level"], level);
+        level += r["win"] == true;
+        EXPECT_GE(r["scene"].get<int>(), 1);
+        int paid = r["payout"];
+        if (r["win"] == true) {
+            // Most dirty teeth of every level can be reached.
+            EXPECT_GE(r["cleaned"].get<int>() * 4, r["dirty"].get<int>() * 3);
+            EXPECT_GE(paid, r["cleaned"].get<int>() * 3);
+            EXPECT_LE(paid, r["cleaned"].get<int>() * 9);
+        } else {
+            EXPECT_EQ(paid, 0);
+        }
+        balance += paid;
+        EXPECT_EQ(r["balance"], balance);
+    }
+
+    // A fresh data folder and the same seed: the same run, line for line.
+    EXPECT_EQ(Run(args).out, first.out);
 }
 
 TEST_F(Autoplay, FewerLevelsThanAskedIsAFailure) {
