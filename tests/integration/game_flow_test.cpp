@@ -3,10 +3,9 @@
 // the same data folder that comes back to the stored level with the stored
 // balance; and a damaged preferences file at start-up.
 //
-// A run of the game is played in-process (a Session: the preferences file and
-// event log of a data folder, a seeded random source, the real content, the
-// trace collected as JSON lines) so that what the trace does not carry, such
-// as the texts of the screens, can be read off the objects between frames.
+// The game is played in-process (a ContentSession on the real content) so
+// that what the trace does not carry, such as the texts of the screens, can be
+// read off the objects between frames.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,29 +21,16 @@
 #include <string>
 #include <vector>
 
-#include "app/registration.h"
-#include "backends/headless/headless.h"
-#include "engine/content_loader.h"
-#include "engine/log.h"
-#include "engine/preferences.h"
-#include "engine/social_sdk.h"
-#include "engine/trace.h"
-#include "gameplay/LotteryMechanics.h"
-#include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "tests/support/ContentSession.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using TestSupport::ReadAll;
 
 std::vector<Json> JsonLines(const std::string& text) {
     std::vector<Json> lines;
@@ -76,65 +62,7 @@ std::vector<Sent> Analytics(const std::vector<Json>& events) {
     return sent;
 }
 
-// One run of the game on a data folder, as the runner sets it up: the
-// preferences file and the event log there, the random source seeded, the
-// trace collected. Starts at the boot scene.
-class Session {
-public:
-    Session(const fs::path& data, std::uint64_t seed, const std::string& input) {
-        RegisterAllKinds();
-        Engine::SocialSdkRecord::Reset();
-        Engine::Preferences::Open((data / "prefs.json").string());
-        Engine::SetEventLogPath((data / "events.jsonl").string());
-        Platform::Random::Seed(seed);
-        Engine::SetTraceSink([this](std::string_view line) { trace.push_back(Json::parse(line)); });
-        _previousLog = Engine::SetLogSink([this](Platform::LogLevel level, std::string_view text) {
-            if (level != Platform::LogLevel::Info) logged.push_back(std::string(Engine::LogLevelName(level)) + ": " + std::string(text));
-        });
-        Headless::InputScript script = Headless::InputScript::Parse(input, "session input");
-        EXPECT_TRUE(script.Ok()) << (script.Errors().empty() ? "" : script.Errors()[0]);
-        _runner.SetScript(std::move(script), [](std::string_view path) -> std::optional<Platform::Vector2> {
-            Platform::GameObject* object = Platform::Scenes::Find(path);
-            auto* rect = object && object->ActiveInHierarchy() ? object->GetComponent<Platform::RectTransform>() : nullptr;
-            if (!rect) return std::nullopt;
-            return rect->ScreenRectangle().Center();
-        });
-        _content = std::make_unique<Engine::JsonContent>(TP_CONTENT_DIR, _runner.GetWorld());
-        _runner.GetWorld().SetContent(_content.get());
-        _runner.GetWorld().RequestLoad(0);
-    }
-    ~Session() {
-        // The content owns what the scene points to: unload first.
-        _runner.GetWorld().Shutdown();
-        Engine::SetTraceSink({});
-        Engine::SetLogSink(std::move(_previousLog));
-        Engine::SetEventLogPath("");
-        Engine::Preferences::Reset();
-    }
-
-    // Steps until the condition holds, at most limit frames.
-    bool StepUntil(const std::function<bool()>& condition, int limit) {
-        for (int i = 0; i < limit; ++i) {
-            if (condition()) return true;
-            _runner.Step();
-        }
-        return condition();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) _runner.Step();
-    }
-    int Scene() const { return Platform::Scenes::ActiveIndex(); }
-    int ContentErrors() { return _runner.GetWorld().ErrorCount(); }
-    int InputErrors() const { return _runner.InputErrorCount(); }
-
-    std::vector<Json> trace;
-    std::vector<std::string> logged;  // warnings and errors
-
-private:
-    Headless::Runner _runner;
-    std::unique_ptr<Engine::JsonContent> _content;
-    Engine::LogSink _previousLog;
-};
+using Session = TestSupport::ContentSession;
 
 Platform::GameObject* Find(const char* path) { return Platform::Scenes::Find(path); }
 
@@ -291,6 +219,33 @@ TEST_F(GameFlow, WinLotteryNextLevelLossReplayThenRebootIntoTheStoredLevel) {
                                   {"level_fail", 2, 2},    {"level_restart", 2, 2}, {"level_start", 2, 2},
                                   {"level_start", 2, 2}};
     EXPECT_EQ(logged, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// A preferences file cut short by a crash or a full disk: the game starts
+// from a fresh install's defaults, says which file it set aside, keeps the
+// damaged bytes, and never reads them again.
+TEST_F(GameFlow, DamagedPreferencesStartFromDefaultsAndKeepTheFileAside) {
+    const std::string damaged = R"({"version": 1, "values": {"CurrentScene": 2, "PlayerMon)";
+    { std::ofstream(Data() / "prefs.json", std::ios::binary) << damaged; }
+    {
+        Session run(Data(), 3, "0.5 tap-on Canvas/StartScreen/View\n");
+        ASSERT_TRUE(run.StepUntil([&] { return run.Scene() > 0; }, 10));
+        EXPECT_EQ(run.Scene(), 1);
+        run.Frames(60);
+        EXPECT_EQ(TextOf(kCaption), "LEVEL 1");
+        EXPECT_EQ(TextOf(kCoins), "0");
+        ASSERT_EQ(run.logged.size(), 1u);
+        EXPECT_NE(run.logged[0].find((Data() / "prefs.json").string()), std::string::npos) << run.logged[0];
+        EXPECT_NE(run.logged[0].find("damaged"), std::string::npos) << run.logged[0];
+        EXPECT_EQ(Analytics(run.trace), (std::vector<Sent>{{"level_start", 1, 1}}));
+    }
+    EXPECT_EQ(ReadAll(Data() / "prefs.json.damaged-1"), damaged);
+    // Nothing has been stored since: the damaged file is not in the way.
+    EXPECT_FALSE(fs::exists(Data() / "prefs.json"));
 }
 
 }  // namespace

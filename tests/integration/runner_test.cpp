@@ -149,3 +149,39 @@ TEST_F(RunnerProgram, SameSeedAndInputGiveTheSameOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each sample scene of the real content, named on the command line with the
+// input file written for it: it loads by name and runs without an error.
+TEST_F(RunnerProgram, SampleScenesRunByNameWithTheirInputFiles) {
+    const std::string input = std::string(TP_FIXTURES_DIR) + "/input/";
+    const std::pair<const char*, const char*> cases[] = {
+        {"Sample Input Injection", "samples_move_diagonal.txt"},
+        {"Sample Input Signals", "samples_move_diagonal.txt"},
+        {"Sample Pool", "samples_pool.txt"},
+        {"Sample Money", "samples_money.txt"},
+        {"Sample Get Rigidbody", "samples_space_only.txt"},
+    };
+    for (const auto& [scene, file] : cases) {
+        SCOPED_TRACE(scene);
+        Result r = Run({"--headless", "--scene", scene, "--input", input + file, "--seed", "1", "--trace"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::istringstream lines(r.out);
+        int loads = 0;
+        for (std::string line; std::getline(lines, line);) {
+            auto event = nlohmann::json::parse(line);
+            if (event["event"] == "scene") loads += event["name"] == scene;
+            if (event["event"] == "log") {
+                EXPECT_EQ(event["level"], "info") << line;
+            }
+            if (event["event"] == "end") {
+                EXPECT_EQ(event["contentErrors"], 0);
+                EXPECT_EQ(event["inputErrors"], 0);
+            }
+        }
+        EXPECT_EQ(loads, 1) << r.out;
+    }
+}
+
+}  // namespace
