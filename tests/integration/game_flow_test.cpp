@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gui.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "tests/support/ContentSession.h"
@@ -246,6 +247,39 @@ TEST_F(GameFlow, DamagedPreferencesStartFromDefaultsAndKeepTheFileAside) {
     EXPECT_EQ(ReadAll(Data() / "prefs.json.damaged-1"), damaged);
     // Nothing has been stored since: the damaged file is not in the way.
     EXPECT_FALSE(fs::exists(Data() / "prefs.json"));
+}
+
+}  // namespace
+
+namespace {
+
+// The frame-rate overlay of the level screens follows the publishing
+// configuration: silent as shipped, a label on every frame once ShowFPS is on.
+TEST_F(GameFlow, FrameRateOverlayShowsInLevelsOnlyWhenTheConfigurationAsks) {
+    fs::path content = _dir / "content";
+    fs::copy(TP_CONTENT_DIR, content, fs::copy_options::recursive);
+    fs::path config = content / "resources" / "BrimloPublishingConfig.json";
+    Json shown = Json::parse(ReadAll(config));
+    shown["ShowFPS"] = true;
+    struct Case {
+        const char* name;
+        std::string contentDir;
+        bool labels;
+    };
+    const Case cases[] = {{"as shipped", TP_CONTENT_DIR, false}, {"ShowFPS on", content.string(), true}};
+    { std::ofstream(config) << shown.dump(); }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session run(Data(), 1, "", 0, c.contentDir);
+        ASSERT_TRUE(run.StepUntil([&] { return run.Scene() == 1; }, 10));
+        run.Frames(30);
+        std::span<const Engine::Gui::DrawnLabel> labels = Engine::Gui::Labels();
+        ASSERT_EQ(labels.size(), c.labels ? 1u : 0u);
+        if (c.labels) {
+            EXPECT_NE(labels[0].text.find(" fps)"), std::string::npos) << labels[0].text;
+        }
+        EXPECT_EQ(run.logged, std::vector<std::string>{});
+    }
 }
 
 }  // namespace
