@@ -6,7 +6,6 @@
 #include "flow/FinishLevelHandler.h"
 #include "flow/FinishView.h"
 #include "flow/FirstScene.h"
-#include "flow/FirstTapStarter.h"
 #include "flow/LevelText.h"
 #include "flow/MoneySystem.h"
 #include "flow/MoneyText.h"
@@ -33,7 +32,6 @@ void RegisterFlowKinds() {
     Platform::Register<FirstScene>("FirstScene");
     Platform::Register<StartMenu>("StartMenu");
     // NOTE: the tap-anywhere stand-in stays until every level uses StartMenu.
-    Platform::Register<UI::StartMenu::FirstTapStarter>("FirstTapStarter");
     Platform::Register<FinishLevelHandler>("FinishLevelHandler");
     Platform::Register<FinishView>("FinishView");
     Platform::Register<Monetization::MoneySystem>("MoneySystem");
