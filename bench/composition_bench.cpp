@@ -55,6 +55,40 @@ void BM_BoostSignals2OneHandler(benchmark::State& state) {
 }
 BENCHMARK(BM_BoostSignals2OneHandler);
 
+// A one-field payload, as most of the game's signals carry (the coins paid,
+// the teeth cleaned): it travels in a register all the way. The payload above
+// has the finish signal's three fields, which GCC builds on the stack and
+// reloads for the call, a cost both buses pay alike.
+struct Count {
+    std::int32_t value;
+};
+struct CountReceiver {
+    std::int64_t sum = 0;
+    void OnCount(Count c) { sum += c.value; }
+};
+
+void BM_SignalBusFireOneFieldPayload(benchmark::State& state) {
+    SignalBus bus;
+    CountReceiver r;
+    bus.Sub(&r, &CountReceiver::OnCount);
+    for (auto _ : state) {
+        bus.Fire(Count{1});
+        benchmark::DoNotOptimize(r.sum);
+    }
+}
+BENCHMARK(BM_SignalBusFireOneFieldPayload);
+
+void BM_BoostSignals2OneFieldPayload(benchmark::State& state) {
+    boost::signals2::signal<void(Count)> signal;
+    CountReceiver r;
+    signal.connect([&r](Count c) { r.OnCount(c); });
+    for (auto _ : state) {
+        signal(Count{1});
+        benchmark::DoNotOptimize(r.sum);
+    }
+}
+BENCHMARK(BM_BoostSignals2OneFieldPayload);
+
 // Services offered on the system object, as in a level scene.
 class ServiceA : public Platform::Component {};
 class ServiceB : public Platform::Component {};

@@ -79,10 +79,8 @@ public:
         auto& handlers = GetList<T>().handlers;
         if (Platform::Trace::Active()) TraceFire(data);
         for (std::size_t i = 0; i < handlers.size(); ++i) {
-            const auto& handler = handlers[i];
-            if (!handler.IsBound()) continue;
             try {
-                handler(data);
+                handlers[i].InvokeIfBound(data);
             } catch (...) {
                 detail::ReportHandlerError(detail::PayloadName<T>(), i, std::current_exception());
             }
@@ -100,12 +98,19 @@ public:
     void Dispose() { Clear(); }
 
 private:
+    // The lookup is inlined into every Fire; making a list is not.
     template <class T>
-    detail::List<T>& GetList() {
+    [[gnu::always_inline]] detail::List<T>& GetList() {
         std::size_t id = detail::PayloadId<T>();
+        if (id < _dictionary.size() && _dictionary[id]) [[likely]]
+            return static_cast<detail::List<T>&>(*_dictionary[id]);
+        return MakeList<T>(id);
+    }
+    template <class T>
+    [[gnu::noinline]] detail::List<T>& MakeList(std::size_t id) {
         if (id >= _dictionary.size()) _dictionary.resize(id + 1);
         auto& slot = _dictionary[id];
-        if (!slot) slot = std::make_unique<detail::List<T>>();
+        slot = std::make_unique<detail::List<T>>();
         return static_cast<detail::List<T>&>(*slot);
     }
 

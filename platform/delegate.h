@@ -51,6 +51,19 @@ public:
         if (_invoke) return _invoke(*this, std::forward<Args>(args)...);
         return _fn(std::forward<Args>(args)...);
     }
+    // Calls a bound delegate; false, without a call, for an unbound one
+    // (empty, or a member handler or closure without an object). Member
+    // handlers, the dispatchers' usual case, are tested first.
+    bool InvokeIfBound(Args... args) const {
+        if (_invoke) [[likely]] {
+            if (!_target) return false;
+            _invoke(*this, std::forward<Args>(args)...);
+            return true;
+        }
+        if (!_fn || !_target) return false;
+        _fn(std::forward<Args>(args)...);
+        return true;
+    }
 
 private:
     const void* _target = nullptr;

@@ -61,6 +61,7 @@ TEST(SignalBus, UnboundAndEmptyHandlersAreSkippedSilently) {
     SignalBus bus;
     bus.Sub<Ping>(Platform::Delegate<void(Ping)>(+[](Ping) { ++freeCalls; }));
     bus.Sub<Ping>(Platform::Delegate<void(Ping)>());
+    bus.Sub(static_cast<Listener*>(nullptr), &Listener::OnPing);  // a member handler without its object
     int closureCalls = 0;
     bus.Sub<Ping>([&closureCalls](Ping) { ++closureCalls; });
     Engine::LogCapture log;
