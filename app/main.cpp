@@ -1,11 +1,14 @@
-// The `toothpaste` runner: plays the game headless for a number of frames,
-// with scripted input, a seed and an optional machine-readable trace.
+// The `toothpaste` runner: plays the game in a window, or headless for a
+// number of frames with scripted input, a seed and an optional
+// machine-readable trace, optionally writing the last frame as a picture.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/app_paths.h"
 #include "app/autoplay.h"
@@ -23,6 +26,11 @@
 #include "platform/scene.h"
 #include "platform/trace.h"
 #include "platform/ui.h"
+#if defined(TP_HAS_GL)
+#include "backends/gl/offscreen.h"
+#include "backends/gl/renderer.h"
+#include "backends/gl/window.h"
+#endif
 
 namespace {
 
@@ -150,7 +158,36 @@ int Run(const Options& options) {
     RegisterAllKinds();
     if (options.checkContent) return Engine::CheckContent(contentDir) == 0 ? kExitOk : kExitContentOrInput;
 
-    if (!options.headless) std::fputs("toothpaste: no window backend yet; running headless\n", stderr);
+    // Where the frames go: a window, an offscreen picture or nowhere.
+#if defined(TP_HAS_GL)
+    std::unique_ptr<GlBackend::Window> window;
+    std::unique_ptr<GlBackend::OffscreenContext> offscreen;
+    std::optional<GlRender::Renderer> shotRenderer;
+    if (!options.screenshot.empty()) {
+        std::string why;
+        offscreen = GlBackend::OffscreenContext::Create(why);
+        if (offscreen) {
+            shotRenderer.emplace();
+            if (!shotRenderer->Init(GlRender::kDefaultFontPath, why)) offscreen.reset();
+        }
+        if (!offscreen) {
+            PrintError("cannot render offscreen for --screenshot: " + why);
+            return kExitContentOrInput;
+        }
+    } else if (!options.headless) {
+        std::string why = GlBackend::Window::Unavailable();
+        if (why.empty()) window = GlBackend::Window::Open(options.screenWidth, options.screenHeight, "Toothpaste", why);
+        if (!window) std::fprintf(stderr, "toothpaste: cannot open a window: %s; running headless\n", why.c_str());
+    }
+#else
+    if (!options.screenshot.empty())
+        return UsageError("--screenshot needs the window backend, which this build does not have (see TP_BUILD_GL)");
+    if (!options.headless) std::fputs("toothpaste: this build has no window backend; running headless\n", stderr);
+#endif
+    bool windowed = false;
+#if defined(TP_HAS_GL)
+    windowed = window != nullptr;
+#endif
 
     Headless::InputScript script;
     if (!options.inputFile.empty()) {
@@ -169,6 +206,8 @@ int Run(const Options& options) {
     long frames = kDefaultFrames;
     if (options.frames) {
         frames = *options.frames;
+    } else if (windowed) {
+        frames = -1;  // until the window is closed
     } else if (options.autoplay) {
         frames = static_cast<long>(levels) * kAutoplayFramesPerLevel;
     } else if (!script.Events().empty()) {
@@ -195,6 +234,7 @@ int Run(const Options& options) {
     }
     runner.SetScript(std::move(script), ElementCentre);
     std::optional<Autoplay> bot;
+    Headless::Runner::InputSource botInput;
     if (options.autoplay) {
         bool readable = !options.trace;
         bot.emplace(levels, [readable](const Autoplay::LevelResult& r) {
@@ -203,7 +243,8 @@ int Run(const Options& options) {
             std::printf("level %d (%s): %s, cleaned %d/%d, payout %d, balance %d\n", r.level, name.c_str(),
                         r.win ? "win" : "loss", r.cleaned, r.dirty, r.payout, r.balance);
         });
-        runner.SetInputSource([&bot](Engine::InputEvents& input) { bot->BeforeFrame(input); });
+        botInput = [&bot](Engine::InputEvents& input) { bot->BeforeFrame(input); };
+        runner.SetInputSource(botInput);
     }
 
     Platform::Trace::Emit("run", [&](Platform::Trace::Writer& w) {
@@ -226,9 +267,39 @@ int Run(const Options& options) {
     };
     // The content owns what the world's objects point to: unload first.
     callbacks.shutdown = [](Headless::Runner& r) { r.GetWorld().Shutdown(); };
+    bool shotFailed = false;
+#if defined(TP_HAS_GL)
+    if (shotRenderer) {
+        // The last frame is drawn before the scene goes.
+        callbacks.shutdown = [&](Headless::Runner& r) {
+            std::vector<std::uint8_t> pixels;
+            std::string why;
+            shotRenderer->Render(r.GetWorld(), options.screenWidth, options.screenHeight);
+            shotRenderer->ReadPixels(pixels);
+            if (!GlBackend::WritePng(options.screenshot, options.screenWidth, options.screenHeight, pixels, why)) {
+                PrintError(why);
+                shotFailed = true;
+            }
+            r.GetWorld().Shutdown();
+            shotRenderer->Release();
+        };
+    }
+    long ran = 0;
+    if (window) {
+        GlBackend::Window::Loop loop;
+        loop.maxFrames = frames;
+        // A script replays as it does headless: at the fixed frame time.
+        loop.fixedClock = !runner.ScriptFinished();
+        loop.extra = botInput;
+        ran = window->Run(runner, callbacks, loop);
+    } else {
+        ran = runner.Run(callbacks, frames);
+    }
+#else
     long ran = runner.Run(callbacks, frames);
+#endif
 
-    int status = world.ErrorCount() > 0 || runner.InputErrorCount() > 0 ? kExitContentOrInput : kExitOk;
+    int status = world.ErrorCount() > 0 || runner.InputErrorCount() > 0 || shotFailed ? kExitContentOrInput : kExitOk;
     if (bot && bot->LevelsReported() < levels) {
         std::string why = bot->Stuck().empty() ? "the frame limit was reached" : bot->Stuck();
         PrintError("autoplay: " + std::to_string(bot->LevelsReported()) + " of " + std::to_string(levels) +

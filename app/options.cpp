@@ -27,22 +27,30 @@ constexpr int kMostLevels = 100000;
 const char* Options::Usage() {
     return "Usage: toothpaste [options]\n"
            "\n"
-           "Runs the toothpaste game. There is no window backend yet, so the game\n"
-           "always runs headless: a fixed frame time of 1/60 s, no rendering.\n"
+           "Runs the toothpaste game. Without --headless it opens a window (when this\n"
+           "build has the window backend and a display is available; otherwise it\n"
+           "says so and runs headless). Drag with the mouse to steer; Ctrl+Q or\n"
+           "closing the window quits. Headless runs use a fixed frame time of 1/60 s\n"
+           "and draw nothing, unless --screenshot asks for the last frame.\n"
            "\n"
            "Options:\n"
            "  --headless           run without a window\n"
+           "  --screenshot FILE    run without a window at the fixed frame time, render\n"
+           "                       offscreen (no display needed) and write the last\n"
+           "                       frame to FILE as PNG\n"
            "  --content DIR        content folder (default: the repository's content/,\n"
            "                       else content/ next to the executable)\n"
            "  --scene NAME|INDEX   start at this scene of the build list (default: 0)\n"
            "  --frames N           run N frames (default: 600, or longer to cover the\n"
-           "                       input file and one second after it)\n"
+           "                       input file and one second after it; in a window:\n"
+           "                       until it is closed)\n"
            "  --input FILE         scripted input, one time-stamped action per line\n"
            "  --seed N             seed of the random source (default: a fresh one,\n"
            "                       printed in the trace)\n"
            "  --data-dir DIR       where the preferences file lives (default:\n"
            "                       $XDG_DATA_HOME/toothpaste or ~/.local/share/toothpaste)\n"
-           "  --screen WxH         screen size in pixels (default: 540x960)\n"
+           "  --screen WxH         screen size in pixels (default: 540x960); a window\n"
+           "                       opens at this size and may be resized\n"
            "  --trace              print one JSON object per line on standard output:\n"
            "                       engine events and log lines\n"
            "  --autoplay           a bot plays: it taps the start screen, steers towards\n"
@@ -132,6 +140,9 @@ bool Options::Parse(int argc, const char* const* argv, Options& out, std::string
             if (!value(v)) return false;
             if (!ParseInteger(v, seed)) return bad(v, "a whole number from 0 to 18446744073709551615");
             out.seed = seed;
+        } else if (name == "--screenshot") {
+            if (!value(v)) return false;
+            out.screenshot = v;
         } else if (name == "--data-dir") {
             if (!value(v)) return false;
             out.dataDir = v;

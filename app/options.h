@@ -18,6 +18,8 @@ struct Options {
     std::string inputFile;
     std::optional<std::uint64_t> seed;
     std::string dataDir;  // empty: the per-user data folder
+    // --screenshot: render offscreen and write the last frame there (PNG).
+    std::string screenshot;
     int screenWidth = 540;
     int screenHeight = 960;
 

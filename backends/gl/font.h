@@ -1,0 +1,61 @@
+#pragma once
+// A font baked once into a signed-distance atlas (one byte a texel), so that
+// one small texture draws text sharp at every size. Covers printable ASCII
+// and Latin-1; other characters draw as '?'.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace GlRender {
+
+struct Glyph {
+    // Atlas rectangle, texels.
+    std::uint16_t x = 0, y = 0, w = 0, h = 0;
+    // Offset of the bitmap's top-left from the pen on the baseline, in
+    // atlas texels, y downwards as in the bitmap.
+    float xoff = 0, yoff = 0;
+    float advance = 0;  // texels at the bake size
+    bool present = false;
+};
+
+class Font {
+public:
+    static constexpr int kFirst = 32;
+    static constexpr int kLast = 255;
+    static constexpr int kAtlasWidth = 1024;
+    static constexpr int kAtlasHeight = 512;
+    // Pixel height of the em at which glyphs are baked.
+    static constexpr float kBakeSize = 44.0f;
+
+    // Reads a TrueType file and bakes the atlas; false with a message naming
+    // the file when it cannot be read or is not a usable font.
+    bool Load(const std::string& path, std::string& error);
+    bool Loaded() const { return !_atlas.empty(); }
+
+    const std::vector<std::uint8_t>& Atlas() const { return _atlas; }
+    // The glyph of a code point, '?' for one outside the atlas.
+    const Glyph& Get(std::uint32_t codepoint) const;
+    // Ascent and descent (negative) of the baked em, in texels.
+    float Ascent() const { return _ascent; }
+    float Descent() const { return _descent; }
+    float LineGap() const { return _lineGap; }
+    // Width of one line of UTF-8 text at the bake size, texels.
+    float LineWidth(std::string_view utf8) const;
+
+private:
+    std::vector<std::uint8_t> _atlas;
+    Glyph _glyphs[kLast - kFirst + 1];
+    float _ascent = 0, _descent = 0, _lineGap = 0;
+};
+
+// Reads one code point from UTF-8 at text[i], advancing i; a bad byte
+// reads as U+FFFD.
+std::uint32_t NextCodepoint(std::string_view text, std::size_t& i);
+
+}  // namespace GlRender
+
+namespace GlRender {
+// The game's font (Debian's fonts-dejavu-core).
+inline constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+}  // namespace GlRender

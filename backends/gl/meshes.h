@@ -1,0 +1,29 @@
+#pragma once
+// The built-in meshes a MeshRenderer names, generated at start-up: positions
+// and normals in the object's local space (left-handed, +y up, +z forward).
+// Sizes follow the content's colliders: a unit cube, a sphere of diameter 1,
+// a cylinder of diameter 1 and height 1 standing on the y axis, a tooth as a
+// rounded unit box, a paste tube lying along z (about 2 long, crimped at the
+// front), a saw as a flat toothed disc of diameter 1.4 spinning about y, and
+// a unit plane facing +y.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace GlRender {
+
+struct MeshData {
+    // x y z nx ny nz per vertex.
+    std::vector<float> vertices;
+    std::vector<std::uint16_t> indices;
+
+    std::size_t VertexCount() const { return vertices.size() / 6; }
+};
+
+enum class BuiltinMesh : std::uint8_t { Cube, Sphere, Cylinder, Tooth, Tube, Saw, Plane, Count };
+
+// The mesh a name selects; an unknown name draws as a cube.
+BuiltinMesh MeshFromName(std::string_view name);
+MeshData BuildMesh(BuiltinMesh mesh);
+
+}  // namespace GlRender
