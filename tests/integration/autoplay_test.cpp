@@ -18,22 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using Result = TestSupport::ProgramResult;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -52,17 +44,8 @@ std::vector<Json> Events(const std::string& trace, const std::string& name) {
     return events;
 }
 
-class Autoplay : public ::testing::Test {
+class Autoplay : public TestSupport::TempDirTest {
 protected:
-    void SetUp() override {
-        static int counter = 0;
-        _dir = fs::temp_directory_path() /
-               ("tp-autoplay-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::remove_all(_dir);
-        fs::create_directories(_dir);
-    }
-    void TearDown() override { fs::remove_all(_dir); }
-
     // The real content with the flow fixture laid over it.
     std::string FlowContent() {
         fs::path content = _dir / "content";
@@ -76,27 +59,11 @@ protected:
 
     // Each run gets a fresh data folder, so no run sees another's progress.
     Result Run(const std::vector<std::string>& args) {
-        std::string data = (_dir / ("data-" + std::to_string(++_runs))).string();
-        std::string errFile = (_dir / "stderr.txt").string();
-        std::string cmd = Quote(TP_RUNNER) + " --headless --data-dir " + Quote(data);
-        for (const auto& a : args) cmd += " " + Quote(a);
-        cmd += " 2>" + Quote(errFile);
-        Result r;
-        std::FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-        int raw = ::pclose(p);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::ifstream err(errFile);
-        std::ostringstream s;
-        s << err.rdbuf();
-        r.err = s.str();
-        return r;
+        std::vector<std::string> all = {"--headless", "--data-dir", (_dir / ("data-" + std::to_string(++_runs))).string()};
+        all.insert(all.end(), args.begin(), args.end());
+        return TestSupport::RunRunner(all, _dir / "stderr.txt");
     }
 
-    fs::path _dir;
     int _runs = 0;
 };
 

@@ -25,6 +25,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "tests/support/ContentSession.h"
+#include "tests/support/Program.h"
 
 namespace {
 
@@ -101,19 +102,14 @@ constexpr const char* kAfterTheWin = R"(
 29.0  tap-on  Canvas/LosePanel/View/Replay
 )";
 
-class GameFlow : public ::testing::Test {
+class GameFlow : public TestSupport::TempDirTest {
 protected:
     void SetUp() override {
-        static int counter = 0;
-        _dir = fs::temp_directory_path() / ("tp-flow-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::remove_all(_dir);
-        fs::create_directories(_dir / "data");
+        TempDirTest::SetUp();
+        fs::create_directories(Data());
     }
-    void TearDown() override { fs::remove_all(_dir); }
 
     fs::path Data() const { return _dir / "data"; }
-
-    fs::path _dir;
 };
 
 TEST_F(GameFlow, WinLotteryNextLevelLossReplayThenRebootIntoTheStoredLevel) {

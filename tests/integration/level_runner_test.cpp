@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -64,44 +66,20 @@ struct Played {
     const Json& End() const { return events.back(); }
 };
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-class LevelRun : public ::testing::Test {
+class LevelRun : public TestSupport::TempDirTest {
 protected:
-    void SetUp() override {
-        static int counter = 0;
-        _dir = fs::temp_directory_path() / ("tp-level-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::remove_all(_dir);
-        fs::create_directories(_dir);
-    }
-    void TearDown() override { fs::remove_all(_dir); }
-
     // Runs the runner headless with a fixed seed and a data folder of its
     // own; every stdout line must be one JSON object.
     Played Play(const std::vector<std::string>& args) {
         std::string data = (_dir / ("data-" + std::to_string(++_runs))).string();
         _lastData = data;
-        std::string errFile = (_dir / "stderr.txt").string();
-        std::string cmd = Quote(TP_RUNNER) + " --headless --seed 7 --data-dir " + Quote(data);
-        for (const auto& a : args) cmd += " " + Quote(a);
-        cmd += " 2>" + Quote(errFile);
+        std::vector<std::string> all = {"--headless", "--seed", "7", "--data-dir", data};
+        all.insert(all.end(), args.begin(), args.end());
+        TestSupport::ProgramResult run = TestSupport::RunRunner(all, _dir / "stderr.txt");
         Played r;
-        std::string out;
-        if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
-            char buffer[4096];
-            std::size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-            int raw = ::pclose(p);
-            r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        }
-        std::ifstream err(errFile);
-        std::ostringstream s;
-        s << err.rdbuf();
-        r.err = s.str();
+        r.status = run.status;
+        r.err = run.err;
+        std::string& out = run.out;
         std::istringstream lines(out);
         std::string line;
         while (std::getline(lines, line)) {
@@ -118,7 +96,6 @@ protected:
         return prefs.is_object() && prefs["values"].is_object() ? prefs["values"] : Json::object();
     }
 
-    fs::path _dir;
     std::string _lastData;
     int _runs = 0;
 };

@@ -12,55 +12,24 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string kFixture = std::string(TP_FIXTURES_DIR) + "/runner";
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = TestSupport::ProgramResult;
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-class RunnerProgram : public ::testing::Test {
+class RunnerProgram : public TestSupport::TempDirTest {
 protected:
-    void SetUp() override {
-        static int counter = 0;
-        _dir = fs::temp_directory_path() / ("tp-runner-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::remove_all(_dir);
-        fs::create_directories(_dir);
-    }
-    void TearDown() override { fs::remove_all(_dir); }
-
     // Runs the runner with a data folder of its own (so no run sees the
     // preferences of another).
     Result Run(const std::vector<std::string>& args) {
-        std::string data = (_dir / ("data-" + std::to_string(++_runs))).string();
-        std::string errFile = (_dir / "stderr.txt").string();
-        std::string cmd = Quote(TP_RUNNER) + " --data-dir " + Quote(data);
-        for (const auto& a : args) cmd += " " + Quote(a);
-        cmd += " 2>" + Quote(errFile);
-        Result r;
-        std::FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-        int raw = ::pclose(p);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::ifstream err(errFile);
-        std::ostringstream s;
-        s << err.rdbuf();
-        r.err = s.str();
-        return r;
+        std::vector<std::string> all = {"--data-dir", (_dir / ("data-" + std::to_string(++_runs))).string()};
+        all.insert(all.end(), args.begin(), args.end());
+        return TestSupport::RunRunner(all, _dir / "stderr.txt");
     }
 
     std::string WriteFile(const std::string& name, const std::string& text) {
@@ -69,7 +38,6 @@ protected:
         return p.string();
     }
 
-    fs::path _dir;
     int _runs = 0;
 };
 

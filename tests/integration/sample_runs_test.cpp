@@ -16,6 +16,7 @@
 #include "platform/ui.h"
 #include "samples/PoolObjectMono.h"
 #include "tests/support/ContentSession.h"
+#include "tests/support/Program.h"
 
 namespace {
 
@@ -45,18 +46,7 @@ Vector3 At(const char* path) {
     return object ? object->GetTransform().Position() : Vector3{};
 }
 
-class SampleRuns : public ::testing::Test {
-protected:
-    void SetUp() override {
-        static int counter = 0;
-        _data = fs::temp_directory_path() / ("tp-samples-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::remove_all(_data);
-        fs::create_directories(_data);
-    }
-    void TearDown() override { fs::remove_all(_data); }
-
-    fs::path _data;
-};
+using SampleRuns = TestSupport::TempDirTest;
 
 // Keys held from 0.5 s to 1.5 s: a move of one unit a second along each
 // world axis the keys ask for, for every player of the scene.
@@ -76,7 +66,7 @@ TEST_F(SampleRuns, HeldKeysMoveThePlayersOfBothInputSamples) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.scene) + " with " + c.input);
-        ContentSession run(_data, 1, Input(c.input), SceneIndex(c.scene));
+        ContentSession run(_dir, 1, Input(c.input), SceneIndex(c.scene));
         run.Frames(1);
         std::vector<Vector3> before;
         for (const char* p : c.players) before.push_back(At(p));
@@ -98,7 +88,7 @@ TEST_F(SampleRuns, HeldKeysMoveThePlayersOfBothInputSamples) {
 // each shown for two seconds; the release at 4.1 s, when all three are back,
 // reuses the one pooled first instead of making a fourth.
 TEST_F(SampleRuns, SpaceReleasesTakeCopiesFromThePoolAndReuseThem) {
-    ContentSession run(_data, 1, Input("samples_pool.txt"), SceneIndex("Sample Pool"));
+    ContentSession run(_dir, 1, Input("samples_pool.txt"), SceneIndex("Sample Pool"));
     run.Frames(1);
     using Template::Scripts::Samples::PoolObjectMono;
     PoolObjectMono* templ = Platform::Scenes::Find("PoolObject")->GetComponent<PoolObjectMono>();
@@ -133,13 +123,13 @@ TEST_F(SampleRuns, SpaceReleasesTakeCopiesFromThePoolAndReuseThem) {
 // With 19 coins stored: the -20 button does not take the press, +10 makes
 // 29, and -20 then leaves 9, which is stored.
 TEST_F(SampleRuns, MoneyButtonsChangeTheStoredBalance) {
-    { std::ofstream(_data / "prefs.json") << R"({"format": "toothpaste-prefs", "version": 1, "values": {"PlayerMoney": 19}})"; }
+    { std::ofstream(_dir / "prefs.json") << R"({"format": "toothpaste-prefs", "version": 1, "values": {"PlayerMoney": 19}})"; }
     auto balance = [] {
         auto* text = Platform::Scenes::Find("Canvas/Balance")->GetComponent<Platform::Text>();
         return text->GetText();
     };
     {
-        ContentSession run(_data, 1, Input("samples_money.txt"), SceneIndex("Sample Money"));
+        ContentSession run(_dir, 1, Input("samples_money.txt"), SceneIndex("Sample Money"));
         run.Until(0.4);
         EXPECT_EQ(balance(), "19");
         run.Until(0.8);
@@ -151,12 +141,12 @@ TEST_F(SampleRuns, MoneyButtonsChangeTheStoredBalance) {
         EXPECT_EQ(run.InputErrors(), 0);
         EXPECT_EQ(run.logged, std::vector<std::string>{});
     }
-    nlohmann::json prefs = nlohmann::json::parse(ReadAll(_data / "prefs.json"));
+    nlohmann::json prefs = nlohmann::json::parse(ReadAll(_dir / "prefs.json"));
     EXPECT_EQ(prefs["values"]["PlayerMoney"], 9);
 }
 
 TEST_F(SampleRuns, GetRigidbodyLogsTheNameOfTheObjectWhoseBodyItGot) {
-    ContentSession run(_data, 1, "", SceneIndex("Sample Get Rigidbody"));
+    ContentSession run(_dir, 1, "", SceneIndex("Sample Get Rigidbody"));
     run.Frames(3);
     EXPECT_EQ(run.infos, std::vector<std::string>{"Falling Crate"});
     EXPECT_EQ(run.logged, std::vector<std::string>{});
