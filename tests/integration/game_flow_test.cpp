@@ -210,11 +210,25 @@ TEST_F(GameFlow, WinLotteryNextLevelLossReplayThenRebootIntoTheStoredLevel) {
     EXPECT_EQ(Analytics(again.trace), (std::vector<Sent>{{"level_start", 2, 2}}));
     EXPECT_EQ(again.logged, std::vector<std::string>{});
 
-    // The event log of the folder holds both runs, as the trace told them.
+    // And so does the program itself, started on that folder.
+    TestSupport::ProgramResult program = TestSupport::RunRunner(
+        {"--headless", "--data-dir", Data().string(), "--seed", "5", "--frames", "10", "--trace"}, _dir / "stderr.txt");
+    ASSERT_EQ(program.status, 0) << program.err;
+    std::vector<Json> events = JsonLines(program.out);
+    int loaded = -1;
+    for (const Json& e : events)
+        if (e["event"] == "scene") loaded = e["index"];
+    EXPECT_EQ(loaded, 2);
+    std::vector<Json> sent;
+    for (const Json& e : events)
+        if (e["event"] == "analytics") sent.push_back(e);
+    EXPECT_EQ(Analytics(sent), (std::vector<Sent>{{"level_start", 2, 2}}));
+
+    // The event log of the folder holds all three runs, as the traces told them.
     std::vector<Sent> logged = Analytics(JsonLines(ReadAll(Data() / "events.jsonl")));
     std::vector<Sent> expected = {{"level_start", 1, 1},   {"level_finish", 1, 1}, {"level_start", 2, 2},
                                   {"level_fail", 2, 2},    {"level_restart", 2, 2}, {"level_start", 2, 2},
-                                  {"level_start", 2, 2}};
+                                  {"level_start", 2, 2},   {"level_start", 2, 2}};
     EXPECT_EQ(logged, expected);
 }
 
