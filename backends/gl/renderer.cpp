@@ -96,11 +96,9 @@ float box(vec2 p, vec2 halfSize, float r) {
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 float tooth(vec2 q) {
-    float d = box(q - vec2(0.0, 0.22), vec2(0.8, 0.62), 0.45);
-    d = min(d, box(q - vec2(-0.42, -0.5), vec2(0.3, 0.46), 0.28));
-    d = min(d, box(q - vec2(0.42, -0.5), vec2(0.3, 0.46), 0.28));
-    d = max(d, -(length(q - vec2(0.0, -1.0)) - 0.3));
-    return max(d, -(length(q - vec2(0.0, 1.02)) - 0.2));
+    float d = box(q - vec2(0.0, 0.3), vec2(0.86, 0.56), 0.42);
+    d = min(d, box(vec2(abs(q.x), q.y) - vec2(0.46, -0.42), vec2(0.3, 0.5), 0.28));
+    return max(d, -(length(q - vec2(0.0, 0.98)) - 0.2));
 }
 float hand(vec2 q) {
     float d = box(q - vec2(0.08, -0.38), vec2(0.5, 0.48), 0.26);
@@ -190,6 +188,19 @@ std::uint32_t Hash(std::uint32_t x) {
     x *= 0x846ca68bU;
     x ^= x >> 16;
     return x;
+}
+// The same for an object of the same place in the same scene, run after
+// run: its name and its index among its siblings, up to the root.
+std::uint32_t PlaceHash(const Platform::GameObject& object) {
+    std::uint32_t h = 0x811C9DC5U;
+    for (const Platform::GameObject* o = &object; o; o = o->Parent()) {
+        for (char ch : o->Name()) h = (h ^ static_cast<unsigned char>(ch)) * 0x01000193U;
+        std::uint32_t index = 0;
+        if (const Platform::GameObject* parent = o->Parent())
+            while (index < parent->ChildCount() && parent->Child(index) != o) ++index;
+        h = Hash(h ^ index);
+    }
+    return h;
 }
 float Unit(std::uint32_t h) { return static_cast<float>(h & 0xFFFFFF) / static_cast<float>(0x1000000); }
 
@@ -390,12 +401,13 @@ void Renderer::Gather(const Engine::World& world) {
         void AddMesh(const Platform::GameObject& object, const Platform::MeshRenderer& renderer) {
             MeshItem item;
             item.model = object.GetTransform().LocalToWorld();
-            // The squeezed tube: the deeper the bulge amount, the thinner the
-            // body, never thinner than a fifth.
+            // The squeezed tube: the deeper the (negative) bulge amount, the
+            // flatter and a little wider the body, easing off so that even a
+            // nearly empty tube keeps two thirds of its height.
             if (auto* bulge = object.GetComponent<Platform::BulgeModifier>(); bulge && bulge->Enabled()) {
                 float squeeze = std::max(0.0f, -bulge->amount.z);
-                float thickness = std::max(0.2f, 100.0f / (100.0f + squeeze));
-                item.model = glm::scale(item.model, glm::vec3(thickness, thickness, 1.0f));
+                float t = squeeze / (squeeze + 120.0f);
+                item.model = glm::scale(item.model, glm::vec3(1.0f + 0.15f * t, 1.0f - 0.5f * t, 1.0f));
             }
             const Platform::Material* material = renderer.SharedMaterial();
             item.color = material ? material->GetColor() : Platform::Color{1, 0, 1, 1};
@@ -510,9 +522,10 @@ void Renderer::AddParticles(const Platform::ParticleSystem& system, double time,
     int count = std::min(kMostParticlesPerSystem, static_cast<int>(std::ceil(rate * life)));
     const Platform::GameObject& object = system.GetGameObject();
     glm::vec3 origin = object.GetTransform().Position();
-    glm::vec3 forward = object.GetTransform().Up();
+    // Emitted in a cone about the emitter's forward axis, falling a little.
+    glm::vec3 forward = object.GetTransform().Forward();
     auto newest = static_cast<long long>(std::floor(time * rate));
-    std::uint32_t seed = Hash(object.Slot() * 0x9E3779B9U);
+    std::uint32_t seed = PlaceHash(object);
     for (int k = 0; k < count; ++k) {
         long long n = newest - k;
         float age = static_cast<float>(time - static_cast<double>(n) / rate);
@@ -522,11 +535,11 @@ void Renderer::AddParticles(const Platform::ParticleSystem& system, double time,
         glm::vec3 side = glm::normalize(glm::cross(forward, std::abs(forward.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0)));
         glm::vec3 side2 = glm::cross(forward, side);
         glm::vec3 dir = glm::normalize(forward + (side * std::cos(a) + side2 * std::sin(a)) * spread);
-        glm::vec3 centre = origin + dir * (system.startSpeed * age) + glm::vec3(0, -1.5f * age * age, 0);
+        glm::vec3 centre = origin + dir * (system.startSpeed * age) + glm::vec3(0, -2.5f * age * age, 0);
         float s = system.startSizeMin + (system.startSizeMax - system.startSizeMin) * Unit(Hash(h ^ 0xA5A5A5A5U));
         float half = 0.5f * s * (1.0f - 0.5f * age / life);
         Platform::Color c = system.startColor;
-        c.a *= 1.0f - age / life;
+        c.a *= 0.85f * (1.0f - age / life);
         glm::vec3 rx = right * half, uy = up * half;
         glm::vec3 p0 = centre - rx - uy, p1 = centre + rx - uy, p2 = centre + rx + uy, p3 = centre - rx + uy;
         auto vertex = [&](glm::vec3 p, float u, float v) {

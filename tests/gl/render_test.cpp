@@ -1,0 +1,294 @@
+// The OpenGL ES renderer on the real content, offscreen (EGL surfaceless):
+// what a frame of level 1 shows, that a frame is drawn the same every time,
+// that a warm frame allocates nothing, and the runner's --screenshot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "app/registration.h"
+#include "backends/gl/font.h"
+#include "backends/gl/offscreen.h"
+#include "backends/gl/renderer.h"
+#include "backends/headless/runner.h"
+#include "engine/content_loader.h"
+#include "engine/preferences.h"
+#include "platform/random.h"
+#include "platform/rendering.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "tests/support/CountingNew.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+TP_DEFINE_COUNTING_NEW
+
+namespace {
+
+constexpr int kWidth = 540;
+constexpr int kHeight = 960;
+constexpr int kLevel = 1;  // build index of "Level 1"
+
+struct Pixel {
+    int r, g, b, a;
+};
+
+class Frame {
+public:
+    Frame(std::vector<std::uint8_t> rgba, int w, int h) : _rgba(std::move(rgba)), _w(w), _h(h) {}
+    // x, y from the top-left, as in the picture.
+    Pixel At(int x, int y) const {
+        const std::uint8_t* p = &_rgba[(static_cast<std::size_t>(y) * _w + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    // Pixels of a rectangle (top-left origin, exclusive max) that satisfy f.
+    template <class F>
+    int Count(int x0, int y0, int x1, int y1, F f) const {
+        int n = 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, _h); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, _w); ++x) n += f(At(x, y)) ? 1 : 0;
+        return n;
+    }
+    const std::vector<std::uint8_t>& Bytes() const { return _rgba; }
+
+private:
+    std::vector<std::uint8_t> _rgba;
+    int _w, _h;
+};
+
+bool Same(Pixel p, Platform::Color c) {
+    auto byte = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
+    return std::abs(p.r - byte(c.r)) <= 1 && std::abs(p.g - byte(c.g)) <= 1 && std::abs(p.b - byte(c.b)) <= 1;
+}
+bool White(Pixel p) { return p.r > 200 && p.g > 200 && p.b > 200; }
+
+// One context for the whole executable: EGL displays are process-wide.
+GlBackend::OffscreenContext* Context(std::string& why) {
+    static std::string error;
+    static std::unique_ptr<GlBackend::OffscreenContext> context = GlBackend::OffscreenContext::Create(error);
+    why = error;
+    return context.get();
+}
+
+class LevelRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!Context(why)) GTEST_SKIP() << "no offscreen OpenGL ES context: " << why;
+        std::string error;
+        ASSERT_TRUE(renderer.Init(GlRender::kDefaultFontPath, error)) << error;
+        RegisterAllKinds();
+        Engine::Preferences::Open("");
+    }
+    void TearDown() override {
+        if (_content) _runner->GetWorld().Shutdown();
+        _content.reset();
+        _runner.reset();
+        renderer.Release();
+        Engine::Preferences::Reset();
+    }
+
+    // A fresh run of level 1 for the given frames at 540x960, seed 7.
+    void Play(int frames) {
+        if (_content) _runner->GetWorld().Shutdown();
+        _content.reset();
+        _runner = std::make_unique<Headless::Runner>();
+        Engine::Preferences::Open("");
+        Platform::Random::Seed(7);
+        _runner->SetScreenSize(kWidth, kHeight);
+        _content = std::make_unique<Engine::JsonContent>(TP_CONTENT_DIR, _runner->GetWorld());
+        _runner->GetWorld().SetContent(_content.get());
+        _runner->GetWorld().RequestLoad(kLevel);
+        for (int i = 0; i < frames; ++i) _runner->Step();
+        ASSERT_EQ(_runner->GetWorld().ErrorCount(), 0);
+    }
+    Frame Render() {
+        renderer.Render(_runner->GetWorld(), kWidth, kHeight);
+        std::vector<std::uint8_t> rgba;
+        renderer.ReadPixels(rgba);
+        return Frame(std::move(rgba), kWidth, kHeight);
+    }
+    Engine::World& World() { return _runner->GetWorld(); }
+
+    GlRender::Renderer renderer;
+
+private:
+    std::unique_ptr<Headless::Runner> _runner;
+    std::unique_ptr<Engine::JsonContent> _content;
+};
+
+// Where a world point lands in the picture (top-left origin), by the
+// camera's own values: an independent check of the view's orientation.
+glm::vec2 Project(const Platform::Camera& camera, glm::vec3 world) {
+    const Platform::Transform& t = camera.GetTransform();
+    glm::vec3 local = glm::conjugate(t.Rotation()) * (world - t.Position());  // +z ahead, +x right, +y up
+    float f = 1.0f / std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+    float ndcX = f * local.x / (local.z * (static_cast<float>(kWidth) / kHeight));
+    float ndcY = f * local.y / local.z;
+    return {(ndcX + 1) * 0.5f * kWidth, (1 - ndcY) * 0.5f * kHeight};
+}
+
+TEST_F(LevelRender, StartScreenShowsSkyTrackTeethAndCaption) {
+    Play(30);
+    auto* camera = Platform::Scenes::FindFirstActive<Platform::Camera>();
+    ASSERT_NE(camera, nullptr);
+    Frame frame = Render();
+    EXPECT_TRUE(renderer.Stats().camera);
+    EXPECT_GT(renderer.Stats().meshes, 100);
+
+    // Sky above the far end of the jaw: the camera's background colour,
+    // under the start screen's veil, on both sides of the top quarter (below
+    // the caption and the settings button).
+    auto* veilObject = Platform::Scenes::Find("Canvas/StartScreen/View");
+    ASSERT_TRUE(veilObject && veilObject->ActiveInHierarchy()) << "the start screen shows";
+    Platform::Color veil = veilObject->GetComponent<Platform::Image>()->color;
+    Platform::Color bg = camera->backgroundColor;
+    Platform::Color sky{bg.r * (1 - veil.a) + veil.r * veil.a, bg.g * (1 - veil.a) + veil.g * veil.a,
+                        bg.b * (1 - veil.a) + veil.b * veil.a, 1};
+    int skyLeft = frame.Count(0, 200, 30, 240, [&](Pixel p) { return Same(p, sky); });
+    int skyRight = frame.Count(kWidth - 30, 200, kWidth, 240, [&](Pixel p) { return Same(p, sky); });
+    EXPECT_EQ(skyLeft, 30 * 40);
+    EXPECT_EQ(skyRight, 30 * 40);
+    // The lower half is the track: gum, teeth and tube, no sky.
+    int skyBelow = frame.Count(0, kHeight / 2, kWidth, kHeight - 60, [&](Pixel p) { return Same(p, sky); });
+    EXPECT_LT(skyBelow, kWidth * (kHeight / 2 - 60) / 10);
+
+    // Not mirrored, not upside down: the first row's left tooth is a dirty
+    // one (yellow-brown) and its right one healthy (near white), where the
+    // camera puts them.
+    auto colourAt = [&](const char* path) {
+        Platform::GameObject* tooth = Platform::Scenes::Find(path);
+        EXPECT_NE(tooth, nullptr) << path;
+        if (!tooth) return Pixel{};
+        glm::vec3 top = tooth->GetTransform().TransformPoint({0, 0.45f, 0});
+        glm::vec2 at = Project(*camera, top);
+        return frame.At(static_cast<int>(at.x), static_cast<int>(at.y));
+    };
+    Pixel dirty = colourAt("Jaw/Tooth L0");
+    Pixel healthy = colourAt("Jaw/Tooth R0");
+    EXPECT_GT(dirty.r - dirty.b, 60) << dirty.r << " " << dirty.g << " " << dirty.b;
+    EXPECT_LT(std::abs(healthy.r - healthy.b), 30) << healthy.r << " " << healthy.g << " " << healthy.b;
+    EXPECT_GT(healthy.g, 150);
+
+    // The caption: white text in its rectangle, and only because of the text.
+    auto* caption = Platform::Scenes::Find("Canvas/LevelCaption");
+    ASSERT_NE(caption, nullptr);
+    auto* text = caption->GetComponent<Platform::Text>();
+    ASSERT_EQ(text->GetText(), "LEVEL 1");
+    Platform::ScreenRect r = caption->GetComponent<Platform::RectTransform>()->ScreenRectangle();
+    int x0 = static_cast<int>(r.min.x), x1 = static_cast<int>(r.max.x);
+    int y0 = kHeight - static_cast<int>(r.max.y), y1 = kHeight - static_cast<int>(r.min.y);
+    int withText = frame.Count(x0, y0, x1, y1, White);
+    text->SetText("");
+    int without = Render().Count(x0, y0, x1, y1, White);
+    EXPECT_GT(withText, 300);
+    EXPECT_EQ(without, 0);
+    // "LEVEL 1" at this size fits its rectangle: nothing white just right of it.
+    EXPECT_EQ(frame.Count(x1, y0, x1 + 20, y1, White), 0);
+}
+
+TEST_F(LevelRender, SameFrameSameBytes) {
+    Play(90);
+    Frame first = Render();
+    Frame again = Render();
+    EXPECT_EQ(first.Bytes(), again.Bytes());
+    // A second run of the same seed and frames draws the same picture.
+    Play(90);
+    Frame rerun = Render();
+    EXPECT_EQ(first.Bytes(), rerun.Bytes());
+    // Every pixel is opaque, whatever was blended onto it.
+    EXPECT_EQ(first.Count(0, 0, kWidth, kHeight, [](Pixel p) { return p.a != 255; }), 0);
+}
+
+TEST_F(LevelRender, WarmFrameAllocatesNothing) {
+    Play(60);
+    Render();
+    Render();
+    TestSupport::CountAllocations count;
+    renderer.Render(World(), kWidth, kHeight);
+    EXPECT_EQ(count.Count(), 0);
+}
+
+TEST_F(LevelRender, ResizedScreenGetsItsOwnFrame) {
+    Play(5);
+    World().SetScreenSize(960, 540);
+    renderer.Render(World(), 960, 540);
+    std::vector<std::uint8_t> rgba;
+    renderer.ReadPixels(rgba);
+    EXPECT_EQ(renderer.Width(), 960);
+    EXPECT_EQ(rgba.size(), 960u * 540u * 4u);
+}
+
+std::filesystem::path TempDir() {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("tp-gl-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                std::to_string(static_cast<long>(std::rand())));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+TEST(Png, WrittenFileReadsBackAndBadPathsAreNamed) {
+    auto dir = TempDir();
+    std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255,
+                                      1,   2, 3, 255, 4, 5,   6, 255, 7, 8, 9,   255, 11, 12, 13, 255};
+    std::string path = (dir / "small.png").string(), error;
+    ASSERT_TRUE(GlBackend::WritePng(path, 4, 2, rgba, error)) << error;
+    int w = 0, h = 0, n = 0;
+    unsigned char* back = stbi_load(path.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(std::vector<std::uint8_t>(back, back + 32), rgba);
+    stbi_image_free(back);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+    std::string missing = (dir / "no-such-folder" / "x.png").string();
+    EXPECT_FALSE(GlBackend::WritePng(missing, 4, 2, rgba, error));
+    EXPECT_NE(error.find(missing), std::string::npos) << error;
+    EXPECT_FALSE(GlBackend::WritePng(path, 5, 2, rgba, error)) << "a size that does not match the pixels";
+    std::filesystem::remove_all(dir);
+}
+
+#if defined(TP_RUNNER)
+TEST(RunnerScreenshot, WritesTheLastFrameAtTheScreenSize) {
+    std::string why;
+    if (!Context(why)) GTEST_SKIP() << "no offscreen OpenGL ES context: " << why;
+    auto dir = TempDir();
+    std::string png = (dir / "shot.png").string();
+    std::string command = std::string(TP_RUNNER) + " --screenshot " + png + " --frames 20 --seed 3 --screen 360x640 --data-dir " +
+                          (dir / "data").string() + " --input " + TP_FIXTURES_DIR + "/input/tap_once.txt 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    int w = 0, h = 0, n = 0;
+    ASSERT_NE(stbi_info(png.c_str(), &w, &h, &n), 0);
+    EXPECT_EQ(w, 360);
+    EXPECT_EQ(h, 640);
+    // A file that cannot be written fails the run and says where.
+    std::string bad = (dir / "missing" / "shot.png").string();
+    std::string failing = std::string(TP_RUNNER) + " --screenshot " + bad + " --frames 2 --data-dir " + (dir / "data").string() +
+                          " > " + (dir / "out.txt").string() + " 2>&1";
+    EXPECT_NE(std::system(failing.c_str()), 0);
+    std::FILE* f = std::fopen((dir / "out.txt").string().c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char buffer[4096] = {};
+    std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, f);
+    std::fclose(f);
+    EXPECT_NE(std::string(buffer, got).find(bad), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+#endif
+
+}  // namespace
