@@ -12,6 +12,7 @@
 #include "backends/gl/font.h"
 #include "backends/gl/gl_functions.h"
 #include "engine/world.h"
+#include "platform/log.h"
 
 namespace GlBackend {
 namespace {
@@ -100,6 +101,14 @@ std::unique_ptr<Window> Window::Open(int width, int height, const std::string& t
     glfwSwapInterval(1);
     if (!GlRender::Load(GlfwLoader, error)) return nullptr;
     if (!window->_renderer.Init(GlRender::kDefaultFontPath, error)) return nullptr;
+    int fw = 0, fh = 0;
+    glfwGetFramebufferSize(window->_window, &fw, &fh);
+    auto text = [](GLenum name) {
+        const GLubyte* s = GlRender::gl.GetString(name);
+        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+    };
+    Platform::Log::Info("window of " + std::to_string(fw) + "x" + std::to_string(fh) + " pixels, " + text(GL_VERSION) +
+                        " (" + text(GL_RENDERER) + ")");
     glfwSetWindowUserPointer(window->_window, window.get());
     glfwSetMouseButtonCallback(window->_window, OnMouseButton);
     glfwSetCursorPosCallback(window->_window, OnCursor);
