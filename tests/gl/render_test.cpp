@@ -35,7 +35,20 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+// Under AddressSanitizer the GL driver's own C++ allocations would meet the
+// counting operators' free: count only in plain builds.
+// The software GL driver leaks a few hundred bytes that LeakSanitizer finds
+// after the driver is unloaded, where no suppression can name it: leaks are
+// not checked in this executable (the other test executables check ours).
+#if defined(__SANITIZE_ADDRESS__)
+#define TP_COUNTING_NEW 0
+extern "C" int __lsan_is_turned_off() { return 1; }
+constexpr const char* kChildEnvironment = "ASAN_OPTIONS=detect_leaks=0 ";
+#else
+constexpr const char* kChildEnvironment = "";
+#define TP_COUNTING_NEW 1
 TP_DEFINE_COUNTING_NEW
+#endif
 
 namespace {
 
@@ -215,6 +228,7 @@ TEST_F(LevelRender, SameFrameSameBytes) {
 }
 
 TEST_F(LevelRender, WarmFrameAllocatesNothing) {
+    if (!TP_COUNTING_NEW) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
     Play(60);
     Render();
     Render();
@@ -269,7 +283,7 @@ TEST(RunnerScreenshot, WritesTheLastFrameAtTheScreenSize) {
     if (!Context(why)) GTEST_SKIP() << "no offscreen OpenGL ES context: " << why;
     auto dir = TempDir();
     std::string png = (dir / "shot.png").string();
-    std::string command = std::string(TP_RUNNER) + " --screenshot " + png + " --frames 20 --seed 3 --screen 360x640 --data-dir " +
+    std::string command = std::string(kChildEnvironment) + TP_RUNNER + " --screenshot " + png + " --frames 20 --seed 3 --screen 360x640 --data-dir " +
                           (dir / "data").string() + " --input " + TP_FIXTURES_DIR + "/input/tap_once.txt 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     int w = 0, h = 0, n = 0;
@@ -278,7 +292,7 @@ TEST(RunnerScreenshot, WritesTheLastFrameAtTheScreenSize) {
     EXPECT_EQ(h, 640);
     // A file that cannot be written fails the run and says where.
     std::string bad = (dir / "missing" / "shot.png").string();
-    std::string failing = std::string(TP_RUNNER) + " --screenshot " + bad + " --frames 2 --data-dir " + (dir / "data").string() +
+    std::string failing = std::string(kChildEnvironment) + TP_RUNNER + " --screenshot " + bad + " --frames 2 --data-dir " + (dir / "data").string() +
                           " > " + (dir / "out.txt").string() + " 2>&1";
     EXPECT_NE(std::system(failing.c_str()), 0);
     std::FILE* f = std::fopen((dir / "out.txt").string().c_str(), "r");
