@@ -62,7 +62,7 @@ public:
 
 class Image final : public Graphic {
 public:
-    std::string sprite;  // a built-in shape: "rect", "round", "circle", "tooth", "coin", "hand"
+    std::string sprite;  // a built-in shape: "rect", "round", "circle", "tooth", "coin", "hand", "gear"
     float fillAmount = 1.0f;
 
     static void Describe(ClassBuilder<Image>& c) {

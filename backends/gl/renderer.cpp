@@ -65,7 +65,7 @@ void main() {
 
 // Flat quads: images, glyphs and particles. aShape: kind, rectangle size in
 // pixels, fill amount. Kinds: 0 rectangle, 1 glyph (distance field), 2 rounded
-// rectangle, 3 circle, 4 coin, 5 tooth, 6 hand, 7 particle.
+// rectangle, 3 circle, 4 coin, 5 tooth, 6 hand, 7 particle, 8 gear.
 const char* kFlatVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
@@ -100,6 +100,12 @@ float tooth(vec2 q) {
     d = min(d, box(vec2(abs(q.x), q.y) - vec2(0.46, -0.42), vec2(0.3, 0.5), 0.28));
     return max(d, -(length(q - vec2(0.0, 0.98)) - 0.2));
 }
+float gear(vec2 q) {
+    float r = length(q);
+    float teeth = clamp(cos(8.0 * atan(q.y, q.x)) * 2.5, -1.0, 1.0);
+    float d = (r - (0.7 + 0.14 * teeth)) * 0.8;
+    return max(d, -(r - 0.3));
+}
 float hand(vec2 q) {
     float d = box(q - vec2(0.08, -0.38), vec2(0.5, 0.48), 0.26);
     d = min(d, box(q - vec2(-0.2, 0.32), vec2(0.15, 0.6), 0.15));
@@ -130,6 +136,8 @@ void main() {
         alpha = clamp(0.5 - hand(p / radius) * radius, 0.0, 1.0);
     } else if (kind == 7) {
         alpha = 1.0 - smoothstep(0.55, 1.0, length(vUv - 0.5) * 2.0);
+    } else if (kind == 8) {
+        alpha = clamp(0.5 - gear(p / radius) * radius, 0.0, 1.0);
     }
     if (kind != 1 && kind != 7 && vUv.x > vShape.w) discard;
     float a = vColor.a * alpha;
@@ -572,7 +580,7 @@ void Renderer::AddUi(const UiItem& item) {
     if (color.a <= 0) return;
     if (auto* image = dynamic_cast<const Platform::Image*>(item.graphic)) {
         const std::string& s = image->sprite;
-        float kind = s == "round" ? 2 : s == "circle" ? 3 : s == "coin" ? 4 : s == "tooth" ? 5 : s == "hand" ? 6 : 0;
+        float kind = s == "round" ? 2 : s == "circle" ? 3 : s == "coin" ? 4 : s == "tooth" ? 5 : s == "hand" ? 6 : s == "gear" ? 8 : 0;
         float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
         if (fill <= 0) return;
         Quad(r.min.x, r.min.y, r.max.x, r.max.y, 0, 0, 1, 1, color, kind, fill);
