@@ -1,0 +1,44 @@
+# Settings of the browser build, included by the root CMakeLists.txt when the
+# compiler is emscripten's. Runs before any target is made, so everything it
+# sets reaches every library of the game.
+
+# The game, its libraries and the web page only: the test and benchmark
+# frameworks, fuzzing and the GLFW window are host-only. (Plain variables
+# win over the options of the same name.)
+set(TP_BUILD_TESTS OFF)
+set(TP_BUILD_BENCH OFF)
+set(TP_BUILD_FUZZ OFF)
+set(TP_BUILD_GL OFF)
+
+# The engine reports a missing reference by throwing, and the frame loop
+# catches it per hook; emscripten turns exceptions off unless asked.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+# glm, stb, nlohmann-json and tweeny are header-only Debian packages under
+# /usr/include, which em++ must not search as a whole (glibc's headers would
+# shadow its own libc): a folder of links to just those four.
+set(TP_WEB_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${TP_WEB_HOST_HEADERS})
+foreach(lib glm stb nlohmann tweeny)
+  if(NOT IS_DIRECTORY /usr/include/${lib})
+    message(FATAL_ERROR "the browser build needs /usr/include/${lib} "
+                        "(libglm-dev libstb-dev nlohmann-json3-dev libtweeny-dev)")
+  endif()
+  if(NOT EXISTS ${TP_WEB_HOST_HEADERS}/${lib})
+    file(CREATE_LINK /usr/include/${lib} ${TP_WEB_HOST_HEADERS}/${lib} SYMBOLIC)
+  endif()
+endforeach()
+include_directories(SYSTEM ${TP_WEB_HOST_HEADERS})
+# What emscripten 3.1.6's C++ library (libc++ 13) lacks of C++20: compat/
+# completes <coroutine>, <charconv> and <bit>. Its compiler finds the
+# coroutine types through the experimental names that compat/coroutine
+# builds on, and says so on every coroutine: the warning is about a later
+# compiler.
+include_directories(SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+
+# find_package(nlohmann_json) only searches emscripten's own sysroot here;
+# backends/web/cmake/Findnlohmann_json.cmake provides the target from the
+# folder above instead.
+list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/cmake)
