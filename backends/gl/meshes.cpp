@@ -110,8 +110,9 @@ MeshData Cylinder(int segments) {
 MeshData RoundedBox(float radius) {
     Builder b;
     float inner = 1 - radius;
-    const float steps[] = {-1.0f, -inner - radius * 0.66f, -inner - radius * 0.33f, -inner, 0.0f,
-                           inner,  inner + radius * 0.33f,  inner + radius * 0.66f,  1.0f};
+    // Three segments round each edge; the flat middle of a face needs none.
+    const float steps[] = {-1.0f, -inner - radius * 0.66f, -inner - radius * 0.33f, -inner,
+                           inner, inner + radius * 0.33f,  inner + radius * 0.66f,  1.0f};
     constexpr int n = static_cast<int>(sizeof steps / sizeof steps[0]);
     const glm::vec3 axes[6][3] = {
         {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},

@@ -258,6 +258,10 @@ bool Renderer::Init(const std::string& fontPath, std::string& error) {
         gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                                reinterpret_cast<const void*>(3 * sizeof(float)));
         m.count = static_cast<GLsizei>(data.indices.size());
+        // The bounding sphere about the mesh's origin, for culling.
+        for (std::size_t v = 0; v < data.VertexCount(); ++v)
+            m.radius = std::max(m.radius, glm::length(glm::vec3(data.vertices[v * 6], data.vertices[v * 6 + 1],
+                                                                data.vertices[v * 6 + 2])));
     }
 
     // One index buffer for every batch of quads: 0 1 2, 0 2 3 per quad.
@@ -507,8 +511,24 @@ void Renderer::DrawMeshes(const glm::mat4& viewProj, const glm::vec3& eye, const
     // Far teeth fade into the background a little, which reads as depth.
     const float fogRange[2] = {45.0f, 140.0f};
     gl.Uniform2fv(_lit.fogRange, 1, fogRange);
+    // The six planes of the view volume (x, y, z of the clip space each
+    // against w), normalised, to skip meshes wholly outside it: most of the
+    // jaw lies behind the camera or beyond its sides.
+    glm::mat4 t = glm::transpose(viewProj);
+    glm::vec4 planes[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    for (glm::vec4& plane : planes) plane /= glm::length(glm::vec3(plane));
     for (const MeshItem& item : items) {
         const MeshGpu& mesh = _meshes[static_cast<std::size_t>(item.mesh)];
+        glm::vec3 centre(item.model[3]);
+        float scale = std::max({glm::length(glm::vec3(item.model[0])), glm::length(glm::vec3(item.model[1])),
+                                glm::length(glm::vec3(item.model[2]))});
+        float radius = mesh.radius * scale;
+        bool outside = false;
+        for (const glm::vec4& plane : planes) outside = outside || glm::dot(glm::vec3(plane), centre) + plane.w < -radius;
+        if (outside) {
+            ++_stats.culled;
+            continue;
+        }
         glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
         gl.UniformMatrix4fv(_lit.model, 1, GL_FALSE, glm::value_ptr(item.model));
         gl.UniformMatrix3fv(_lit.normal, 1, GL_FALSE, glm::value_ptr(normal));

@@ -42,6 +42,7 @@ namespace GlRender {
 
 struct FrameStats {
     int meshes = 0;     // mesh draws
+    int culled = 0;     // meshes left out, wholly outside the view
     int particles = 0;  // particle quads
     int uiQuads = 0;    // images and glyphs of canvases and labels
     bool camera = false;
@@ -79,6 +80,7 @@ private:
     struct MeshGpu {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
+        float radius = 0;  // of the bounding sphere about the origin
     };
     struct MeshItem {
         glm::mat4 model;
