@@ -125,6 +125,8 @@ Input& Input::Page() {
 }
 
 void Input::Push(Kind kind, float x, float y, Platform::Key key) {
+    if (kind == Kind::Down) ++_presses;
+    if (kind != Kind::KeyDown && kind != Kind::KeyUp) _last = {x, y};
     // Several moves in a row need only the last.
     if (kind == Kind::Move && _events.size() > _next && _events.back().kind == Kind::Move) {
         _events.back().point = {x, y};

@@ -36,6 +36,9 @@ public:
     // both; what has to wait stays for the next frame.
     void Apply(Engine::InputEvents& input);
     std::size_t Pending() const { return _events.size() - _next; }
+    // Presses received so far and where the pointer was last seen.
+    int Presses() const { return _presses; }
+    Platform::Vector2 LastPoint() const { return _last; }
 
 private:
     struct Event {
@@ -45,6 +48,8 @@ private:
     };
     std::vector<Event> _events;
     std::size_t _next = 0;
+    int _presses = 0;
+    Platform::Vector2 _last{0, 0};
 };
 
 // The key of a small number the page's listener sends (KeyCodeOf in

@@ -29,7 +29,9 @@
 #include "engine/world.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/scene.h"
 #include "platform/trace.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -46,16 +48,41 @@ constexpr float kLongestFrame = 1.0f / 20.0f;
 // little over 2x and costs more than twice the pixels.
 constexpr double kMostPixelRatio = 2.0;
 
-// What the page (and its test) can read: frames run and the drawing-buffer size.
-EM_JS(void, tp_web_frame_done, (int frames, int width, int height), {
+// What the page (and its test) can read: frames run, the drawing-buffer
+// size, pointer presses received and the last pointer position (game pixels,
+// bottom-left origin).
+EM_JS(void, tp_web_frame_done, (int frames, int width, int height, int presses, float x, float y), {
     var s = Module["tpStatus"] || (Module["tpStatus"] = {});
     s.frames = frames;
     s.width = width;
     s.height = height;
+    s.presses = presses;
+    s.pointerX = x;
+    s.pointerY = y;
     if (frames === 1) {
         var status = document.getElementById("status");
         if (status) status.style.display = "none";
     }
+});
+
+// Module.tpElementCentre(path): where the user-interface element at the
+// object path (as the runner's tap-on names it) is, in the page's client
+// coordinates, or null when it is not shown. For tests and the console.
+EM_JS(void, tp_web_install_queries, (const char* selector), {
+    var canvas = document.querySelector(UTF8ToString(selector));
+    Module["tpElementCentre"] = function(path) {
+        var n = lengthBytesUTF8(path) + 1;
+        var text = _malloc(n);
+        var out = _malloc(8);
+        stringToUTF8(path, text, n);
+        var found = Module["_tp_web_element_centre"](text, out);
+        var x = HEAPF32[out >> 2], y = HEAPF32[(out >> 2) + 1];
+        _free(text);
+        _free(out);
+        if (!found) return null;
+        var r = canvas.getBoundingClientRect();
+        return {x: r.left + x * r.width / canvas.width, y: r.top + (canvas.height - y) * r.height / canvas.height};
+    };
 });
 
 void* GlLoader(const char* name) { return emscripten_webgl_get_proc_address(name); }
@@ -102,7 +129,9 @@ void Frame() {
         // The world guards every hook; this is something outside them.
         Platform::Log::Error(std::string("frame ") + std::to_string(app.frames) + ": " + e.what());
     }
-    tp_web_frame_done(static_cast<int>(app.frames), app.width, app.height);
+    const WebBackend::Input& input = WebBackend::Input::Page();
+    tp_web_frame_done(static_cast<int>(app.frames), app.width, app.height, input.Presses(), input.LastPoint().x,
+                      input.LastPoint().y);
 }
 
 bool CreateContext(std::string& error) {
@@ -134,6 +163,20 @@ void OpenPreferences(App& app) {
 
 }  // namespace
 
+// The centre of an active user-interface element's screen rectangle, in
+// game pixels (bottom-left origin); 0 when there is none.
+extern "C" EMSCRIPTEN_KEEPALIVE int tp_web_element_centre(const char* path, float* xy) {
+    if (!path || !xy || !g_app) return 0;
+    Platform::GameObject* object = Platform::Scenes::Find(path);
+    if (!object || !object->ActiveInHierarchy()) return 0;
+    auto* rect = object->GetComponent<Platform::RectTransform>();
+    if (!rect) return 0;
+    Platform::Vector2 centre = rect->ScreenRectangle().Center();
+    xy[0] = centre.x;
+    xy[1] = centre.y;
+    return 1;
+}
+
 int main() {
     WebBackend::InstallServices();
     g_app = new App;
@@ -163,6 +206,7 @@ int main() {
         return 1;
     }
     WebBackend::Input::Install(kCanvas);
+    tp_web_install_queries(kCanvas);
     app.runner.SetInputSource([](Engine::InputEvents& input) { WebBackend::Input::Page().Apply(input); });
     Platform::Trace::Emit("run", [&](Platform::Trace::Writer& w) { w.Field("seed", std::to_string(seed)); });
     world.RequestLoad(0);

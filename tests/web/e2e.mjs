@@ -1,0 +1,335 @@
+// End-to-end test of the web build in headless Chromium: the page loads and
+// draws the level at a phone's size, taps and drags reach the game where
+// they land, settings survive a reload through localStorage, damaged saved
+// preferences do not stop the game, vibration and the privacy link reach the
+// browser, and a desktop mouse plays too.
+//
+//   node e2e.mjs [SITE_DIR]     (default: ../../build/web/site)
+// Screenshots go to TP_WEB_OUT (default: out/ beside this file).
+// Exit status 0 when every check passed.
+import { mkdirSync, existsSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { serve } from "./server.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const site = resolve(process.argv[2] || join(here, "../../build/web/site"));
+const out = resolve(process.env.TP_WEB_OUT || join(here, "out"));
+const kPrefsKey = "toothpaste/prefs.json";
+const kPhone = { width: 390, height: 844 };
+const kPhoneRatio = 2;
+
+let failures = 0;
+function check(ok, what, detail = "") {
+  console.log(`${ok ? "ok  " : "FAIL"} ${what}${detail ? ` (${detail})` : ""}`);
+  if (!ok) failures++;
+  return ok;
+}
+
+// A page of the game with what it says collected: console lines, trace
+// events (JSON lines on console.info), errors, and the calls it makes to
+// window.open and navigator.vibrate (recorded, not carried out).
+async function openGame(browser, url, options) {
+  const context = await browser.newContext(options);
+  await context.addInitScript(() => {
+    window.__opened = [];
+    window.open = (...args) => { window.__opened.push(args); return null; };
+    window.__vibrations = [];
+    navigator.vibrate = (ms) => { window.__vibrations.push(ms); return true; };
+  });
+  const page = await context.newPage();
+  const game = { context, page, errors: [], warnings: [], events: [] };
+  page.on("console", (m) => {
+    const text = m.text();
+    if (m.type() === "error") game.errors.push(text);
+    if (m.type() === "warning" && text.startsWith("[warning]")) game.warnings.push(text);
+    if (m.type() === "info" && text.startsWith("{")) {
+      try { game.events.push(JSON.parse(text)); } catch { /* not a trace line */ }
+    }
+  });
+  page.on("pageerror", (e) => game.errors.push(`page error: ${e.message}`));
+  await page.goto(url);
+  return game;
+}
+
+const status = (page) => page.evaluate(() => window.Module && Module.tpStatus ? { ...Module.tpStatus } : null);
+
+async function waitFrames(page, count, timeout = 60000) {
+  const start = (await status(page))?.frames || 0;
+  await page.waitForFunction((n) => window.Module && Module.tpStatus && Module.tpStatus.frames >= n, start + count, { timeout });
+}
+
+async function waitEvent(game, predicate, timeout = 5000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const found = game.events.find(predicate);
+    if (found || Date.now() > until) return found;
+    await game.page.waitForTimeout(50);
+  }
+}
+
+const centre = (page, path) => page.evaluate((p) => Module.tpElementCentre(p), path);
+
+async function tapElement(game, path) {
+  const at = await centre(game.page, path);
+  if (!at) return false;
+  await game.page.touchscreen.tap(at.x, at.y);
+  await waitFrames(game.page, 3);
+  return true;
+}
+
+// Colour spread of a screenshot, decoded by the browser: the share of the
+// most common colour and how many colours there are (4 bits a channel).
+async function pictureStats(page, png) {
+  return page.evaluate(async (b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const g = canvas.getContext("2d");
+    g.drawImage(bitmap, 0, 0);
+    const data = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const counts = new Map();
+    for (let i = 0; i < data.length; i += 4) {
+      const key = ((data[i] >> 4) << 8) | ((data[i + 1] >> 4) << 4) | (data[i + 2] >> 4);
+      counts.set(key, (counts.get(key) || 0) + 1);
+    }
+    const pixels = data.length / 4;
+    return { width: bitmap.width, height: bitmap.height, colours: counts.size, dominant: Math.max(...counts.values()) / pixels };
+  }, png.toString("base64"));
+}
+
+async function pictureDifference(page, a, b) {
+  return page.evaluate(async ([x, y]) => {
+    const decode = async (b64) => {
+      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const g = canvas.getContext("2d");
+      g.drawImage(bitmap, 0, 0);
+      return g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    };
+    const [p, q] = [await decode(x), await decode(y)];
+    let differing = 0;
+    for (let i = 0; i < p.length; i += 4)
+      if (Math.abs(p[i] - q[i]) + Math.abs(p[i + 1] - q[i + 1]) + Math.abs(p[i + 2] - q[i + 2]) > 48) differing++;
+    return differing / (p.length / 4);
+  }, [a.toString("base64"), b.toString("base64")]);
+}
+
+async function screenshot(page, name) {
+  const png = await page.screenshot({ path: join(out, name) });
+  return png;
+}
+
+function storedPrefs(text) {
+  try { return JSON.parse(text).values; } catch { return null; }
+}
+
+// --- phone: first load, the start screen, settings, a tap, a drag ----------
+async function phone(browser, url) {
+  console.log("# phone, 390x844 CSS pixels at 2 device pixels each, touch");
+  const game = await openGame(browser, url, { viewport: kPhone, deviceScaleFactor: kPhoneRatio, hasTouch: true, isMobile: true });
+  const { page } = game;
+  const loadStart = Date.now();
+  await waitFrames(page, 30);
+  console.log(`     first 30 frames after ${Date.now() - loadStart} ms`);
+
+  const s = await status(page);
+  check(s.width === kPhone.width * kPhoneRatio && s.height === kPhone.height * kPhoneRatio,
+        "the drawing buffer is the viewport times the pixel ratio", `${s.width}x${s.height}`);
+  const layout = await page.evaluate(() => {
+    const r = document.getElementById("canvas").getBoundingClientRect();
+    const e = document.documentElement;
+    return { left: r.left, top: r.top, width: r.width, height: r.height,
+             scrolls: e.scrollWidth > innerWidth || e.scrollHeight > innerHeight, title: document.title,
+             background: getComputedStyle(document.body).backgroundColor };
+  });
+  check(layout.left === 0 && layout.top === 0 && layout.width === kPhone.width && layout.height === kPhone.height,
+        "the canvas fills the viewport", JSON.stringify(layout));
+  check(!layout.scrolls, "the page does not scroll");
+  check(layout.title === "Toothpaste" && layout.background === "rgb(0, 0, 0)", "title and black background",
+        `${layout.title}, ${layout.background}`);
+
+  const level = await waitEvent(game, (e) => e.event === "scene" && e.name === "Level 1");
+  check(!!level, "the boot scene leads to Level 1");
+  check(!!(await waitEvent(game, (e) => e.event === "phase" && e.phase === "Start")), "the level waits in its start phase");
+  check(!!(await centre(page, "Canvas/StartScreen/View")), "the start screen is shown");
+
+  const start = await screenshot(page, "phone-start.png");
+  const startStats = await pictureStats(page, start);
+  check(startStats.width === s.width && startStats.height === s.height, "the screenshot has the drawing buffer's size",
+        `${startStats.width}x${startStats.height}`);
+  check(startStats.dominant < 0.5 && startStats.colours > 50, "the start screen is a picture, not one colour",
+        `${startStats.colours} colours, the most common on ${(startStats.dominant * 100).toFixed(1)}%`);
+
+  // A tap counts once, where it lands: the pointer the game sees is in
+  // drawing-buffer pixels from the bottom-left corner.
+  const presses = s.presses;
+  const gear = await centre(page, "Canvas/SettingsButton");
+  await page.touchscreen.tap(gear.x, gear.y);
+  await waitFrames(page, 3);
+  let now = await status(page);
+  check(now.presses === presses + 1, "one tap is one press", `${now.presses - presses} presses`);
+  check(Math.abs(now.pointerX - gear.x * kPhoneRatio) < 1 && Math.abs(now.pointerY - (kPhone.height - gear.y) * kPhoneRatio) < 1,
+        "the game sees the tap where it landed",
+        `CSS (${gear.x.toFixed(1)}, ${gear.y.toFixed(1)}) -> game (${now.pointerX.toFixed(1)}, ${now.pointerY.toFixed(1)})`);
+  check(!!(await centre(page, "Canvas/SettingsPanel/HapticOff")), "the settings button opens the settings, vibration on");
+  await screenshot(page, "phone-settings.png");
+
+  await tapElement(game, "Canvas/SettingsPanel/PrivacyPolicy");
+  const opened = await page.evaluate(() => window.__opened);
+  check(opened.length === 1 && /^https?:\/\//.test(opened[0][0]) && opened[0][1] === "_blank" && opened[0][2] === "noopener",
+        "the privacy policy opens in a new browsing context without a handle on the game", JSON.stringify(opened));
+
+  await tapElement(game, "Canvas/SettingsButton");
+  check(!(await centre(page, "Canvas/SettingsPanel/HapticOff")), "the settings button closes the settings");
+
+  await tapElement(game, "Canvas/StartScreen/View");
+  check(!!(await waitEvent(game, (e) => e.event === "phase" && e.phase === "Game")), "a tap on the start screen starts the level");
+
+  // Steer: a finger held down and swept from side to side for three seconds.
+  const cdp = await game.context.newCDPSession(page);
+  const y = 640;
+  const xs = [];
+  for (let i = 0; i <= 180; i++) xs.push(195 + 150 * Math.sin((i / 180) * 4 * Math.PI));
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: xs[0], y }] });
+  let mapped = true;
+  for (let i = 1; i < xs.length; i++) {
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: xs[i], y }] });
+    await page.waitForTimeout(16);
+    if (i % 45 === 0) {
+      await waitFrames(page, 1);
+      now = await status(page);
+      mapped &&= Math.abs(now.pointerX - xs[i] * kPhoneRatio) < 1 && Math.abs(now.pointerY - (kPhone.height - y) * kPhoneRatio) < 1;
+    }
+  }
+  const playing = await screenshot(page, "phone-playing.png");
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await waitFrames(page, 3);
+  check(mapped, "the game follows the finger where it is during the drag");
+  now = await status(page);
+  check(now.presses === presses + 5, "the drag is one more press", `${now.presses - presses} presses in all`);
+  const playStats = await pictureStats(page, playing);
+  const moved = await pictureDifference(page, start, playing);
+  check(playStats.dominant < 0.5 && moved > 0.2, "the level moved on while steering",
+        `${(moved * 100).toFixed(0)}% of the picture changed, ${playStats.colours} colours`);
+  const cleaned = game.events.filter((e) => e.event === "haptic").length;
+  const vibrations = await page.evaluate(() => window.__vibrations);
+  check(vibrations.length === cleaned && vibrations.every((ms) => [10, 20, 40].includes(ms)),
+        "every haptic pulse of the game vibrates the phone", `${cleaned} pulses, vibrations ${JSON.stringify(vibrations)}`);
+  check(cleaned > 0, "steering through the teeth gave haptic pulses", `${cleaned}`);
+
+  // A level lost to a hole offers a replay, which loads it again.
+  if (await centre(page, "Canvas/LosePanel/View/Replay")) {
+    const loads = () => game.events.filter((e) => e.event === "scene" && e.name === "Level 1").length;
+    const before = loads();
+    await tapElement(game, "Canvas/LosePanel/View/Replay");
+    for (let i = 0; i < 100 && loads() === before; i++) await page.waitForTimeout(50);
+    await waitFrames(page, 3);
+    check(loads() === before + 1 && !!(await centre(page, "Canvas/StartScreen/View")), "replay after a loss loads the level again");
+  } else {
+    await page.reload();
+    await waitFrames(page, 30);
+  }
+
+  // Settings persist: vibration off, reload, still off.
+  await tapElement(game, "Canvas/SettingsButton");
+  const toggled = await tapElement(game, "Canvas/SettingsPanel/HapticOff");
+  const saved = storedPrefs(await page.evaluate((k) => localStorage.getItem(k), kPrefsKey));
+  check(toggled && saved && saved.Haptic === 1, "turning vibration off is saved in localStorage at once", JSON.stringify(saved));
+  await page.reload();
+  game.events.length = 0;
+  await waitFrames(page, 30);
+  await tapElement(game, "Canvas/SettingsButton");
+  check(!!(await centre(page, "Canvas/SettingsPanel/HapticOn")) && !(await centre(page, "Canvas/SettingsPanel/HapticOff")),
+        "after a reload vibration is still off");
+  await screenshot(page, "phone-after-reload.png");
+  check(game.errors.length === 0, "the page logged no error", game.errors.slice(0, 5).join(" | "));
+  await game.context.close();
+}
+
+// --- stored preferences: kept, or set aside when damaged ------------------------
+async function storedPreferences(browser, url) {
+  console.log("# stored preferences");
+  const cases = [
+    { name: "a saved level and coins", text: JSON.stringify({ format: "toothpaste-prefs", version: 1, values: { CurrentScene: 2, PlayerMoney: 250 } }),
+      scene: "Level 2", damaged: false },
+    { name: "damaged text", text: "{\"format\": \"toothpaste-prefs\", \"values\": {\"PlayerMoney\"", scene: "Level 1", damaged: true },
+  ];
+  for (const c of cases) {
+    const game = await openGame(browser, url, { viewport: kPhone, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+    const { page } = game;
+    await waitFrames(page, 5);
+    await page.evaluate(([k, v]) => { localStorage.clear(); localStorage.setItem(k, v); }, [kPrefsKey, c.text]);
+    await page.reload();
+    game.events.length = 0;
+    await waitFrames(page, 30);
+    const scene = await waitEvent(game, (e) => e.event === "scene" && e.index > 0);
+    check(scene && scene.name === c.scene, `${c.name}: the game starts at ${c.scene}`, scene ? scene.name : "no level");
+    const storage = await page.evaluate(() => ({ ...localStorage }));
+    if (c.damaged) {
+      check(storage[`${kPrefsKey}.damaged`] === c.text && !(kPrefsKey in storage),
+            `${c.name}: kept aside in localStorage, out of the game's way`, JSON.stringify(storage));
+      check(game.warnings.some((w) => w.includes("damaged")), `${c.name}: one warning says so`, game.warnings.join(" | "));
+      await tapElement(game, "Canvas/SettingsButton");
+      await tapElement(game, "Canvas/SettingsPanel/HapticOff");
+      const saved = storedPrefs(await page.evaluate((k) => localStorage.getItem(k), kPrefsKey));
+      check(saved && saved.Haptic === 1, `${c.name}: the next change saves fresh preferences`, JSON.stringify(saved));
+    } else {
+      const coins = await page.evaluate(() => Module.tpElementCentre("Canvas/Coins/Amount"));
+      check(!!coins && storage[kPrefsKey] === c.text, `${c.name}: left as it was`);
+      await screenshot(page, "phone-level-2.png");
+    }
+    check(game.errors.length === 0, `${c.name}: no error`, game.errors.slice(0, 5).join(" | "));
+    await game.context.close();
+  }
+}
+
+// --- desktop: a mouse, a landscape window -----------------------------------------
+async function desktop(browser, url) {
+  console.log("# desktop, 1280x720, mouse");
+  const game = await openGame(browser, url, { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 });
+  const { page } = game;
+  await waitFrames(page, 30);
+  const layout = await page.evaluate(() => {
+    const r = document.getElementById("canvas").getBoundingClientRect();
+    return { left: r.left, width: r.width, height: r.height };
+  });
+  check(layout.height === 720 && Math.abs(layout.width - 405) < 1 && Math.abs(layout.left - (1280 - layout.width) / 2) < 1,
+        "a landscape window shows a portrait column in the middle", JSON.stringify(layout));
+  const before = (await status(page)).presses;
+  const at = await centre(page, "Canvas/StartScreen/View");
+  await page.mouse.click(at.x, at.y);
+  check(!!(await waitEvent(game, (e) => e.event === "phase" && e.phase === "Game")), "a click starts the level");
+  const s = await status(page);
+  check(s.presses === before + 1 && Math.abs(s.pointerX - (at.x - layout.left)) < 1 && Math.abs(s.pointerY - (720 - at.y)) < 1,
+        "a click is one press, where it landed", `${s.presses - before} presses at (${s.pointerX}, ${s.pointerY})`);
+  await page.mouse.move(at.x - 120, 500, { steps: 30 });
+  await page.keyboard.press("ArrowLeft");
+  await waitFrames(page, 10);
+  await screenshot(page, "desktop-playing.png");
+  check(game.errors.length === 0, "the page logged no error", game.errors.slice(0, 5).join(" | "));
+  await game.context.close();
+}
+
+if (!existsSync(join(site, "toothpaste.wasm"))) {
+  console.error(`e2e: no build in ${site} (run backends/web/build.sh)`);
+  process.exit(2);
+}
+mkdirSync(out, { recursive: true });
+const { server, url } = await serve(site);
+const browser = await chromium.launch({ executablePath: process.env.TP_CHROMIUM || "/usr/bin/chromium" });
+const started = Date.now();
+try {
+  await phone(browser, url);
+  await storedPreferences(browser, url);
+  await desktop(browser, url);
+} catch (e) {
+  check(false, "the test ran to its end", e.stack || String(e));
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(`${failures ? `${failures} checks failed` : "all checks passed"} in ${((Date.now() - started) / 1000).toFixed(1)} s; screenshots in ${out}`);
+process.exit(failures ? 1 : 0);
