@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Builds the browser build and runs its end-to-end test (tests/web) in
-# headless Chromium. Exit status: the test's (0 when every check passed).
+# Builds the browser build and runs its tests (tests/web): the standard
+# library completions under node, then the end-to-end test in headless
+# Chromium. Exit status 0 when both passed.
 # Needs: emscripten, chromium, nodejs with npm (playwright-core comes from
 # npm into tests/web/node_modules; no browser is downloaded).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TP_WEB_BUILD:-$root/build/web}
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 for tool in node npm; do
   command -v "$tool" >/dev/null || { echo "test.sh: $tool is missing (apt-get install nodejs npm)" >&2; exit 1; }
 done
 [ -x "${TP_CHROMIUM:-/usr/bin/chromium}" ] || { echo "test.sh: no ${TP_CHROMIUM:-/usr/bin/chromium} (apt-get install chromium)" >&2; exit 1; }
 
 "$root/backends/web/build.sh"
+cmake --build "$build" --target web_compat_test
+node --no-experimental-fetch "$build/backends/web/web_compat_test.js"
 
 cd "$root/tests/web"
 if [ ! -d node_modules/playwright-core ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then

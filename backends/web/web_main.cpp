@@ -90,7 +90,9 @@ void* GlLoader(const char* name) { return emscripten_webgl_get_proc_address(name
 struct App {
     Headless::Runner runner;
     std::unique_ptr<Engine::JsonContent> content;
-    GlRender::Renderer renderer;
+    // Made anew when the browser gives back a lost context.
+    std::unique_ptr<GlRender::Renderer> renderer = std::make_unique<GlRender::Renderer>();
+    bool contextLost = false;
     WebBackend::StorageMirror prefs{kPrefsKey, kPrefsFile};
     double lastMs = 0;
     long frames = 0;
@@ -122,8 +124,10 @@ void Frame() {
         app.runner.SetFrameTime(app.frames == 0 ? 1.0f / 60.0f : std::clamp(real, 1e-4f, kLongestFrame));
         app.runner.Step();
         ++app.frames;
-        app.renderer.Render(app.runner.GetWorld(), app.width, app.height);
-        app.renderer.Present(app.width, app.height);
+        if (!app.contextLost) {
+            app.renderer->Render(app.runner.GetWorld(), app.width, app.height);
+            app.renderer->Present(app.width, app.height);
+        }
         app.prefs.Poll();
     } catch (const std::exception& e) {
         // The world guards every hook; this is something outside them.
@@ -152,6 +156,29 @@ bool CreateContext(std::string& error) {
     }
     emscripten_webgl_make_context_current(context);
     return GlRender::Load(GlLoader, error);
+}
+
+// A phone may take the GPU away (another app, a driver reset): the game goes
+// on undrawn until the browser gives a context back, which then gets a new
+// renderer (the old one's objects went with the old context).
+EM_BOOL OnContextLost(int, const void*, void*) {
+    g_app->contextLost = true;
+    Platform::Log::Warning("the WebGL context was lost; drawing resumes when the browser restores it");
+    return EM_TRUE;  // prevents the default, which would rule out a restore
+}
+
+EM_BOOL OnContextRestored(int, const void*, void*) {
+    App& app = *g_app;
+    std::string error;
+    auto renderer = std::make_unique<GlRender::Renderer>();
+    if (!GlRender::Load(GlLoader, error) || !renderer->Init(kFontPath, error)) {
+        WebBackend::ShowFailure("The game cannot draw again after losing its WebGL context: " + error + ".");
+        return EM_TRUE;
+    }
+    app.renderer = std::move(renderer);
+    app.contextLost = false;
+    Platform::Log::Info("the WebGL context was restored");
+    return EM_TRUE;
 }
 
 void OpenPreferences(App& app) {
@@ -183,7 +210,7 @@ int main() {
     App& app = *g_app;
 
     std::string error;
-    if (!CreateContext(error) || !app.renderer.Init(kFontPath, error)) {
+    if (!CreateContext(error) || !app.renderer->Init(kFontPath, error)) {
         WebBackend::ShowFailure("The game cannot start: " + error + ".");
         return 1;
     }
@@ -192,6 +219,8 @@ int main() {
         return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
     };
     Platform::Log::Info(version(GL_VERSION) + " (" + version(GL_RENDERER) + ")");
+    emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_TRUE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_TRUE, OnContextRestored);
 
     RegisterAllKinds();
     OpenPreferences(app);

@@ -117,9 +117,13 @@ async function pictureDifference(page, a, b) {
   }, [a.toString("base64"), b.toString("base64")]);
 }
 
+// The canvas alone (a wide window has black bars beside it).
 async function screenshot(page, name) {
-  const png = await page.screenshot({ path: join(out, name) });
-  return png;
+  const clip = await page.evaluate(() => {
+    const r = document.getElementById("canvas").getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  });
+  return page.screenshot({ path: join(out, name), clip });
 }
 
 function storedPrefs(text) {
@@ -309,6 +313,20 @@ async function desktop(browser, url) {
   await page.keyboard.press("ArrowLeft");
   await waitFrames(page, 10);
   await screenshot(page, "desktop-playing.png");
+
+  // The GPU taken away and given back: the game draws again.
+  const lostAt = (await status(page)).frames;
+  await page.evaluate(() => {
+    window.__loseContext = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
+    window.__loseContext.loseContext();
+  });
+  await waitFrames(page, 5);
+  await page.evaluate(() => window.__loseContext.restoreContext());
+  await waitFrames(page, 10);
+  const back = await pictureStats(page, await screenshot(page, "desktop-restored.png"));
+  check(back.dominant < 0.5 && back.colours > 50 && (await status(page)).frames > lostAt + 15,
+        "after a lost WebGL context is restored the game draws again", `${back.colours} colours`);
+  check(game.warnings.some((w) => w.includes("context was lost")), "the lost context is reported as a warning");
   check(game.errors.length === 0, "the page logged no error", game.errors.slice(0, 5).join(" | "));
   await game.context.close();
 }
