@@ -314,6 +314,15 @@ async function desktop(browser, url) {
   await waitFrames(page, 10);
   await screenshot(page, "desktop-playing.png");
 
+  // A resized window: the column and its drawing buffer follow.
+  await page.setViewportSize({ width: 800, height: 600 });
+  await waitFrames(page, 3);
+  const resized = await status(page);
+  check(resized.width === Math.round(600 * 0.5625) && resized.height === 600, "a resize changes the drawing buffer",
+        `${resized.width}x${resized.height}`);
+  await page.setViewportSize({ width: 1280, height: 720 });
+  await waitFrames(page, 3);
+
   // The GPU taken away and given back: the game draws again.
   const lostAt = (await status(page)).frames;
   await page.evaluate(() => {
