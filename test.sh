@@ -1,10 +1,26 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, configures and builds the
-# headless preset (build/headless), then runs ctest on it.
+# headless preset (build/headless) and runs ctest on it, then builds the
+# browser version (build/web) and runs its tests in headless Chromium.
+# Arguments go to ctest (./test.sh -R Preferences); with arguments the browser
+# tests are left out, as they are with TP_SKIP_WEB=1.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-bash .ci/install-missing.sh $(grep -v '^#' .ci/packages)
+web=1
+if [ $# -gt 0 ] || [ "${TP_SKIP_WEB:-0}" = 1 ]; then web=0; fi
+
+packages=$(grep -hv '^#' .ci/packages)
+if [ "$web" = 1 ]; then packages="$packages $(grep -hv '^#' .ci/packages-web)"; fi
+# shellcheck disable=SC2086
+bash .ci/install-missing.sh $packages
+if [ "$web" = 1 ] && ! command -v npm >/dev/null; then bash .ci/install-missing.sh npm; fi
+
 cmake --preset headless
 cmake --build --preset headless
 ctest --preset headless "$@"
+
+if [ "$web" = 1 ]; then
+  echo "::: browser"
+  bash backends/web/test.sh
+fi
