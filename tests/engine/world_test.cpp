@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "platform/rendering.h"
 #include "tests/support/TestScene.h"
+#include "tests/support/UsesMissing.h"
 
 namespace {
 
@@ -25,17 +26,7 @@ public:
     void OnDestroy() override { g_calls.push_back(tag + ".OnDestroy"); }
 };
 
-class UsesMissing : public Platform::Component {
-public:
-    Platform::Ref<Platform::ParticleSystem> stream;
-    int updates = 0;
-    void Update() override {
-        ++updates;
-        stream->Play();
-        ++updates;  // never reached
-    }
-    static void Describe(Platform::ClassBuilder<UsesMissing>& c) { c.Field<&UsesMissing::stream>("stream"); }
-};
+using TestSupport::UsesMissing;
 
 class Blinker : public Platform::Component {
 public:

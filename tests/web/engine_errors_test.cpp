@@ -7,23 +7,14 @@
 #include <string>
 
 #include "../support/TestScene.h"
+#include "../support/UsesMissing.h"
 #include "engine/log.h"
 #include "platform/registry.h"
 #include "platform/rendering.h"
 
 namespace {
 
-class UsesMissing : public Platform::Component {
-public:
-    Platform::Ref<Platform::ParticleSystem> stream;
-    int updates = 0;
-    void Update() override {
-        ++updates;
-        stream->Play();
-        ++updates;  // not reached: the empty reference throws
-    }
-    static void Describe(Platform::ClassBuilder<UsesMissing>& c) { c.Field<&UsesMissing::stream>("stream"); }
-};
+using TestSupport::UsesMissing;
 
 class Counter : public Platform::Component {
 public:
