@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include <unistd.h>
@@ -70,6 +71,9 @@ struct BadCase {
     const char* place;
     const char* message;
 };
+
+// Named in test listings by its case, not by its bytes.
+void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
 
 std::string Deep(int levels) {
     std::string s = R"({"objects": [)";
