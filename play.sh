@@ -17,5 +17,5 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "play.sh: opening the game in a window (drag to steer, Ctrl+Q quits)" >&2
   exec build/headless/app/toothpaste "$@"
 fi
-echo "play.sh: no display (DISPLAY and WAYLAND_DISPLAY are unset); running the game headless for 600 frames with --trace" >&2
+echo "play.sh: no display (DISPLAY and WAYLAND_DISPLAY are unset); running the game headless with --trace (600 frames unless --frames says otherwise)" >&2
 exec build/headless/app/toothpaste --headless --trace --frames 600 "$@"
