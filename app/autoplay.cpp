@@ -36,7 +36,6 @@ Autoplay::Autoplay(int levels, ResultSink sink)
       _replayAction(Platform::FindAction("FinishLevelHandler::OnPressReplay")),
       _nextAction(Platform::FindAction("FinishLevelHandler::OnPressNext")),
       _collectAction(Platform::FindAction("FinishView::OnCollect")) {
-    _hits.reserve(16);
 }
 
 void Autoplay::BeforeFrame(Engine::InputEvents& input) {
@@ -289,19 +288,9 @@ LotteryMechanics* Autoplay::FindLottery() {
 bool Autoplay::Tappable(const Platform::Button& button) {
     if (!button.IsActiveAndEnabled() || !button.interactable) return false;
     if (!button.GetGameObject().GetComponent<Platform::RectTransform>()) return false;
-    return ButtonAt(Centre(button)) == &button;
+    return Platform::EventSystem::ButtonAt(Centre(button)) == &button;
 }
 
-Platform::Button* Autoplay::ButtonAt(Platform::Vector2 point) {
-    Platform::EventSystem::RaycastAll(point, _hits);
-    for (const Platform::RaycastResult& hit : _hits) {
-        if (!hit.IsValid()) continue;
-        for (Platform::GameObject* at = hit.gameObject; at; at = at->Parent())
-            if (auto* button = at->GetComponent<Platform::Button>()) return button;
-        return nullptr;
-    }
-    return nullptr;
-}
 
 Platform::Vector2 Autoplay::FreeSpot() {
     float w = static_cast<float>(Platform::Input::ScreenWidth());
@@ -309,7 +298,7 @@ Platform::Vector2 Autoplay::FreeSpot() {
     // Low in the middle, where a thumb rests; higher up if a button is there.
     for (float share : {0.25f, 0.15f, 0.4f, 0.55f, 0.7f}) {
         Platform::Vector2 spot{w * 0.5f, h * share};
-        if (!ButtonAt(spot)) return spot;
+        if (!Platform::EventSystem::ButtonAt(spot)) return spot;
     }
     return {w * 0.5f, h * 0.25f};
 }

@@ -85,7 +85,6 @@ private:
     Platform::Button* WayOn();
     _Project::Scripts::Lottery::LotteryMechanics* FindLottery();
     bool Tappable(const Platform::Button& button);
-    Platform::Button* ButtonAt(Platform::Vector2 point);
     // A point of the screen with no button under it.
     Platform::Vector2 FreeSpot();
     static Platform::Vector2 Centre(const Platform::Button& button);
@@ -123,5 +122,4 @@ private:
     std::vector<Platform::Button*> _candidates;
     std::vector<_Project::Scripts::Lottery::LotteryMechanics*> _lotteries;
     std::vector<_Project::Scripts::Teeth::TeethCounter*> _counters;
-    std::vector<Platform::RaycastResult> _hits;
 };

@@ -20,26 +20,16 @@ void UiEvents::PointerEvents() {
 
 void UiEvents::SceneUnloaded() { _pressed.Reset(nullptr); }
 
-void UiEvents::PointerWentDown(Platform::Vector2 point) { _pressed.Reset(ButtonAt(point)); }
+void UiEvents::PointerWentDown(Platform::Vector2 point) { _pressed.Reset(Platform::EventSystem::ButtonAt(point)); }
 
 void UiEvents::PointerWentUp(Platform::Vector2 point) {
     Platform::Button* pressed = _pressed.Get();
     _pressed.Reset(nullptr);
-    if (!pressed || ButtonAt(point) != pressed) return;
+    if (!pressed || Platform::EventSystem::ButtonAt(point) != pressed) return;
     if (!pressed->IsActiveAndEnabled() || !pressed->interactable) return;
     Click(*pressed);
 }
 
-Platform::Button* UiEvents::ButtonAt(Platform::Vector2 point) {
-    Platform::EventSystem::RaycastAll(point, _hits);
-    for (const Platform::RaycastResult& hit : _hits) {
-        if (!hit.IsValid()) continue;
-        for (Platform::GameObject* at = hit.gameObject; at; at = at->Parent())
-            if (auto* button = at->GetComponent<Platform::Button>()) return button;
-        return nullptr;
-    }
-    return nullptr;
-}
 
 void UiEvents::Click(Platform::Button& button) {
     Platform::EventSystem::SetSelectedGameObject(&button.GetGameObject());

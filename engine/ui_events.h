@@ -39,13 +39,10 @@ private:
     void PointerWentDown(Platform::Vector2 point);
     void PointerWentUp(Platform::Vector2 point);
     // The button that a press at the point lands on, or nullptr.
-    Platform::Button* ButtonAt(Platform::Vector2 point);
     void Click(Platform::Button& button);
 
     World& _world;
     Platform::Ref<Platform::Button> _pressed;
-    // Reused between raycasts, so a press does not touch the heap once warm.
-    std::vector<Platform::RaycastResult> _hits;
 };
 
 }  // namespace Engine

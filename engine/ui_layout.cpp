@@ -142,6 +142,19 @@ void RaycastAll(Vector2 screenPoint, std::vector<RaycastResult>& out) {
     for (const Hit& h : hits) out.push_back(h.result);
 }
 
+Button* ButtonAt(Vector2 screenPoint) {
+    // Reused between calls, as above.
+    static std::vector<RaycastResult> results;
+    RaycastAll(screenPoint, results);
+    for (const RaycastResult& hit : results) {
+        if (!hit.IsValid()) continue;
+        for (GameObject* at = hit.gameObject; at; at = at->Parent())
+            if (auto* button = at->GetComponent<Button>()) return button;
+        return nullptr;
+    }
+    return nullptr;
+}
+
 // The reference is generation-checked, so a selection from an unloaded scene
 // reads as none.
 GameObject* CurrentSelectedGameObject() { return Selected().Get(); }

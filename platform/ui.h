@@ -118,6 +118,10 @@ namespace EventSystem {
 // Every active graphic with raycastTarget under the screen point, the top-most
 // first, written into out (cleared first).
 void RaycastAll(Vector2 screenPoint, std::vector<RaycastResult>& out);
+// The button that a press at the screen point lands on: the one on the
+// top-most hit element or its nearest ancestor; nullptr when the top-most
+// element belongs to no button (it takes the press) or nothing is hit.
+Button* ButtonAt(Vector2 screenPoint);
 // The object pressed last (a button), or nullptr.
 GameObject* CurrentSelectedGameObject();
 void SetSelectedGameObject(GameObject* object);
