@@ -1,10 +1,8 @@
 #include "gameplay/LotteryMechanics.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <string>
-#include <string_view>
 
 #include "flow/FinishLevelHandler.h"
 #include "platform/random.h"
@@ -12,14 +10,6 @@
 namespace _Project::Scripts::Lottery {
 
 namespace {
-
-// prefix followed by the decimal number, without grouping.
-void ShowNumber(Platform::Text& label, std::string_view prefix, std::int32_t number) {
-    char text[16];
-    std::size_t n = prefix.copy(text, 4);
-    auto [end, error] = std::to_chars(text + n, text + sizeof text, number);
-    label.SetText(std::string_view(text, static_cast<std::size_t>(end - text)));
-}
 
 // The child look of a tooth button; a button authored without it is a
 // missing reference, reported like any other.
@@ -78,7 +68,7 @@ void LotteryMechanics::Reveal(std::size_t index) {
         Platform::Random::Range(0, static_cast<int>(_multiplyCounter.size())))];
     if (index >= earnMultiplier.size())
         throw Platform::MissingReferenceError("earnMultiplier[" + std::to_string(index) + "]", false, this);
-    ShowNumber(*earnMultiplier[index], "X", _multiplyRandomLottery);
+    earnMultiplier[index]->SetNumber(_multiplyRandomLottery, "X");
 
     _counter += _multiplyRandomLottery;
     // NOTE: the payout saturates at the largest 32-bit value rather than
@@ -86,7 +76,7 @@ void LotteryMechanics::Reveal(std::size_t index) {
     std::int64_t payout = std::int64_t{_teethCount} * _counter;
     finalScore = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         payout, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-    ShowNumber(*totalEarn, "", finalScore);
+    totalEarn->SetNumber(finalScore);
 }
 
 }  // namespace _Project::Scripts::Lottery

@@ -1,20 +1,8 @@
 #include "gameplay/TeethCounter.h"
 
-#include <charconv>
-
 #include "flow/OnReceiveTeethCount.h"
 
 namespace _Project::Scripts::Teeth {
-
-namespace {
-// Plain digits with a minus sign, no grouping; written into a caller buffer so
-// the per-frame refresh does not allocate.
-void ShowNumber(Platform::Text& label, std::int32_t number) {
-    char digits[12];
-    auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
-    label.SetText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-}  // namespace
 
 void TeethCounter::Describe(Platform::ClassBuilder<TeethCounter>& c) {
     c.Base<Template::Scripts::DI::InjectedMono>();
@@ -43,8 +31,8 @@ void TeethCounter::Start() {
 }
 
 void TeethCounter::Update() {
-    ShowNumber(*teethCleanedText, teethCleaned);
-    ShowNumber(*teethRemainsText, teethRemains);
+    teethCleanedText->SetNumber(teethCleaned);
+    teethRemainsText->SetNumber(teethRemains);
 }
 
 void TeethCounter::TeethIncrement(TeethCountStruct dataCount) { teethCleaned += dataCount.Counter; }

@@ -1,6 +1,7 @@
 #pragma once
 // The user-interface model: rectangles laid out from anchors, graphics that
 // can be hit by the pointer, text labels, and the event system's raycast.
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -83,6 +84,14 @@ public:
     const std::string& GetText() const { return text; }
     // Reuses the label's storage: no allocation once it has held a text as long.
     void SetText(std::string_view value) { text.assign(value.data(), value.size()); }
+    // The decimal number after the prefix (plain digits and a minus sign, no
+    // grouping), without touching the heap once warm: for per-frame counters.
+    void SetNumber(std::int32_t number, std::string_view prefix = {}) {
+        char digits[12];
+        auto written = std::to_chars(digits, digits + sizeof digits, number);
+        text.assign(prefix.data(), prefix.size());
+        text.append(digits, static_cast<std::size_t>(written.ptr - digits));
+    }
 
     static void Describe(ClassBuilder<Text>& c) {
         DescribeGraphic(c);

@@ -1,8 +1,5 @@
 #include "samples/MoneyExample.h"
 
-#include <charconv>
-#include <string_view>
-
 #include "composition/Markers.h"
 
 namespace Template::Scripts::Samples {
@@ -26,11 +23,7 @@ void MoneyExample::OnIncrepemtnWith10() { _moneySystem->Add(kIncrement); }
 void MoneyExample::OnDecrementWith20() { _moneySystem->Decrement(kDecrement); }
 
 void MoneyExample::Update() {
-    std::int32_t balance = _moneySystem->PlayerMoney();
-    // Written into a stack buffer: the label is refreshed every frame.
-    char digits[16];
-    auto written = std::to_chars(digits, digits + sizeof digits, balance);
-    MoneyText->SetText(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+    MoneyText->SetNumber(_moneySystem->PlayerMoney());
     Decrement->interactable = _moneySystem->IsPurchasable(kDecrement);
 }
 
