@@ -15,11 +15,12 @@
 #include "engine/log.h"
 #include "engine/registration.h"
 #include "platform/ui.h"
+#include "tests/support/TempContent.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;
+using TestSupport::Files;
 
 std::vector<std::string> g_calls;
 
@@ -48,26 +49,7 @@ void RegisterKinds() {
     Platform::RegisterAction<Bell, &Bell::Ring>("Bell::Ring");
 }
 
-class TempContent {
-public:
-    explicit TempContent(const Files& files) {
-        static int serial = 0;
-        _dir = fs::temp_directory_path() /
-               ("tp-callbacks-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-        fs::remove_all(_dir);
-        for (const auto& [path, text] : files) {
-            fs::create_directories((_dir / path).parent_path());
-            std::ofstream(_dir / path, std::ios::binary) << text;
-        }
-    }
-    ~TempContent() { fs::remove_all(_dir); }
-    TempContent(const TempContent&) = delete;
-    TempContent& operator=(const TempContent&) = delete;
-    std::string Dir() const { return _dir.string(); }
-
-private:
-    fs::path _dir;
-};
+using TestSupport::TempContent;
 
 Files Level(const std::string& objects, Files more = {}) {
     more.emplace("build.json", R"({"scenes": [{"name": "Level", "path": "scenes/level.json"}]})");

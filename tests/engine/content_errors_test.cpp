@@ -14,33 +14,15 @@
 #include "engine/content_loader.h"
 #include "engine/log.h"
 #include "tests/engine/content_test_kinds.h"
+#include "tests/support/TempContent.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;
+using TestSupport::Files;
 
 // A content folder written from a table of files, removed afterwards.
-class TempContent {
-public:
-    explicit TempContent(const Files& files) {
-        static int serial = 0;
-        _dir =
-            fs::temp_directory_path() / ("tp-content-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-        fs::remove_all(_dir);
-        for (const auto& [path, text] : files) {
-            fs::create_directories((_dir / path).parent_path());
-            std::ofstream(_dir / path, std::ios::binary) << text;
-        }
-    }
-    ~TempContent() { fs::remove_all(_dir); }
-    TempContent(const TempContent&) = delete;
-    TempContent& operator=(const TempContent&) = delete;
-    std::string Dir() const { return _dir.string(); }
-
-private:
-    fs::path _dir;
-};
+using TestSupport::TempContent;
 
 // Index 1 is the scene under test; the boot scene is empty and fine.
 Files WithLevel(const std::string& level, Files more = {}) {

@@ -15,45 +15,31 @@
 #include "engine/log.h"
 #include "platform/scene.h"
 #include "tests/engine/content_test_kinds.h"
+#include "tests/support/TempContent.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;
+using TestSupport::Files;
 
 const char* kManifest = R"({"scenes": [{"name": "Boot", "path": "scenes/boot.json"},
                                       {"name": "Level", "path": "scenes/level.json"}],
                            "samples": [{"name": "Sample A", "path": "samples/a.json"},
                                        {"name": "Sample B", "path": "samples/b.json"}]})";
 
-class SampleContent {
-public:
-    explicit SampleContent(Files files) {
-        static int serial = 0;
-        _dir = fs::temp_directory_path() / ("tp-samples-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-        fs::remove_all(_dir);
-        files.emplace("build.json", kManifest);
-        files.emplace("scenes/boot.json", R"({"objects": [{"name": "BootRoot"}]})");
-        files.emplace("scenes/level.json", R"({"objects": [{"name": "LevelRoot"}]})");
-        files.emplace("samples/a.json", R"({"objects": [{"name": "A Root"}]})");
-        files.emplace("samples/b.json", R"({"objects": [{"name": "B Root", "components": [{"type": "ContentProbe"}]}]})");
-        for (const auto& [path, text] : files) {
-            fs::create_directories((_dir / path).parent_path());
-            std::ofstream(_dir / path) << text;
-        }
-    }
-    ~SampleContent() { fs::remove_all(_dir); }
-    SampleContent(const SampleContent&) = delete;
-    SampleContent& operator=(const SampleContent&) = delete;
-    std::string Dir() const { return _dir.string(); }
-
-private:
-    fs::path _dir;
-};
+// The fixed manifest and scenes above, with the files of the test beside them.
+TestSupport::Files WithManifest(TestSupport::Files files) {
+    files.emplace("build.json", kManifest);
+    files.emplace("scenes/boot.json", R"({"objects": [{"name": "BootRoot"}]})");
+    files.emplace("scenes/level.json", R"({"objects": [{"name": "LevelRoot"}]})");
+    files.emplace("samples/a.json", R"({"objects": [{"name": "A Root"}]})");
+    files.emplace("samples/b.json", R"({"objects": [{"name": "B Root", "components": [{"type": "ContentProbe"}]}]})");
+    return files;
+}
 
 TEST(SampleScenes, FollowTheBuildListAndOnlyTheWorldLoadsThem) {
     ContentTest::RegisterKinds();
-    SampleContent files(Files{});
+    TestSupport::TempContent files(WithManifest({}));
     Engine::LogCapture log;
     Engine::World world;
     Engine::JsonContent content(files.Dir(), world);
@@ -94,7 +80,7 @@ TEST(SampleScenes, FollowTheBuildListAndOnlyTheWorldLoadsThem) {
 
 TEST(SampleScenes, TheContentCheckBuildsThemToo) {
     ContentTest::RegisterKinds();
-    SampleContent files(Files{{"samples/a.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})"}});
+    TestSupport::TempContent files(WithManifest({{"samples/a.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})"}}));
     Engine::LogCapture log;
     EXPECT_EQ(Engine::CheckContent(files.Dir()), 1);
     EXPECT_TRUE(log.Contains(files.Dir() + "/samples/a.json: /objects/0/components/0/type: unknown component kind"));
