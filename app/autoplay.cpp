@@ -11,9 +11,9 @@
 
 namespace {
 
-using _Project::Scripts::Level::LevelController;
-using _Project::Scripts::Level::LevelSystem;
-using _Project::Scripts::Lottery::LotteryMechanics;
+using Project::Scripts::Level::LevelController;
+using Project::Scripts::Level::LevelSystem;
+using Project::Scripts::Lottery::LotteryMechanics;
 
 // A player looks before tapping: frames between a screen showing and a tap,
 // and between taps.
@@ -112,7 +112,7 @@ void Autoplay::Play(Engine::InputEvents& input, LevelSystem phase) {
         return;
     }
     if (phase != LevelSystem::Game) return;
-    auto* swipe = Platform::Scenes::FindFirstActive<_Project::Scripts::ToothPaste::SwipeController>();
+    auto* swipe = Platform::Scenes::FindFirstActive<Project::Scripts::ToothPaste::SwipeController>();
     if (!swipe) return;
     float drag = _steering.PlanDrag(*swipe);
     // A new drag starts where the finger lands, without motion.

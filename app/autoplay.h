@@ -64,9 +64,9 @@ public:
 private:
     enum class Stage { Starting, Playing, Finishing, Lottery, Leaving };
 
-    void BeginLevel(_Project::Scripts::Level::LevelController& level);
-    void Start(Engine::InputEvents& input, _Project::Scripts::Level::LevelSystem phase);
-    void Play(Engine::InputEvents& input, _Project::Scripts::Level::LevelSystem phase);
+    void BeginLevel(Project::Scripts::Level::LevelController& level);
+    void Start(Engine::InputEvents& input, Project::Scripts::Level::LevelSystem phase);
+    void Play(Engine::InputEvents& input, Project::Scripts::Level::LevelSystem phase);
     void Finish(Engine::InputEvents& input);
     void Lottery(Engine::InputEvents& input);
     void Leave(Engine::InputEvents& input);
@@ -83,7 +83,7 @@ private:
     // Scene queries.
     Platform::Button* FindButton(const Platform::ActionInfo* action, bool tappableOnly);
     Platform::Button* WayOn();
-    _Project::Scripts::Lottery::LotteryMechanics* FindLottery();
+    Project::Scripts::Lottery::LotteryMechanics* FindLottery();
     bool Tappable(const Platform::Button& button);
     // A point of the screen with no button under it.
     Platform::Vector2 FreeSpot();
@@ -100,7 +100,7 @@ private:
     const Platform::ActionInfo* _nextAction;
     const Platform::ActionInfo* _collectAction;
 
-    Platform::Ref<_Project::Scripts::Level::LevelController> _level;
+    Platform::Ref<Project::Scripts::Level::LevelController> _level;
     int _levelNumber = 1;
     int _scene = 0;
     bool _won = false;
@@ -120,6 +120,6 @@ private:
     // Reused query buffers, so a frame of play does not touch the heap.
     std::vector<Platform::Button*> _buttons;
     std::vector<Platform::Button*> _candidates;
-    std::vector<_Project::Scripts::Lottery::LotteryMechanics*> _lotteries;
-    std::vector<_Project::Scripts::Teeth::TeethCounter*> _counters;
+    std::vector<Project::Scripts::Lottery::LotteryMechanics*> _lotteries;
+    std::vector<Project::Scripts::Teeth::TeethCounter*> _counters;
 };

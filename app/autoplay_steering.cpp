@@ -13,7 +13,7 @@
 
 namespace {
 
-using _Project::Scripts::Teeth::HealthLevel;
+using Project::Scripts::Teeth::HealthLevel;
 
 constexpr int kFramesPerSlice = 1;
 constexpr int kMaxSlices = 160;
@@ -75,13 +75,13 @@ void AutoplaySteering::Reset() {
     _targetX = 0;
 }
 
-bool AutoplaySteering::ReadBand(const _Project::Scripts::ToothPaste::SwipeController& swipe) {
+bool AutoplaySteering::ReadBand(const Project::Scripts::ToothPaste::SwipeController& swipe) {
     if (_bandKnown) return true;
     _bandKnown = ReadFloatField(swipe, "_minX", _minX) && ReadFloatField(swipe, "_maxX", _maxX) && _minX < _maxX;
     return _bandKnown;
 }
 
-float AutoplaySteering::PlanDrag(const _Project::Scripts::ToothPaste::SwipeController& swipe) {
+float AutoplaySteering::PlanDrag(const Project::Scripts::ToothPaste::SwipeController& swipe) {
     const Platform::GameObject& tube = swipe.GetGameObject();
     Platform::Vector3 position = tube.GetTransform().Position();
     _targetX = position.x;
@@ -89,7 +89,7 @@ float AutoplaySteering::PlanDrag(const _Project::Scripts::ToothPaste::SwipeContr
     float dt = Platform::Time::UnscaledDeltaTime() * Platform::Time::TimeScale();
     if (!(dt > 0)) dt = 1.0f / 60.0f;
     float t = std::clamp(dt * swipe.axisSpeed, 0.0f, 1.0f);
-    auto* paste = tube.GetComponent<_Project::Scripts::ToothPaste::PasteAnimation>();
+    auto* paste = tube.GetComponent<Project::Scripts::ToothPaste::PasteAnimation>();
     float forward = paste ? paste->speed * dt : 0;
     if (!(t > 0) || !(forward > 0) || !ReadBand(swipe)) return 0;
 
@@ -101,7 +101,7 @@ float AutoplaySteering::PlanDrag(const _Project::Scripts::ToothPaste::SwipeContr
         return Box{b.min.x - position.x, b.max.x - position.x, b.min.z - position.z, b.max.z - position.z};
     };
     _body = relative(*body);
-    auto* cleaning = tube.GetComponentInChildren<_Project::Scripts::Teeth::TeethCleaning>();
+    auto* cleaning = tube.GetComponentInChildren<Project::Scripts::Teeth::TeethCleaning>();
     const Platform::Collider* pasteVolume = cleaning ? VolumeOf(cleaning->GetGameObject()) : nullptr;
     _paste = pasteVolume ? relative(*pasteVolume) : _body;
 

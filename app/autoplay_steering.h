@@ -37,7 +37,7 @@ public:
 
     // The pointer drag in pixels for the coming frame (0: stay), from the
     // scene as the last frame left it.
-    float PlanDrag(const _Project::Scripts::ToothPaste::SwipeController& swipe);
+    float PlanDrag(const Project::Scripts::ToothPaste::SwipeController& swipe);
 
     // The x the last plan aims at (for tests and traces).
     float TargetX() const { return _targetX; }
@@ -53,7 +53,7 @@ private:
         bool spread;     // a reward, shared out over the slices it spans
     };
 
-    bool ReadBand(const _Project::Scripts::ToothPaste::SwipeController& swipe);
+    bool ReadBand(const Project::Scripts::ToothPaste::SwipeController& swipe);
     void Gather(float tubeZ, float horizon);
     void Fill(float tubeZ);
     int Choose(float tubeX) const;
@@ -70,6 +70,6 @@ private:
     std::vector<float> _cost;   // slices x columns, slice 0 is the present
     std::vector<float> _value;  // cheapest cost from a cell to the horizon
     // Reused query buffers.
-    std::vector<_Project::Scripts::Teeth::TeethCheck*> _teeth;
-    std::vector<_Project::Scripts::ToothPaste::CollectableFinder*> _pickups;
+    std::vector<Project::Scripts::Teeth::TeethCheck*> _teeth;
+    std::vector<Project::Scripts::ToothPaste::CollectableFinder*> _pickups;
 };

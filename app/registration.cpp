@@ -31,7 +31,7 @@ void RegisterAllKinds() {
     Template::RegisterFlowKinds();
 #endif
 #if defined(TP_HAS_GAMEPLAY_REGISTRATION)
-    _Project::RegisterGameplayKinds();
+    Project::RegisterGameplayKinds();
 #endif
 #if defined(TP_HAS_SAMPLES_REGISTRATION)
     Template::RegisterSampleKinds();

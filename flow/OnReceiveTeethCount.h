@@ -6,7 +6,7 @@
 
 #include "platform/trace.h"
 
-namespace _Project::Scripts::Teeth {
+namespace Project::Scripts::Teeth {
 
 struct OnReceiveTeethCount {
     static constexpr const char* SignalName = "OnReceiveTeethCount";
@@ -16,4 +16,4 @@ struct OnReceiveTeethCount {
     }
 };
 
-}  // namespace _Project::Scripts::Teeth
+}  // namespace Project::Scripts::Teeth

@@ -3,7 +3,7 @@
 #include "gameplay/CollectableAmount.h"
 #include "platform/registry.h"
 
-namespace _Project::Scripts::ToothPaste {
+namespace Project::Scripts::ToothPaste {
 
 class Collectable : public Platform::Asset {
 public:
@@ -14,4 +14,4 @@ public:
     }
 };
 
-}  // namespace _Project::Scripts::ToothPaste
+}  // namespace Project::Scripts::ToothPaste

@@ -1,10 +1,10 @@
 #pragma once
 // What a refill pickup grants, held inside a Collectable asset.
-namespace _Project::Scripts::ToothPaste {
+namespace Project::Scripts::ToothPaste {
 
 struct CollectableAmount {
     // The refill rate; a negative amount grants nothing.
     float Amount = 0;
 };
 
-}  // namespace _Project::Scripts::ToothPaste
+}  // namespace Project::Scripts::ToothPaste

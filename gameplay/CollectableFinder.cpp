@@ -2,8 +2,8 @@
 
 #include "platform/time.h"
 
-namespace _Project::Scripts::ToothPaste {
+namespace Project::Scripts::ToothPaste {
 
 void CollectableFinder::Update() { GetTransform().Rotate({0, Platform::Time::DeltaTime() * 100, 0}, Platform::Space::Self); }
 
-}  // namespace _Project::Scripts::ToothPaste
+}  // namespace Project::Scripts::ToothPaste

@@ -4,7 +4,7 @@
 #include "platform/registry.h"
 #include "platform/scene.h"
 
-namespace _Project::Scripts::ToothPaste {
+namespace Project::Scripts::ToothPaste {
 
 class CollectableFinder : public Platform::Component {
 public:
@@ -18,4 +18,4 @@ public:
     }
 };
 
-}  // namespace _Project::Scripts::ToothPaste
+}  // namespace Project::Scripts::ToothPaste

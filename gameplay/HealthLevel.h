@@ -5,7 +5,7 @@
 
 #include "platform/registry.h"
 
-namespace _Project::Scripts::Teeth {
+namespace Project::Scripts::Teeth {
 
 enum class HealthLevel : std::int32_t {
     Bad = 0,      // acts as a hole
@@ -14,9 +14,9 @@ enum class HealthLevel : std::int32_t {
     Saw = 3,      // a saw hazard
 };
 
-}  // namespace _Project::Scripts::Teeth
+}  // namespace Project::Scripts::Teeth
 
 template <>
-struct Platform::EnumNames<_Project::Scripts::Teeth::HealthLevel> {
+struct Platform::EnumNames<Project::Scripts::Teeth::HealthLevel> {
     static constexpr std::pair<const char*, int> values[] = {{"Bad", 0}, {"Medium", 1}, {"Healthy", 2}, {"Saw", 3}};
 };

@@ -3,7 +3,7 @@
 #include "platform/time.h"
 #include "platform/trace.h"
 
-namespace _Project::Scripts::Level {
+namespace Project::Scripts::Level {
 
 const char* ToString(LevelSystem phase) {
     switch (phase) {
@@ -88,4 +88,4 @@ void LevelController::ParticlesControl(bool ifIsWin) {
     }
 }
 
-}  // namespace _Project::Scripts::Level
+}  // namespace Project::Scripts::Level

@@ -9,7 +9,7 @@
 #include "gameplay/LevelSystem.h"
 #include "platform/rendering.h"
 
-namespace _Project::Scripts::Level {
+namespace Project::Scripts::Level {
 
 class LevelController : public Template::Scripts::DI::InjectedMono {
 public:
@@ -37,4 +37,4 @@ private:
     int _tracedPhase = -1;
 };
 
-}  // namespace _Project::Scripts::Level
+}  // namespace Project::Scripts::Level

@@ -5,16 +5,16 @@
 
 #include "platform/registry.h"
 
-namespace _Project::Scripts::Level {
+namespace Project::Scripts::Level {
 
 enum class LevelSystem : std::int32_t { Start = 0, Game = 1, FinishWin = 2, FinishLose = 3 };
 
 const char* ToString(LevelSystem phase);
 
-}  // namespace _Project::Scripts::Level
+}  // namespace Project::Scripts::Level
 
 template <>
-struct Platform::EnumNames<_Project::Scripts::Level::LevelSystem> {
+struct Platform::EnumNames<Project::Scripts::Level::LevelSystem> {
     static constexpr std::pair<const char*, int> values[] = {
         {"Start", 0}, {"Game", 1}, {"FinishWin", 2}, {"FinishLose", 3}};
 };

@@ -7,7 +7,7 @@
 #include "flow/FinishLevelHandler.h"
 #include "platform/random.h"
 
-namespace _Project::Scripts::Lottery {
+namespace Project::Scripts::Lottery {
 
 namespace {
 
@@ -79,4 +79,4 @@ void LotteryMechanics::Reveal(std::size_t index) {
     totalEarn->SetNumber(finalScore);
 }
 
-}  // namespace _Project::Scripts::Lottery
+}  // namespace Project::Scripts::Lottery

@@ -11,7 +11,7 @@
 #include "flow/OnReceiveTeethCount.h"
 #include "platform/ui.h"
 
-namespace _Project::Scripts::Lottery {
+namespace Project::Scripts::Lottery {
 
 class LotteryMechanics : public Template::Scripts::DI::InjectedMono {
 public:
@@ -50,4 +50,4 @@ private:
     std::int32_t _multiplyRandomLottery = 0;
 };
 
-}  // namespace _Project::Scripts::Lottery
+}  // namespace Project::Scripts::Lottery

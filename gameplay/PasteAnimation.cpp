@@ -8,7 +8,7 @@
 #include "gameplay/OnTriggerFinishAnimation.h"
 #include "platform/time.h"
 
-namespace _Project::Scripts::ToothPaste {
+namespace Project::Scripts::ToothPaste {
 
 using Level::LevelSystem;
 
@@ -106,4 +106,4 @@ void PasteAnimation::OnTriggerEnter(Platform::Collider& other) {
 
 void PasteAnimation::FinishLevel(FinishSignal) { _isFinished = true; }
 
-}  // namespace _Project::Scripts::ToothPaste
+}  // namespace Project::Scripts::ToothPaste

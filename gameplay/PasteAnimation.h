@@ -10,7 +10,7 @@
 #include "platform/physics.h"
 #include "platform/rendering.h"
 
-namespace _Project::Scripts::ToothPaste {
+namespace Project::Scripts::ToothPaste {
 
 class PasteAnimation : public Template::Scripts::DI::InjectedMono {
 public:
@@ -61,4 +61,4 @@ private:
     bool _extension = false;
 };
 
-}  // namespace _Project::Scripts::ToothPaste
+}  // namespace Project::Scripts::ToothPaste

@@ -6,7 +6,7 @@
 #include "platform/input.h"
 #include "platform/time.h"
 
-namespace _Project::Scripts::ToothPaste {
+namespace Project::Scripts::ToothPaste {
 
 void SwipeController::Describe(Platform::ClassBuilder<SwipeController>& c) {
     c.Base<Template::Scripts::DI::InjectedMono>();
@@ -42,4 +42,4 @@ void SwipeController::SwipeControl(bool isInGame) {
     transform.SetPosition(candidate);
 }
 
-}  // namespace _Project::Scripts::ToothPaste
+}  // namespace Project::Scripts::ToothPaste

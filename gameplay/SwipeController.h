@@ -5,7 +5,7 @@
 #include "gameplay/LevelController.h"
 #include "platform/math.h"
 
-namespace _Project::Scripts::ToothPaste {
+namespace Project::Scripts::ToothPaste {
 
 class SwipeController : public Template::Scripts::DI::InjectedMono {
 public:
@@ -28,4 +28,4 @@ private:
     Platform::Vector3 _currentMousePosition{0, 0, 0};
 };
 
-}  // namespace _Project::Scripts::ToothPaste
+}  // namespace Project::Scripts::ToothPaste

@@ -5,7 +5,7 @@
 #include "gameplay/TeethSettings.h"
 #include "platform/registry.h"
 
-namespace _Project::Scripts::Teeth {
+namespace Project::Scripts::Teeth {
 
 class Teeth : public Platform::Asset {
 public:
@@ -18,4 +18,4 @@ public:
     }
 };
 
-}  // namespace _Project::Scripts::Teeth
+}  // namespace Project::Scripts::Teeth

@@ -2,7 +2,7 @@
 
 #include "composition/Markers.h"
 
-namespace _Project::Scripts::Teeth {
+namespace Project::Scripts::Teeth {
 
 void TeethCheck::Describe(Platform::ClassBuilder<TeethCheck>& c) {
     c.Base<Template::Scripts::DI::InjectedMono>();
@@ -30,4 +30,4 @@ void TeethCheck::ShowConfig() {
     _renderer->SetSharedMaterial(teethMath.Get());
 }
 
-}  // namespace _Project::Scripts::Teeth
+}  // namespace Project::Scripts::Teeth

@@ -7,7 +7,7 @@
 #include "gameplay/TeethValList.h"
 #include "platform/rendering.h"
 
-namespace _Project::Scripts::Teeth {
+namespace Project::Scripts::Teeth {
 
 class TeethCheck : public Template::Scripts::DI::InjectedMono {
 public:
@@ -30,4 +30,4 @@ private:
     Platform::Ref<Platform::MeshRenderer> _renderer;
 };
 
-}  // namespace _Project::Scripts::Teeth
+}  // namespace Project::Scripts::Teeth

@@ -9,7 +9,7 @@
 #include "platform/rendering.h"
 #include "platform/tween.h"
 
-namespace _Project::Scripts::Teeth {
+namespace Project::Scripts::Teeth {
 
 void TeethCleaning::Describe(Platform::ClassBuilder<TeethCleaning>& c) {
     c.Base<Template::Scripts::DI::InjectedMono>();
@@ -42,4 +42,4 @@ void TeethCleaning::OnTriggerEnter(Platform::Collider& other) {
                              }));
 }
 
-}  // namespace _Project::Scripts::Teeth
+}  // namespace Project::Scripts::Teeth

@@ -5,7 +5,7 @@
 #include "composition/WaitSystem.h"
 #include "platform/physics.h"
 
-namespace _Project::Scripts::Teeth {
+namespace Project::Scripts::Teeth {
 
 class TeethCleaning : public Template::Scripts::DI::InjectedMono {
 public:
@@ -20,4 +20,4 @@ private:
     Platform::Ref<Template::Scripts::Utils::WaitSystem> _waitSystem;
 };
 
-}  // namespace _Project::Scripts::Teeth
+}  // namespace Project::Scripts::Teeth

@@ -4,7 +4,7 @@
 
 #include "platform/trace.h"
 
-namespace _Project::Scripts::Teeth {
+namespace Project::Scripts::Teeth {
 
 struct TeethCountStruct {
     static constexpr const char* SignalName = "TeethCountStruct";
@@ -12,4 +12,4 @@ struct TeethCountStruct {
     void TraceFields(Platform::Trace::Writer& w) const { w.Field("Counter", static_cast<std::int64_t>(Counter)); }
 };
 
-}  // namespace _Project::Scripts::Teeth
+}  // namespace Project::Scripts::Teeth

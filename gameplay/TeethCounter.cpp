@@ -2,7 +2,7 @@
 
 #include "flow/OnReceiveTeethCount.h"
 
-namespace _Project::Scripts::Teeth {
+namespace Project::Scripts::Teeth {
 
 void TeethCounter::Describe(Platform::ClassBuilder<TeethCounter>& c) {
     c.Base<Template::Scripts::DI::InjectedMono>();
@@ -38,11 +38,11 @@ void TeethCounter::Update() {
 void TeethCounter::TeethIncrement(TeethCountStruct dataCount) { teethCleaned += dataCount.Counter; }
 
 void TeethCounter::OnReceiveTeethCount(FinishSignal) {
-    _signalBus->Fire(::_Project::Scripts::Teeth::OnReceiveTeethCount{teethCleaned});
+    _signalBus->Fire(::Project::Scripts::Teeth::OnReceiveTeethCount{teethCleaned});
 }
 
 void TeethCounter::OnFinishLevel(FinishSignal) { rootView->SetActive(false); }
 
 void TeethCounter::OnStartLevel(OnStartLevelSignal) { rootView->SetActive(true); }
 
-}  // namespace _Project::Scripts::Teeth
+}  // namespace Project::Scripts::Teeth

@@ -11,7 +11,7 @@
 #include "gameplay/TeethCountStruct.h"
 #include "platform/ui.h"
 
-namespace _Project::Scripts::Teeth {
+namespace Project::Scripts::Teeth {
 
 class TeethCounter : public Template::Scripts::DI::InjectedMono {
 public:
@@ -42,4 +42,4 @@ private:
     std::vector<Platform::Ref<TeethCheck>> _teethUncleanedList;
 };
 
-}  // namespace _Project::Scripts::Teeth
+}  // namespace Project::Scripts::Teeth

@@ -6,7 +6,7 @@
 #include "flow/HapticHandler.h"
 #include "platform/tween.h"
 
-namespace _Project::Scripts::ToothPaste {
+namespace Project::Scripts::ToothPaste {
 
 using Teeth::HealthLevel;
 using Teeth::TeethCheck;
@@ -80,4 +80,4 @@ void TeethHoleReaction::AnimationSet(bool isAnim, float shakeValue, float extens
     _waitSystem->WaitRoutine(0.3f, Platform::Action(this, [this] { pasteSystem->SetStartSize(1, 2.5f); }));
 }
 
-}  // namespace _Project::Scripts::ToothPaste
+}  // namespace Project::Scripts::ToothPaste

@@ -13,7 +13,7 @@
 #include "platform/physics.h"
 #include "platform/rendering.h"
 
-namespace _Project::Scripts::ToothPaste {
+namespace Project::Scripts::ToothPaste {
 
 class TeethHoleReaction : public Template::Scripts::DI::InjectedMono {
 public:
@@ -44,4 +44,4 @@ private:
     Platform::Ref<Template::Scripts::Utils::WaitSystem> _waitSystem;
 };
 
-}  // namespace _Project::Scripts::ToothPaste
+}  // namespace Project::Scripts::ToothPaste

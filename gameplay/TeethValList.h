@@ -6,7 +6,7 @@
 #include "gameplay/Teeth.h"
 #include "platform/registry.h"
 
-namespace _Project::Scripts::Teeth {
+namespace Project::Scripts::Teeth {
 
 class TeethValList : public Platform::Asset {
 public:
@@ -15,4 +15,4 @@ public:
     static void Describe(Platform::ClassBuilder<TeethValList>& c) { c.Field<&TeethValList::teeths>("teeths"); }
 };
 
-}  // namespace _Project::Scripts::Teeth
+}  // namespace Project::Scripts::Teeth

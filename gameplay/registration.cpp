@@ -13,7 +13,7 @@
 #include "gameplay/TeethHoleReaction.h"
 #include "gameplay/TeethValList.h"
 
-namespace _Project {
+namespace Project {
 
 void RegisterGameplayKinds() {
     Platform::Register<Scripts::Level::LevelController>("LevelController");
@@ -32,4 +32,4 @@ void RegisterGameplayKinds() {
         "LotteryMechanics::ClickTime");
 }
 
-}  // namespace _Project
+}  // namespace Project

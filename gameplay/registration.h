@@ -1,5 +1,5 @@
 #pragma once
-namespace _Project {
+namespace Project {
 // Registers the gameplay layer's component and asset kinds for content files.
 void RegisterGameplayKinds();
-}  // namespace _Project
+}  // namespace Project

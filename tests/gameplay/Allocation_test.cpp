@@ -19,22 +19,22 @@ using namespace GameplayTest;
 class PlayAllocationTest : public LevelTest {};
 
 TEST_F(PlayAllocationTest, FramesOfPlayDoNotAllocate) {
-    _Project::Scripts::ToothPaste::Collectable refill;
+    Project::Scripts::ToothPaste::Collectable refill;
     refill.CollectableModifier.Amount = 5;
     Tube tube;
     Platform::Text* cleaned = nullptr;
     Load([&] {
         tube = MakeTube(-1);
-        auto& swipe = Attach<_Project::Scripts::ToothPaste::SwipeController>(*tube.object);
+        auto& swipe = Attach<Project::Scripts::ToothPaste::SwipeController>(*tube.object);
         Authored<float>(swipe, "axisSpeed") = 6;
         Authored<float>(swipe, "_minX") = -1e6f;
         Authored<float>(swipe, "_maxX") = 1e6f;
-        auto& reaction = Attach<_Project::Scripts::ToothPaste::TeethHoleReaction>(*tube.object);
+        auto& reaction = Attach<Project::Scripts::ToothPaste::TeethHoleReaction>(*tube.object);
         Authored<Platform::Ref<Platform::ParticleSystem>>(reaction, "pasteSystem").Reset(tube.pasteParticle);
         Authored<Platform::Ref<Platform::GameObject>>(reaction, "pasteParent").Reset(tube.object);
 
         auto& counterObject = Object("Counter");
-        auto& counter = Attach<_Project::Scripts::Teeth::TeethCounter>(counterObject);
+        auto& counter = Attach<Project::Scripts::Teeth::TeethCounter>(counterObject);
         cleaned = &Attach<Platform::Text>(Object("Cleaned", &counterObject));
         Authored<Platform::Ref<Platform::Text>>(counter, "teethCleanedText").Reset(cleaned);
         Authored<Platform::Ref<Platform::Text>>(counter, "teethRemainsText")
@@ -48,7 +48,7 @@ TEST_F(PlayAllocationTest, FramesOfPlayDoNotAllocate) {
         for (int i = 0; i < 5; ++i) {
             auto& pickup = Object("Pickup");
             pickup.GetTransform().SetPosition({-1000, 0, static_cast<float>(i)});
-            Attach<_Project::Scripts::ToothPaste::CollectableFinder>(pickup).amountNumber.Reset(&refill);
+            Attach<Project::Scripts::ToothPaste::CollectableFinder>(pickup).amountNumber.Reset(&refill);
         }
     });
     StartPlay();

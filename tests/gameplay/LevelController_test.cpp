@@ -10,8 +10,8 @@
 
 namespace {
 
-using _Project::Scripts::Level::LevelController;
-using _Project::Scripts::Level::LevelSystem;
+using Project::Scripts::Level::LevelController;
+using Project::Scripts::Level::LevelSystem;
 using FinishSignal = LevelController::FinishSignal;
 using OnStartLevel = LevelController::OnStartLevel;
 
@@ -19,7 +19,7 @@ class LevelControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Template::RegisterCompositionKinds();
-        _Project::RegisterGameplayKinds();
+        Project::RegisterGameplayKinds();
         Platform::Register<Platform::ParticleSystem>("ParticleSystem");
     }
     void Build(int finishCount, bool withStream = true) {

@@ -30,12 +30,12 @@
 
 namespace GameplayTest {
 
-using Level = _Project::Scripts::Level::LevelController;
-using LevelSystem = _Project::Scripts::Level::LevelSystem;
+using Level = Project::Scripts::Level::LevelController;
+using LevelSystem = Project::Scripts::Level::LevelSystem;
 using FinishSignal = Level::FinishSignal;
 using OnStartLevel = Level::OnStartLevel;
-using _Project::Scripts::Teeth::HealthLevel;
-using _Project::Scripts::ToothPaste::PasteAnimation;
+using Project::Scripts::Teeth::HealthLevel;
+using Project::Scripts::ToothPaste::PasteAnimation;
 using TestSupport::Attach;
 using TestSupport::Authored;
 using TestSupport::Object;
@@ -73,18 +73,18 @@ struct Tube {
 // Teeth configurations owned by the test, as content would load them.
 struct Configs {
     std::vector<std::unique_ptr<Platform::Material>> materials;
-    std::vector<std::unique_ptr<_Project::Scripts::Teeth::Teeth>> teeth;
-    std::vector<std::unique_ptr<_Project::Scripts::Teeth::TeethValList>> lists;
+    std::vector<std::unique_ptr<Project::Scripts::Teeth::Teeth>> teeth;
+    std::vector<std::unique_ptr<Project::Scripts::Teeth::TeethValList>> lists;
 
-    _Project::Scripts::Teeth::Teeth& Make(HealthLevel grade) {
+    Project::Scripts::Teeth::Teeth& Make(HealthLevel grade) {
         materials.push_back(std::make_unique<Platform::Material>());
-        teeth.push_back(std::make_unique<_Project::Scripts::Teeth::Teeth>());
+        teeth.push_back(std::make_unique<Project::Scripts::Teeth::Teeth>());
         teeth.back()->teethType = grade;
         teeth.back()->teethVariables.teethColor.Reset(materials.back().get());
         return *teeth.back();
     }
-    _Project::Scripts::Teeth::TeethValList& List(std::initializer_list<_Project::Scripts::Teeth::Teeth*> entries) {
-        lists.push_back(std::make_unique<_Project::Scripts::Teeth::TeethValList>());
+    Project::Scripts::Teeth::TeethValList& List(std::initializer_list<Project::Scripts::Teeth::Teeth*> entries) {
+        lists.push_back(std::make_unique<Project::Scripts::Teeth::TeethValList>());
         for (auto* e : entries) lists.back()->teeths.emplace_back(e);
         return *lists.back();
     }
@@ -132,14 +132,14 @@ protected:
 
     // A tooth (or hazard) object with its renderer, volume and particle effect,
     // placed far off the track until a test touches it.
-    _Project::Scripts::Teeth::TeethCheck& MakeTooth(const char* name, _Project::Scripts::Teeth::Teeth& config,
-                                                    _Project::Scripts::Teeth::TeethValList* list = nullptr,
+    Project::Scripts::Teeth::TeethCheck& MakeTooth(const char* name, Project::Scripts::Teeth::Teeth& config,
+                                                    Project::Scripts::Teeth::TeethValList* list = nullptr,
                                                     bool active = true, bool withEffect = true) {
         auto& o = Object(name, nullptr, active);
         o.GetTransform().SetPosition({1000, 0, 0});
         Attach<Platform::MeshRenderer>(o);
         Volume(o);
-        auto& check = Attach<_Project::Scripts::Teeth::TeethCheck>(o);
+        auto& check = Attach<Project::Scripts::Teeth::TeethCheck>(o);
         check.teeth.Reset(&config);
         check.teethConfigsList.Reset(list);
         if (withEffect) Attach<Platform::ParticleSystem>(Object("Sparkle", &o));

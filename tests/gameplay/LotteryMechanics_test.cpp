@@ -11,8 +11,8 @@
 
 namespace {
 
-using _Project::Scripts::Lottery::LotteryMechanics;
-using _Project::Scripts::Teeth::OnReceiveTeethCount;
+using Project::Scripts::Lottery::LotteryMechanics;
+using Project::Scripts::Teeth::OnReceiveTeethCount;
 using Template::Scripts::UI::WinLose::FinishLevelHandler;
 using OnReceiveMoney = FinishLevelHandler::OnReceiveMoney;
 using FlowTest::Attach;

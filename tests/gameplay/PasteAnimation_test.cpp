@@ -14,9 +14,9 @@
 namespace {
 
 using namespace GameplayTest;
-using _Project::Scripts::ToothPaste::Collectable;
-using _Project::Scripts::ToothPaste::CollectableFinder;
-using _Project::Scripts::ToothPaste::OnTriggerFinishAnimation;
+using Project::Scripts::ToothPaste::Collectable;
+using Project::Scripts::ToothPaste::CollectableFinder;
+using Project::Scripts::ToothPaste::OnTriggerFinishAnimation;
 
 constexpr float kFrame = 1.0f / 60.0f;
 

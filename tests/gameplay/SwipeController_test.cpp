@@ -7,7 +7,7 @@
 namespace {
 
 using namespace GameplayTest;
-using _Project::Scripts::ToothPaste::SwipeController;
+using Project::Scripts::ToothPaste::SwipeController;
 
 class SwipeControllerTest : public LevelTest {
 protected:

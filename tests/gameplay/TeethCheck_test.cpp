@@ -17,8 +17,8 @@
 namespace {
 
 using namespace GameplayTest;
-using _Project::Scripts::Teeth::Teeth;
-using _Project::Scripts::Teeth::TeethCheck;
+using Project::Scripts::Teeth::Teeth;
+using Project::Scripts::Teeth::TeethCheck;
 
 class TeethCheckTest : public LevelTest {
 protected:
@@ -111,8 +111,8 @@ TEST_F(NestedRecordContentTest, DottedNamesReachTheNestedFields) {
     Engine::World world;
     Engine::JsonContent content(dir.string(), world);
     auto* medium = dynamic_cast<Teeth*>(content.LoadAsset("teeth/medium.json"));
-    auto* list = dynamic_cast<_Project::Scripts::Teeth::TeethValList*>(content.LoadAsset("teeth/list.json"));
-    auto* refill = dynamic_cast<_Project::Scripts::ToothPaste::Collectable*>(content.LoadAsset("big_refill.json"));
+    auto* list = dynamic_cast<Project::Scripts::Teeth::TeethValList*>(content.LoadAsset("teeth/list.json"));
+    auto* refill = dynamic_cast<Project::Scripts::ToothPaste::Collectable*>(content.LoadAsset("big_refill.json"));
     ASSERT_TRUE(medium && list && refill);
     EXPECT_EQ(log.Count(Platform::LogLevel::Error), 0) << (log.Lines().empty() ? "" : log.Lines()[0].text);
     EXPECT_EQ(medium->teethType, HealthLevel::Medium);
@@ -126,7 +126,7 @@ TEST_F(NestedRecordContentTest, WrongValueInANestedFieldNamesTheFileAndField) {
     Engine::LogCapture log;
     Engine::World world;
     Engine::JsonContent content(dir.string(), world);
-    auto* refill = dynamic_cast<_Project::Scripts::ToothPaste::Collectable*>(content.LoadAsset("broken_refill.json"));
+    auto* refill = dynamic_cast<Project::Scripts::ToothPaste::Collectable*>(content.LoadAsset("broken_refill.json"));
     ASSERT_GE(log.Count(Platform::LogLevel::Error), 1);
     EXPECT_TRUE(log.Contains("broken_refill.json")) << log.Lines()[0].text;
     EXPECT_TRUE(log.Contains("CollectableModifier.Amount")) << log.Lines()[0].text;

@@ -14,10 +14,10 @@
 namespace {
 
 using namespace GameplayTest;
-using _Project::Scripts::Teeth::OnReceiveTeethCount;
-using _Project::Scripts::Teeth::TeethCheck;
-using _Project::Scripts::Teeth::TeethCleaning;
-using _Project::Scripts::Teeth::TeethCounter;
+using Project::Scripts::Teeth::OnReceiveTeethCount;
+using Project::Scripts::Teeth::TeethCheck;
+using Project::Scripts::Teeth::TeethCleaning;
+using Project::Scripts::Teeth::TeethCounter;
 
 class CleaningTest : public LevelTest {
 protected:

@@ -10,8 +10,8 @@
 namespace {
 
 using namespace GameplayTest;
-using _Project::Scripts::Teeth::TeethCheck;
-using _Project::Scripts::ToothPaste::TeethHoleReaction;
+using Project::Scripts::Teeth::TeethCheck;
+using Project::Scripts::ToothPaste::TeethHoleReaction;
 
 class HoleTest : public LevelTest {
 protected:

@@ -27,9 +27,9 @@
 
 namespace {
 
-using _Project::Scripts::Level::LevelController;
-using _Project::Scripts::Level::LevelSystem;
-using _Project::Scripts::ToothPaste::PasteAnimation;
+using Project::Scripts::Level::LevelController;
+using Project::Scripts::Level::LevelSystem;
+using Project::Scripts::ToothPaste::PasteAnimation;
 
 constexpr int kLevel = 1;
 constexpr float kBaseDrain = -8;   // the tube's authored value
@@ -139,10 +139,10 @@ TEST_F(RealLevel, CounterAndSettingsPanelsAreWired) {
     ASSERT_TRUE(StepUntil([&] { return level->_endSwitch; }, 120));
     Frames(1);
     EXPECT_TRUE(panel->ActiveSelf());
-    std::vector<_Project::Scripts::Teeth::TeethCheck*> teeth;
+    std::vector<Project::Scripts::Teeth::TeethCheck*> teeth;
     Platform::Scenes::FindAll(teeth);
     int dirty = 0;
-    for (auto* t : teeth) dirty += t->teeth->teethType == _Project::Scripts::Teeth::HealthLevel::Medium;
+    for (auto* t : teeth) dirty += t->teeth->teethType == Project::Scripts::Teeth::HealthLevel::Medium;
     EXPECT_GE(dirty, 20);
     auto text = [](const char* path) { return Platform::Scenes::Find(path)->GetComponent<Platform::Text>()->GetText(); };
     EXPECT_EQ(text("Canvas/TeethPanel/Cleaned"), "0");
