@@ -112,14 +112,50 @@ std::optional<std::string> Save(Store& s) {
     return std::nullopt;
 }
 
+// The library's DOM builder, told not to throw, with the document's nesting
+// bounded while it is read: a preferences file is two levels deep, and a
+// megabyte of "[[[[" would otherwise be built in full before being refused.
+class PrefsParser : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+    using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
+
+public:
+    explicit PrefsParser(nlohmann::json& root) : Base(root, false) {}
+
+    bool start_object(std::size_t n) { return Deeper() && Base::start_object(n); }
+    bool end_object() { return --_depth, Base::end_object(); }
+    bool start_array(std::size_t n) { return Deeper() && Base::start_array(n); }
+    bool end_array() { return --_depth, Base::end_array(); }
+    // Every error of the library comes here, not as an exception: a syntax
+    // error as well as a number too large for a double ("1e400", 400 digits).
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) {
+        problem = error.id == 406 ? "a number too large to read at byte " + std::to_string(position)
+                                  : "not valid JSON at byte " + std::to_string(position);
+        return false;
+    }
+
+    std::optional<std::string> problem;
+
+private:
+    static constexpr int kMaxDepth = 16;
+    bool Deeper() {
+        if (++_depth <= kMaxDepth) return true;
+        problem = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+        return false;
+    }
+    int _depth = 0;
+};
+
 // What is wrong with a document, or nothing when it is a preferences file.
 std::optional<std::string> Parse(const std::string& text, std::map<std::string, std::int32_t, std::less<>>& out) {
+    // The library takes a NUL byte for the end of the input and would ignore
+    // whatever follows it.
+    if (std::size_t nul = text.find('\0'); nul != std::string::npos)
+        return "a NUL byte at byte " + std::to_string(nul + 1);
     nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        return "not valid JSON at byte " + std::to_string(e.byte);
-    }
+    PrefsParser parser(doc);
+    bool parsed = nlohmann::json::sax_parse(text, &parser, nlohmann::json::input_format_t::json, true, false);
+    if (parser.problem) return parser.problem;
+    if (!parsed) return std::string("not valid JSON");
     if (!doc.is_object()) return std::string("not a JSON object");
     auto format = doc.find("format");
     if (format == doc.end() || !format->is_string() || format->get<std::string>() != kFormat)
@@ -191,8 +227,14 @@ std::optional<std::string> Load(Store& s) {
         case ReadResult::Ok: break;
     }
     std::map<std::string, std::int32_t, std::less<>> loaded;
-    std::optional<std::string> problem = text.size() > kMaxFileBytes ? std::string("larger than 1 MiB")
-                                                                    : Parse(text, loaded);
+    std::optional<std::string> problem;
+    try {
+        problem = text.size() > kMaxFileBytes ? std::string("larger than 1 MiB") : Parse(text, loaded);
+    } catch (const std::exception& e) {
+        // Nothing in Parse is meant to throw; if anything does, the file is
+        // still one this game cannot use, and the start must go on.
+        problem = std::string("unreadable: ") + e.what();
+    }
     if (!problem) {
         s.values = std::move(loaded);
         return std::nullopt;

@@ -124,6 +124,13 @@ TEST_F(PreferencesFile, DamagedFileStartsFromDefaultsAndIsKeptAside) {
         R"({"format":"toothpaste-prefs","version":1,"values":{"A":2147483648}})",      // past int32
         R"({"format":"toothpaste-prefs","version":1,"values":{"A":-2147483649}})",
         R"({"format":"toothpaste-prefs","version":1,"values":{"A":null}})",
+        // Numbers past a double: the library reports these as out of range,
+        // not as a parse error, and used to end the start with terminate.
+        R"({"format":"toothpaste-prefs","version":1,"values":{"PlayerMoney":1e400}})",
+        R"({"format":"toothpaste-prefs","version":1,"values":{"PlayerMoney":)" + std::string(400, '9') + "}}",
+        // Whatever follows a NUL byte would be ignored by the library.
+        R"({"format":"toothpaste-prefs","version":1,"values":{}})"s + '\0' + "garbage",
+        std::string(100000, '[') + std::string(100000, ']'),  // refused while reading, not after
     };
     for (const std::string& damaged : cases) {
         SCOPED_TRACE(damaged);
