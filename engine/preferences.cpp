@@ -2,7 +2,9 @@
 // JSON file that is replaced atomically on every change.
 #include "engine/preferences.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "engine/regular_file.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 
@@ -37,6 +40,12 @@ struct Store {
     // The last write failed; the next SetInt writes everything again, even
     // when its own value is unchanged.
     bool unsaved = false;
+    // The advisory lock on "<file>.lock" that makes this process the one
+    // that saves; -1 when not held.
+    int lockFd = -1;
+    // Another game holds the lock: this one plays on a copy of the values
+    // and never writes (nor moves the file aside).
+    bool shared = false;
 };
 
 Store& S() {
@@ -72,26 +81,33 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-void SyncDirectoryOf(const std::string& path) {
+std::string DirectoryOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+void SyncDirectoryOf(const std::string& path) {
+    int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
 
 // Writes text to path through a temporary file beside it, so that readers
-// (and a crash) see either the old or the new content. Error text on failure.
+// (and a crash) see either the old or the new content. The temporary name is
+// unique (mkstemp), so nothing else in the folder, another process included,
+// can be written, renamed or deleted through it. Error text on failure,
+// naming the file that failed.
 std::optional<std::string> WriteAtomically(const std::string& path, const std::string& text) {
-    std::string temp = path + ".tmp";
-    ::unlink(temp.c_str());  // a leftover of a crash mid-write
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return ErrnoText();
+    std::string temp = path + ".tmp-XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return "cannot create a temporary file in \"" + DirectoryOf(path) + "\": " + ErrnoText();
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     std::optional<std::string> error;
-    if (!WriteAll(fd, text) || ::fsync(fd) != 0) error = ErrnoText();
-    if (::close(fd) != 0 && !error) error = ErrnoText();
-    if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = ErrnoText();
+    if (!WriteAll(fd, text) || ::fsync(fd) != 0) error = "cannot write \"" + temp + "\": " + ErrnoText();
+    if (::close(fd) != 0 && !error) error = "cannot write \"" + temp + "\": " + ErrnoText();
+    if (!error && ::rename(temp.c_str(), path.c_str()) != 0)
+        error = "cannot replace \"" + path + "\": " + ErrnoText();
     if (error) {
         ::unlink(temp.c_str());
         return error;
@@ -100,12 +116,52 @@ std::optional<std::string> WriteAtomically(const std::string& path, const std::s
     return std::nullopt;
 }
 
+// Temporary files a crash left behind ("prefs.json.tmp-Ab12Cd"); called only
+// by the lock's holder, so none of them is still being written.
+void RemoveLeftovers(const std::string& path) {
+    std::string dir = DirectoryOf(path);
+    std::string prefix = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1) + ".tmp-";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (struct dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        struct stat st;
+        std::string full = dir + "/" + name;
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(full.c_str());
+    }
+    ::closedir(d);
+}
+
+void ReleaseLock(Store& s) {
+    if (s.lockFd >= 0) ::close(s.lockFd);  // closing releases the flock
+    s.lockFd = -1;
+    s.shared = false;
+}
+
+// Takes the advisory lock beside the file. Another game holding it makes
+// this store a copy that saves nothing, so the two never overwrite each
+// other's saves. Where no lock can be taken at all (a read-only folder, a
+// file system without flock) the store goes on alone, as before.
+void TakeLock(Store& s) {
+    std::string why;
+    int fd = OpenRegularFile(s.path + ".lock", O_RDWR | O_CREAT | O_NOFOLLOW, why, 0644);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        s.lockFd = fd;
+        RemoveLeftovers(s.path);
+        return;
+    }
+    if (errno == EWOULDBLOCK) s.shared = true;
+    ::close(fd);
+}
+
 // Called with the store locked; returns a warning to log once unlocked.
 std::optional<std::string> Save(Store& s) {
-    if (s.path.empty() || !s.writable) return std::nullopt;
+    if (s.path.empty() || !s.writable || s.shared) return std::nullopt;
     if (auto error = WriteAtomically(s.path, Serialize(s.values))) {
         s.unsaved = true;
-        return "Preferences: could not save \"" + s.path + "\": " + *error +
+        return "Preferences: could not save \"" + s.path + "\" (" + *error + ")" +
                "; the values are kept for this run and saving is retried on the next change";
     }
     s.unsaved = false;
@@ -197,22 +253,25 @@ std::optional<std::string> MoveAside(const std::string& path) {
 enum class ReadResult { Ok, Missing, Failed };
 
 ReadResult ReadFile(const std::string& path, std::string& text, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        if (errno == ENOENT) return ReadResult::Missing;
-        error = ErrnoText();
-        return ReadResult::Failed;
-    }
+    // Never blocks: a FIFO (or a symlink to one) named like the file would
+    // otherwise hold the game before its first frame.
+    int fd = OpenRegularFile(path, O_RDONLY, error);
+    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        text.append(buffer, n);
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = ErrnoText();
+            ::close(fd);
+            return ReadResult::Failed;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
         if (text.size() > kMaxFileBytes) break;
     }
-    bool failed = std::ferror(f) != 0;
-    if (failed) error = ErrnoText();
-    std::fclose(f);
-    return failed ? ReadResult::Failed : ReadResult::Ok;
+    ::close(fd);
+    return ReadResult::Ok;
 }
 
 // Called with the store locked and empty; returns a warning to log.
@@ -223,7 +282,7 @@ std::optional<std::string> Load(Store& s) {
         case ReadResult::Failed:
             s.writable = false;
             return "Preferences: could not read \"" + s.path + "\": " + error +
-                   "; starting from defaults, and the file is left untouched";
+                   "; starting from defaults, and the file is left untouched and nothing is saved";
         case ReadResult::Ok: break;
     }
     std::map<std::string, std::int32_t, std::less<>> loaded;
@@ -240,7 +299,10 @@ std::optional<std::string> Load(Store& s) {
         return std::nullopt;
     }
     std::string warning = "Preferences: \"" + s.path + "\" is damaged (" + *problem + "); starting from defaults";
-    if (auto backup = MoveAside(s.path)) {
+    if (s.shared) {
+        // The game that holds the lock owns the file and deals with it.
+        warning += "; it is left to the other game that uses it";
+    } else if (auto backup = MoveAside(s.path)) {
         warning += ", the damaged file is kept as \"" + *backup + "\"";
     } else {
         s.writable = false;
@@ -257,22 +319,39 @@ void LogIf(const std::optional<std::string>& warning) {
 
 bool Open(const std::string& path) {
     std::optional<std::string> warning;
+    bool shared = false;
     {
         Store& s = S();
         std::lock_guard lock(s.mutex);
+        ReleaseLock(s);
         s.values.clear();
         s.path = path;
         s.writable = true;
         s.unsaved = false;
-        if (!path.empty()) warning = Load(s);
+        if (!path.empty()) {
+            TakeLock(s);
+            warning = Load(s);
+        }
+        shared = s.shared;
     }
     LogIf(warning);
+    if (shared)
+        Platform::Log::Warning("Preferences: another game is already running with \"" + path +
+                               "\"; this one plays on a copy of its values and saves nothing, so the other "
+                               "game's saves are kept");
     return !warning;
+}
+
+bool Shared() {
+    Store& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.shared;
 }
 
 void Reset() {
     Store& s = S();
     std::lock_guard lock(s.mutex);
+    ReleaseLock(s);
     s.values.clear();
     s.path.clear();
     s.writable = true;

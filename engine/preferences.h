@@ -7,6 +7,13 @@
 // Every change rewrites it atomically (temporary file, fsync, rename), so a
 // crash leaves either the old or the new file, never a mix. A damaged file is
 // moved aside as "<file>.damaged-<n>" and the game starts from defaults.
+//
+// One game saves to a file at a time: Open takes an advisory lock (flock) on
+// "<file>.lock" for as long as the store stays attached. A second game started
+// on the same folder finds the lock taken, says so, reads the values as they
+// are and plays on that copy without ever writing, so it cannot overwrite or
+// move aside the first one's saves. The lock goes with the process, a crash
+// included.
 #include <string>
 
 namespace Engine::Preferences {
@@ -19,6 +26,10 @@ bool Open(const std::string& path);
 
 // Forgets every value and detaches from the file (which is left as it is).
 void Reset();
+
+// True when another process held the file's lock at Open: this store then
+// holds a copy of that game's values and writes nothing.
+bool Shared();
 
 // The file the store writes to, or empty when in memory only.
 std::string Path();

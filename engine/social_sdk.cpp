@@ -1,12 +1,16 @@
 // The social SDK stand-in: records, writes the event log, traces.
 #include "engine/social_sdk.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string_view>
 
+#include "engine/regular_file.h"
 #include "engine/trace.h"
 #include "engine/world.h"
 #include "platform/log.h"
@@ -33,8 +37,15 @@ struct EventLog {
     void Append(const std::string& line) {
         if (path.empty()) return;
         if (!file) {
-            file.reset(std::fopen(path.c_str(), "a"));
-            if (!file) return Warn("cannot be opened for appending");
+            // Never blocks on a FIFO or a device named like the log.
+            std::string why;
+            int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, why);
+            if (fd >= 0) file.reset(::fdopen(fd, "a"));
+            if (fd >= 0 && !file) {
+                why = "out of memory";
+                ::close(fd);
+            }
+            if (!file) return Warn(("cannot be opened for appending: " + why).c_str());
         }
         bool ok = std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
         ok = std::fputc('\n', file.get()) != EOF && ok;

@@ -1,7 +1,11 @@
 // The preferences store: values survive a restart, every change is written
 // whole, a damaged file is kept aside and never overwritten, a failed write
 // keeps the value and is retried.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -185,6 +189,146 @@ TEST_F(PreferencesFile, FailedWriteKeepsTheValueAndRetriesOnTheNextChange) {
     EXPECT_EQ(values["PlayerMoney"], 50);
     EXPECT_EQ(values["Haptic"], 1);
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
+// Another game holds the folder: this one reads the values, plays on them,
+// and neither writes nor moves anything aside, even a file it finds damaged.
+TEST_F(PreferencesFile, SecondGameOnTheSameFilePlaysOnACopy) {
+    WriteAll(_file, R"({"format":"toothpaste-prefs","version":1,"values":{"PlayerMoney":100}})");
+    int other = ::open((_file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const std::string saved = ReadAll(_file);
+    {
+        Engine::LogCapture log;
+        EXPECT_TRUE(Engine::Preferences::Open(_file.string()));
+        EXPECT_TRUE(Engine::Preferences::Shared());
+        EXPECT_TRUE(log.Contains("already running"));
+        EXPECT_EQ(Prefs::GetInt("PlayerMoney"), 100);
+        Prefs::SetInt("PlayerMoney", 5);
+        EXPECT_EQ(Prefs::GetInt("PlayerMoney"), 5);
+        EXPECT_EQ(ReadAll(_file), saved);
+        EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+
+        WriteAll(_file, "{damaged");
+        Engine::Preferences::Open(_file.string());
+        EXPECT_EQ(ReadAll(_file), "{damaged");
+        EXPECT_FALSE(fs::exists(_dir / "prefs.json.damaged-1"));
+    }
+    // The other game ends: the next start owns the file again.
+    ::close(other);
+    WriteAll(_file, saved);
+    Engine::LogCapture log;
+    EXPECT_TRUE(Engine::Preferences::Open(_file.string()));
+    EXPECT_FALSE(Engine::Preferences::Shared());
+    Prefs::SetInt("PlayerMoney", 7);
+    EXPECT_EQ(nlohmann::json::parse(ReadAll(_file))["values"]["PlayerMoney"], 7);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+// Several games starting, saving and quitting on one folder at once, and a
+// reader watching the file: every save of whichever game holds the file
+// succeeds, the file is never seen empty or half-written, no game finds it
+// damaged, and no temporary file is left. Each party is its own process, as
+// real games are.
+TEST_F(PreferencesFile, ConcurrentGamesOnOneFolderNeverDamageTheFile) {
+    constexpr int kGames = 6, kRounds = 30, kSavesPerRound = 5;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    auto spawn = [&](auto body) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            char c;
+            ::close(go[1]);
+            if (::read(go[0], &c, 1) < 0) ::_exit(99);  // start together
+            ::_exit(body());
+        }
+        return pid;
+    };
+    std::vector<pid_t> games;
+    for (int g = 0; g < kGames; ++g)
+        games.push_back(spawn([&, g] {
+            Engine::LogCapture log;
+            for (int round = 0; round < kRounds; ++round) {
+                if (!Engine::Preferences::Open(_file.string())) return 1;  // found damaged
+                bool owner = !Engine::Preferences::Shared();
+                for (int i = 0; i < kSavesPerRound; ++i) Prefs::SetInt("PlayerMoney", g * 1000 + round * 10 + i);
+                if (owner && log.Contains("could not save")) return 2;
+                Engine::Preferences::Reset();
+            }
+            return 0;
+        }));
+    pid_t reader = spawn([&] {
+        for (int i = 0; i < 3000; ++i) {
+            std::ifstream in(_file, std::ios::binary);
+            if (!in) continue;  // not written yet
+            std::ostringstream text;
+            text << in.rdbuf();
+            auto doc = nlohmann::json::parse(text.str(), nullptr, false);
+            if (doc.is_discarded() || !doc["values"]["PlayerMoney"].is_number_integer()) return 3;
+        }
+        return 0;
+    });
+    ::close(go[0]);
+    ::close(go[1]);  // everyone starts
+    for (pid_t pid : games) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a game failed with " << status;
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader saw a broken file: " << status;
+
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(_dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"prefs.json", "prefs.json.lock"}));
+    auto last = nlohmann::json::parse(ReadAll(_file))["values"]["PlayerMoney"].get<int>();
+    EXPECT_EQ(last % 10, kSavesPerRound - 1);  // the last save of some round, whole
+}
+
+// A FIFO, or a symlink to one, named like the file must not hold the start:
+// it is refused at once, named, left alone, and nothing is saved over it.
+TEST_F(PreferencesFile, NonRegularFileIsRefusedWithoutBlocking) {
+    fs::path fifo = _dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    for (bool viaSymlink : {false, true}) {
+        SCOPED_TRACE(viaSymlink);
+        fs::remove(_file);
+        if (viaSymlink)
+            fs::create_symlink(fifo, _file);
+        else
+            ASSERT_EQ(::mkfifo(_file.c_str(), 0644), 0);
+        Engine::LogCapture log;
+        EXPECT_FALSE(Engine::Preferences::Open(_file.string()));
+        EXPECT_TRUE(log.Contains("\"" + _file.string() + "\": not a regular file (a FIFO)")) << log.Lines()[0].text;
+        Prefs::SetInt("PlayerMoney", 1);
+        EXPECT_EQ(viaSymlink ? fs::is_symlink(_file) : fs::is_fifo(_file), true);
+    }
+    fs::remove(_file);
+    fs::create_directories(_file);  // a folder in its place
+    Engine::LogCapture log;
+    EXPECT_FALSE(Engine::Preferences::Open(_file.string()));
+    EXPECT_TRUE(log.Contains("not a regular file (a folder)"));
+}
+
+// Temporary files now have unique names; a folder in the old fixed name's
+// place no longer makes saving fail, and a failed save names what failed.
+TEST_F(PreferencesFile, SavingIgnoresOldTemporaryNameAndNamesWhatFailed) {
+    fs::create_directories(_dir / "prefs.json.tmp");
+    Engine::LogCapture log;
+    Engine::Preferences::Open(_file.string());
+    Prefs::SetInt("PlayerMoney", 3);
+    EXPECT_EQ(nlohmann::json::parse(ReadAll(_file))["values"]["PlayerMoney"], 3);
+    EXPECT_TRUE(log.Lines().empty());
+
+    fs::remove(_file);
+    fs::create_directories(_file / "inside");  // the file itself cannot be replaced
+    Prefs::SetInt("PlayerMoney", 4);
+    EXPECT_TRUE(log.Contains("cannot replace \"" + _file.string() + "\""));
+    for (const auto& e : fs::directory_iterator(_dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
 }
 
 }  // namespace

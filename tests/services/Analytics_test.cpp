@@ -1,6 +1,7 @@
 // The analytics facade and the social SDK it reports to: the app event of
 // each call, one failure per run, the event log file and the trace line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -186,7 +187,10 @@ TEST_F(AnalyticsTest, EachEventIsTracedAsAnAnalyticsLine) {
 TEST_F(AnalyticsTest, AnUnwritableEventLogWarnsOnceAndTheGameGoesOn) {
     auto folder = TempDir();
     std::vector<std::string> paths = {(folder / "missing" / "events.jsonl").string(), folder.string()};
-    if (std::filesystem::exists("/dev/full")) paths.push_back("/dev/full");  // opens, but every write fails
+    if (std::filesystem::exists("/dev/full")) paths.push_back("/dev/full");  // a device, refused
+    // A FIFO without a reader would block the game at its first event.
+    std::string fifo = (folder / "fifo.jsonl").string();
+    if (::mkfifo(fifo.c_str(), 0644) == 0) paths.push_back(fifo);
     for (const std::string& path : paths) {
         SocialSdkRecord::Reset();
         Engine::SetEventLogPath(path);
