@@ -2,9 +2,15 @@
 
 #include "gameplay/Collectable.h"
 #include "gameplay/CollectableFinder.h"
+#include "gameplay/DragTutorialDriver.h"
+#include "gameplay/HitFeedback.h"
+#include "gameplay/HitFlash.h"
+#include "gameplay/LevelProgressDriver.h"
 #include "gameplay/LevelController.h"
 #include "gameplay/LotteryMechanics.h"
 #include "gameplay/PasteAnimation.h"
+#include "gameplay/PasteGauge.h"
+#include "gameplay/RunSummary.h"
 #include "gameplay/SwipeController.h"
 #include "gameplay/Teeth.h"
 #include "gameplay/TeethCheck.h"
@@ -30,6 +36,12 @@ void RegisterGameplayKinds() {
     Platform::Register<Scripts::Lottery::LotteryMechanics>("LotteryMechanics");
     Platform::RegisterAction<Scripts::Lottery::LotteryMechanics, &Scripts::Lottery::LotteryMechanics::ClickTime>(
         "LotteryMechanics::ClickTime");
+    Platform::Register<Scripts::Feedback::LevelProgressDriver>("LevelProgressDriver");
+    Platform::Register<Scripts::Feedback::RunSummary>("RunSummary");
+    Platform::Register<Scripts::Feedback::DragTutorialDriver>("DragTutorialDriver");
+    Platform::Register<Scripts::Feedback::PasteGauge>("PasteGauge");
+    Platform::Register<Scripts::Feedback::HitFeedback>("HitFeedback");
+    Platform::Register<Scripts::Feedback::HitFlash>("HitFlash");
 }
 
 }  // namespace Project

@@ -1,0 +1,42 @@
+#pragma once
+// Drives the level-progress bar at the top of the screen from the tube's
+// distance to the finish line: shown from the first tap until the level ends,
+// filled by the share of the track already run.
+#include <cstdint>
+
+#include "composition/InjectedMono.h"
+#include "flow/FinishLevelHandler.h"
+#include "flow/StartMenu.h"
+#include "flow/UiProgressView.h"
+#include "gameplay/PasteAnimation.h"
+
+namespace _Project::Scripts::Feedback {
+
+class LevelProgressDriver : public Template::Scripts::DI::InjectedMono {
+public:
+    using FinishSignal = Template::Scripts::UI::WinLose::FinishLevelHandler::FinishSignal;
+    using OnStartLevelSignal = Template::Scripts::UI::StartMenu::StartMenu::OnStartLevel;
+
+    void OnSyncStart() override;
+    void Start() override;
+    void Update() override;
+
+    Platform::Ref<Template::Scripts::UI::Progress::UiProgressView> progressView;
+
+    // The share of the way from where the tube started to the finish line, 0
+    // to 1; 0 when the level has no finish line in front of the tube.
+    static float Share(float startZ, float finishZ, float tubeZ);
+
+    static void Describe(Platform::ClassBuilder<LevelProgressDriver>& c);
+
+private:
+    void OnStartLevel(OnStartLevelSignal);
+    void OnFinishLevel(FinishSignal);
+
+    Platform::Ref<ToothPaste::PasteAnimation> _tube;
+    Platform::Ref<Platform::GameObject> _finish;
+    float _startZ = 0;
+    bool _visible = false;
+};
+
+}  // namespace _Project::Scripts::Feedback

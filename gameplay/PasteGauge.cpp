@@ -1,0 +1,75 @@
+#include "gameplay/PasteGauge.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/scene.h"
+#include "platform/time.h"
+
+namespace _Project::Scripts::Feedback {
+
+void PasteGauge::Describe(Platform::ClassBuilder<PasteGauge>& c) {
+    c.Base<Template::Scripts::DI::InjectedMono>();
+    c.Field<&PasteGauge::root>("root");
+    c.Field<&PasteGauge::fill>("fill");
+    c.Field<&PasteGauge::fillImage>("fillImage");
+    c.Field<&PasteGauge::costText>("costText");
+    c.Field<&PasteGauge::warnBelow>("warnBelow");
+    c.Field<&PasteGauge::normalColor>("normalColor");
+    c.Field<&PasteGauge::warnColor>("warnColor");
+    c.Field<&PasteGauge::pulseRate>("pulseRate");
+    c.Field<&PasteGauge::pulseScale>("pulseScale");
+    c.Field<&PasteGauge::costSeconds>("costSeconds");
+}
+
+float PasteGauge::Share(float bulgeAmount) {
+    return std::clamp(1.0f - bulgeAmount / ToothPaste::PasteAnimation::LoseThreshold, 0.0f, 1.0f);
+}
+
+void PasteGauge::OnSyncStart() {
+    _signalBus->Sub(this, &PasteGauge::OnStartLevel);
+    _signalBus->Sub(this, &PasteGauge::OnFinishLevel);
+    _signalBus->Sub(this, &PasteGauge::OnHit);
+    root->SetActive(false);
+    if (costText) costText->GetGameObject().SetActive(false);
+}
+
+void PasteGauge::Start() {
+    _tube.Reset(Platform::Scenes::FindFirstActive<ToothPaste::PasteAnimation>());
+    _tube.SetFieldName("the level's tube (PasteAnimation)", this);
+    _fullWidth = fill->Width();
+}
+
+void PasteGauge::Update() {
+    float dt = Platform::Time::DeltaTime();
+    _time += dt;
+    float share = Share(_tube->bodyDecrease->amount.z);
+    fill->sizeDelta.x = _fullWidth * share;
+
+    bool warn = share < warnBelow;
+    fillImage->color = warn ? warnColor : normalColor;
+    float pulse = warn ? 1 + pulseScale * 0.5f * (1 - std::cos(_time * pulseRate * 6.2831853f)) : 1;
+    root->GetTransform().SetLocalScale({pulse, pulse, 1});
+
+    if (_costLeft > 0 && costText) {
+        _costLeft -= dt;
+        int cost = static_cast<int>(std::lround(std::max(0.0f, _shareAtHit - share) * 100));
+        costText->SetNumber(cost, "-");
+        costText->text.push_back('%');
+        costText->color.a = std::clamp(_costLeft / 0.4f, 0.0f, 1.0f);
+        if (_costLeft <= 0) costText->GetGameObject().SetActive(false);
+    }
+}
+
+void PasteGauge::OnStartLevel(OnStartLevelSignal) { root->SetActive(true); }
+
+void PasteGauge::OnFinishLevel(FinishSignal) { root->SetActive(false); }
+
+void PasteGauge::OnHit(OnPasteHit) {
+    // A second hit while the first one's cost shows adds to it.
+    if (_costLeft <= 0) _shareAtHit = Share(_tube->bodyDecrease->amount.z);
+    _costLeft = costSeconds;
+    if (costText) costText->GetGameObject().SetActive(true);
+}
+
+}  // namespace _Project::Scripts::Feedback
