@@ -4,7 +4,7 @@
 
 #include "platform/input.h"
 
-namespace _Project::Scripts::Feedback {
+namespace Project::Scripts::Feedback {
 
 void DragTutorialDriver::Describe(Platform::ClassBuilder<DragTutorialDriver>& c) {
     c.Base<Template::Scripts::DI::InjectedMono>();
@@ -55,4 +55,4 @@ void DragTutorialDriver::Hide() {
     _signalBus->Fire(HintSignal{false});
 }
 
-}  // namespace _Project::Scripts::Feedback
+}  // namespace Project::Scripts::Feedback

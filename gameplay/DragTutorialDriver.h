@@ -8,7 +8,7 @@
 #include "platform/math.h"
 #include "platform/scene.h"
 
-namespace _Project::Scripts::Feedback {
+namespace Project::Scripts::Feedback {
 
 class DragTutorialDriver : public Template::Scripts::DI::InjectedMono {
 public:
@@ -38,4 +38,4 @@ private:
     Platform::Vector2 _pressedAt{0, 0};
 };
 
-}  // namespace _Project::Scripts::Feedback
+}  // namespace Project::Scripts::Feedback

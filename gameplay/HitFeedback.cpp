@@ -4,7 +4,7 @@
 #include "gameplay/OnPasteHit.h"
 #include "gameplay/TeethCheck.h"
 
-namespace _Project::Scripts::Feedback {
+namespace Project::Scripts::Feedback {
 
 void HitFeedback::Describe(Platform::ClassBuilder<HitFeedback>& c) {
     c.Base<Template::Scripts::DI::InjectedMono>();
@@ -20,4 +20,4 @@ void HitFeedback::OnTriggerEnter(Platform::Collider& other) {
     _signalBus->Fire(OnPasteHit{grade == Teeth::HealthLevel::Saw});
 }
 
-}  // namespace _Project::Scripts::Feedback
+}  // namespace Project::Scripts::Feedback

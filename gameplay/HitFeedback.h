@@ -6,7 +6,7 @@
 #include "gameplay/LevelController.h"
 #include "platform/physics.h"
 
-namespace _Project::Scripts::Feedback {
+namespace Project::Scripts::Feedback {
 
 class HitFeedback : public Template::Scripts::DI::InjectedMono {
 public:
@@ -18,4 +18,4 @@ private:
     Platform::Ref<Level::LevelController> _level;
 };
 
-}  // namespace _Project::Scripts::Feedback
+}  // namespace Project::Scripts::Feedback

@@ -4,7 +4,7 @@
 
 #include "platform/time.h"
 
-namespace _Project::Scripts::Feedback {
+namespace Project::Scripts::Feedback {
 
 void HitFlash::Describe(Platform::ClassBuilder<HitFlash>& c) {
     c.Base<Template::Scripts::DI::InjectedMono>();
@@ -38,4 +38,4 @@ void HitFlash::SetStrength(float strength) {
     }
 }
 
-}  // namespace _Project::Scripts::Feedback
+}  // namespace Project::Scripts::Feedback

@@ -6,7 +6,7 @@
 #include "gameplay/OnPasteHit.h"
 #include "platform/ui.h"
 
-namespace _Project::Scripts::Feedback {
+namespace Project::Scripts::Feedback {
 
 class HitFlash : public Template::Scripts::DI::InjectedMono {
 public:
@@ -27,4 +27,4 @@ private:
     float _left = 0;
 };
 
-}  // namespace _Project::Scripts::Feedback
+}  // namespace Project::Scripts::Feedback

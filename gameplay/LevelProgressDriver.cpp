@@ -4,7 +4,7 @@
 
 #include "platform/scene.h"
 
-namespace _Project::Scripts::Feedback {
+namespace Project::Scripts::Feedback {
 
 void LevelProgressDriver::Describe(Platform::ClassBuilder<LevelProgressDriver>& c) {
     c.Base<Template::Scripts::DI::InjectedMono>();
@@ -46,4 +46,4 @@ void LevelProgressDriver::OnStartLevel(OnStartLevelSignal) { _visible = true; }
 
 void LevelProgressDriver::OnFinishLevel(FinishSignal) { _visible = false; }
 
-}  // namespace _Project::Scripts::Feedback
+}  // namespace Project::Scripts::Feedback

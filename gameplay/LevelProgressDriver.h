@@ -10,7 +10,7 @@
 #include "flow/UiProgressView.h"
 #include "gameplay/PasteAnimation.h"
 
-namespace _Project::Scripts::Feedback {
+namespace Project::Scripts::Feedback {
 
 class LevelProgressDriver : public Template::Scripts::DI::InjectedMono {
 public:
@@ -39,4 +39,4 @@ private:
     bool _visible = false;
 };
 
-}  // namespace _Project::Scripts::Feedback
+}  // namespace Project::Scripts::Feedback

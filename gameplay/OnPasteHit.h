@@ -3,7 +3,7 @@
 // sounds the hit (the screen flash, the cost on the paste gauge).
 #include "platform/trace.h"
 
-namespace _Project::Scripts::Feedback {
+namespace Project::Scripts::Feedback {
 
 struct OnPasteHit {
     static constexpr const char* SignalName = "OnPasteHit";
@@ -11,4 +11,4 @@ struct OnPasteHit {
     void TraceFields(Platform::Trace::Writer& w) const { w.Field("IsSaw", IsSaw); }
 };
 
-}  // namespace _Project::Scripts::Feedback
+}  // namespace Project::Scripts::Feedback

@@ -6,7 +6,7 @@
 #include "platform/scene.h"
 #include "platform/time.h"
 
-namespace _Project::Scripts::Feedback {
+namespace Project::Scripts::Feedback {
 
 void PasteGauge::Describe(Platform::ClassBuilder<PasteGauge>& c) {
     c.Base<Template::Scripts::DI::InjectedMono>();
@@ -72,4 +72,4 @@ void PasteGauge::OnHit(OnPasteHit) {
     if (costText) costText->GetGameObject().SetActive(true);
 }
 
-}  // namespace _Project::Scripts::Feedback
+}  // namespace Project::Scripts::Feedback

@@ -11,7 +11,7 @@
 #include "gameplay/PasteAnimation.h"
 #include "platform/ui.h"
 
-namespace _Project::Scripts::Feedback {
+namespace Project::Scripts::Feedback {
 
 class PasteGauge : public Template::Scripts::DI::InjectedMono {
 public:
@@ -56,4 +56,4 @@ private:
     float _costLeft = 0;
 };
 
-}  // namespace _Project::Scripts::Feedback
+}  // namespace Project::Scripts::Feedback

@@ -5,7 +5,7 @@
 #include "gameplay/LevelProgressDriver.h"
 #include "platform/scene.h"
 
-namespace _Project::Scripts::Feedback {
+namespace Project::Scripts::Feedback {
 
 void RunSummary::Describe(Platform::ClassBuilder<RunSummary>& c) {
     c.Base<Template::Scripts::DI::InjectedMono>();
@@ -47,4 +47,4 @@ void RunSummary::OnTeethCount(Teeth::OnReceiveTeethCount count) {
     if (cleanedText) cleanedText->SetText(Format(cleanedFormat, count.TeethCount));
 }
 
-}  // namespace _Project::Scripts::Feedback
+}  // namespace Project::Scripts::Feedback

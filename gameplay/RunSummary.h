@@ -11,7 +11,7 @@
 #include "gameplay/PasteAnimation.h"
 #include "platform/ui.h"
 
-namespace _Project::Scripts::Feedback {
+namespace Project::Scripts::Feedback {
 
 class RunSummary : public Template::Scripts::DI::InjectedMono {
 public:
@@ -40,4 +40,4 @@ private:
     float _startZ = 0;
 };
 
-}  // namespace _Project::Scripts::Feedback
+}  // namespace Project::Scripts::Feedback
