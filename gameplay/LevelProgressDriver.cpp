@@ -44,6 +44,9 @@ void LevelProgressDriver::Update() {
 
 void LevelProgressDriver::OnStartLevel(OnStartLevelSignal) { _visible = true; }
 
-void LevelProgressDriver::OnFinishLevel(FinishSignal) { _visible = false; }
+void LevelProgressDriver::OnFinishLevel(FinishSignal) {
+    _visible = false;
+    Update();
+}
 
 }  // namespace Project::Scripts::Feedback

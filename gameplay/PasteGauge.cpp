@@ -1,6 +1,7 @@
 #include "gameplay/PasteGauge.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/scene.h"
@@ -14,6 +15,7 @@ void PasteGauge::Describe(Platform::ClassBuilder<PasteGauge>& c) {
     c.Field<&PasteGauge::fill>("fill");
     c.Field<&PasteGauge::fillImage>("fillImage");
     c.Field<&PasteGauge::costText>("costText");
+    c.Field<&PasteGauge::costView>("costView");
     c.Field<&PasteGauge::warnBelow>("warnBelow");
     c.Field<&PasteGauge::normalColor>("normalColor");
     c.Field<&PasteGauge::warnColor>("warnColor");
@@ -31,7 +33,12 @@ void PasteGauge::OnSyncStart() {
     _signalBus->Sub(this, &PasteGauge::OnFinishLevel);
     _signalBus->Sub(this, &PasteGauge::OnHit);
     root->SetActive(false);
-    if (costText) costText->GetGameObject().SetActive(false);
+    ShowCost(false);
+}
+
+void PasteGauge::ShowCost(bool show) {
+    if (costView) costView->SetActive(show);
+    else if (costText) costText->GetGameObject().SetActive(show);
 }
 
 void PasteGauge::Start() {
@@ -54,10 +61,11 @@ void PasteGauge::Update() {
     if (_costLeft > 0 && costText) {
         _costLeft -= dt;
         int cost = static_cast<int>(std::lround(std::max(0.0f, _shareAtHit - share) * 100));
-        costText->SetNumber(cost, "-");
-        costText->text.push_back('%');
-        costText->color.a = std::clamp(_costLeft / 0.4f, 0.0f, 1.0f);
-        if (_costLeft <= 0) costText->GetGameObject().SetActive(false);
+        char label[16] = {'-'};
+        char* end = std::to_chars(label + 1, label + sizeof label - 1, cost).ptr;
+        *end++ = '%';
+        costText->SetText(std::string_view(label, static_cast<std::size_t>(end - label)));
+        if (_costLeft <= 0) ShowCost(false);
     }
 }
 
@@ -69,7 +77,7 @@ void PasteGauge::OnHit(OnPasteHit) {
     // A second hit while the first one's cost shows adds to it.
     if (_costLeft <= 0) _shareAtHit = Share(_tube->bodyDecrease->amount.z);
     _costLeft = costSeconds;
-    if (costText) costText->GetGameObject().SetActive(true);
+    ShowCost(true);
 }
 
 }  // namespace Project::Scripts::Feedback

@@ -28,8 +28,10 @@ public:
     // side it empties towards.
     Platform::Ref<Platform::RectTransform> fill;
     Platform::Ref<Platform::Image> fillImage;
-    // Shows "-N%" after a hit; may be left empty.
+    // Shows "-N%" after a hit; may be left empty. The view shown and hidden
+    // with it is its own object unless costView says otherwise.
     Platform::Ref<Platform::Text> costText;
+    Platform::Ref<Platform::GameObject> costView;
     float warnBelow = 0.25f;
     Platform::Color normalColor{0.33f, 0.78f, 0.96f, 1};
     Platform::Color warnColor{0.95f, 0.26f, 0.21f, 1};
@@ -48,6 +50,7 @@ private:
     void OnStartLevel(OnStartLevelSignal);
     void OnFinishLevel(FinishSignal);
     void OnHit(OnPasteHit);
+    void ShowCost(bool show);
 
     Platform::Ref<ToothPaste::PasteAnimation> _tube;
     float _fullWidth = 0;

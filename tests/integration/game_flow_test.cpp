@@ -130,7 +130,7 @@ TEST_F(GameFlow, WinLotteryNextLevelLossReplayThenRebootIntoTheStoredLevel) {
         // The win: the panel shows with the lottery covered and nothing to collect.
         ASSERT_TRUE(run.StepUntil([] { return Shown(kWinView); }, 17 * 60));
         EXPECT_EQ(TextOf("Canvas/TeethPanel/Cleaned"), std::to_string(cleaned));
-        EXPECT_EQ(TextOf("Canvas/WinPanel/View/Earn/Amount"), "$0");
+        EXPECT_EQ(TextOf("Canvas/WinPanel/View/Cleaned"), std::to_string(cleaned) + " TEETH CLEANED");
         EXPECT_FALSE(Shown(kCollect));
         EXPECT_FALSE(Shown("Canvas/WinPanel/View/Total/Coin"));
         for (int i = 0; i < 5; ++i) EXPECT_TRUE(Shown((kTooth + std::to_string(i) + "/Covered").c_str()));

@@ -1,0 +1,174 @@
+// What the player sees of a run on the real level 1, read off the screen's
+// objects between frames: the progress bar, the paste gauge and the cost of a
+// hit, the red edge flash, the drag hint of the first level, and the figures
+// of the lose panel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "gameplay/LevelProgressDriver.h"
+#include "gameplay/PasteAnimation.h"
+#include "gameplay/PasteGauge.h"
+#include "gameplay/RunSummary.h"
+#include "platform/mesh_deformation.h"
+#include "platform/preferences.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "tests/support/ContentSession.h"
+#include "tests/support/Program.h"
+
+namespace {
+
+using Project::Scripts::Feedback::LevelProgressDriver;
+using Project::Scripts::Feedback::PasteGauge;
+using Project::Scripts::Feedback::RunSummary;
+using Session = TestSupport::ContentSession;
+
+bool Shown(const char* path) {
+    Platform::GameObject* object = Platform::Scenes::Find(path);
+    return object && object->ActiveInHierarchy();
+}
+
+std::string TextOf(const char* path) {
+    Platform::GameObject* object = Platform::Scenes::Find(path);
+    auto* text = object ? object->GetComponent<Platform::Text>() : nullptr;
+    return text ? text->GetText() : std::string("<no text at ") + path + ">";
+}
+
+float Width(const char* path) { return Platform::Scenes::Find(path)->GetComponent<Platform::RectTransform>()->sizeDelta.x; }
+
+float TubeZ() { return Platform::Scenes::Find("Tube")->GetTransform().Position().z; }
+
+float Bulge() { return Platform::Scenes::Find("Tube")->GetComponent<Platform::BulgeModifier>()->amount.z; }
+
+// Tapped once, the tube runs straight down the middle lane: through two holes
+// and out of paste before the finish line.
+constexpr const char* kIdle = "0.5 down 270 800\n0.6 up\n";
+
+constexpr const char* kBar = "Canvas/Progress/Panel/Track/Fill";
+constexpr const char* kGauge = "Canvas/PasteGauge/Track/Fill";
+
+class Feedback : public TestSupport::TempDirTest {};
+
+TEST(FeedbackFormulas, SharesAndTexts) {
+    EXPECT_FLOAT_EQ(LevelProgressDriver::Share(0, 100, 25), 0.25f);
+    EXPECT_FLOAT_EQ(LevelProgressDriver::Share(0, 100, -5), 0.0f);
+    EXPECT_FLOAT_EQ(LevelProgressDriver::Share(0, 100, 130), 1.0f);
+    EXPECT_FLOAT_EQ(LevelProgressDriver::Share(50, 50, 60), 0.0f);   // no track in front of the tube
+    EXPECT_FLOAT_EQ(LevelProgressDriver::Share(50, 10, 60), 0.0f);
+    EXPECT_FLOAT_EQ(PasteGauge::Share(0), 1.0f);
+    EXPECT_FLOAT_EQ(PasteGauge::Share(Project::Scripts::ToothPaste::PasteAnimation::LoseThreshold), 0.0f);
+    EXPECT_FLOAT_EQ(PasteGauge::Share(-35), 0.75f);
+    EXPECT_FLOAT_EQ(PasteGauge::Share(-170), 0.0f);  // squeezed past empty
+    EXPECT_FLOAT_EQ(PasteGauge::Share(10), 1.0f);    // a refill past full
+    EXPECT_EQ(RunSummary::Format("YOU GOT {0}% OF THE WAY", 42), "YOU GOT 42% OF THE WAY");
+    EXPECT_EQ(RunSummary::Format("{0}", -3), "-3");
+    EXPECT_EQ(RunSummary::Format("no number", 7), "no number");
+}
+
+TEST_F(Feedback, ProgressBarRunsFromTheFirstTapToTheEndAndTheLosePanelSaysHowFar) {
+    Session run(_dir, 3, kIdle, 1);
+    run.Frames(3);
+    const float full = Width("Canvas/Progress/Panel/Track");
+    EXPECT_FALSE(Shown("Canvas/Progress/Panel")) << "hidden on the start screen";
+
+    ASSERT_TRUE(run.StepUntil([] { return Shown("Canvas/Progress/Panel"); }, 60));
+    float startZ = TubeZ();
+    float finishZ = Platform::Scenes::FindWithTag("FinishLevel")->GetTransform().Position().z;
+    float last = -1;
+    for (int i = 0; i < 200; ++i) {
+        run.Frames(1);
+        float width = Width(kBar);
+        EXPECT_GE(width, last) << "the bar never shrinks while the tube runs";
+        last = width;
+    }
+    EXPECT_NEAR(last / full, (TubeZ() - startZ) / (finishZ - startZ), 0.02f);
+    EXPECT_EQ(TextOf("Canvas/Progress/Panel/Current/Label"), "1");
+    EXPECT_EQ(TextOf("Canvas/Progress/Panel/Next/Label"), "2");
+
+    ASSERT_TRUE(run.StepUntil([] { return Shown("Canvas/LosePanel/View"); }, 10 * 60));
+    EXPECT_FALSE(Shown("Canvas/Progress/Panel"));
+    int share = static_cast<int>(std::floor(100 * (TubeZ() - startZ) / (finishZ - startZ)));
+    EXPECT_GT(share, 0);
+    EXPECT_LT(share, 100);
+    EXPECT_EQ(TextOf("Canvas/LosePanel/View/Progress"), "YOU GOT " + std::to_string(share) + "% OF THE WAY");
+    EXPECT_EQ(TextOf("Canvas/LosePanel/View/Cleaned"), "0 TEETH CLEANED");
+}
+
+TEST_F(Feedback, PasteGaugeEmptiesWarnsBelowAQuarterAndAHitShowsItsCostAndFlashes) {
+    Session run(_dir, 3, kIdle, 1);
+    run.Frames(3);
+    const float full = Width(kGauge);
+    EXPECT_FALSE(Shown("Canvas/PasteGauge"));
+    ASSERT_TRUE(run.StepUntil([] { return Shown("Canvas/PasteGauge"); }, 60));
+    EXPECT_NEAR(Width(kGauge), full, 2);
+    EXPECT_FALSE(Shown("Canvas/PasteGauge/Cost"));
+    EXPECT_FALSE(Shown("Canvas/HitFlash/Top"));
+
+    // The first hole of the middle lane.
+    auto hit = [&run] {
+        for (const auto& e : run.trace)
+            if (e.value("type", "") == "OnPasteHit") return true;
+        return false;
+    };
+    ASSERT_TRUE(run.StepUntil(hit, 5 * 60));
+    float before = PasteGauge::Share(Bulge());
+    EXPECT_TRUE(Shown("Canvas/PasteGauge/Cost"));
+    EXPECT_TRUE(Shown("Canvas/HitFlash/Top"));
+    auto* edge = Platform::Scenes::Find("Canvas/HitFlash/Left")->GetComponent<Platform::Image>();
+    float peak = edge->color.a;
+    EXPECT_GT(peak, 0.3f);
+    run.Frames(10);
+    EXPECT_LT(edge->color.a, peak) << "the flash fades";
+    run.Frames(30);
+    EXPECT_FALSE(Shown("Canvas/HitFlash/Left")) << "gone within a second";
+    run.Frames(20);  // past the second of faster drain
+    int cost = static_cast<int>(std::lround(100 * (before - PasteGauge::Share(Bulge()))));
+    EXPECT_GT(cost, 0);
+    std::string label = TextOf("Canvas/PasteGauge/Cost/Text");
+    EXPECT_EQ(label.front(), '-');
+    EXPECT_EQ(label.back(), '%');
+    EXPECT_NEAR(std::stoi(label.substr(1)), cost, 2);
+    run.Frames(60);
+    EXPECT_FALSE(Shown("Canvas/PasteGauge/Cost"));
+
+    auto* fill = Platform::Scenes::Find(kGauge)->GetComponent<Platform::Image>();
+    const Platform::Color normal = fill->color;
+    ASSERT_TRUE(run.StepUntil([] { return PasteGauge::Share(Bulge()) < 0.25f; }, 10 * 60));
+    run.Frames(1);
+    EXPECT_NE(fill->color, normal) << "the warning colour";
+    float biggest = 1;
+    for (int i = 0; i < 30; ++i, run.Frames(1))
+        biggest = std::max(biggest, Platform::Scenes::Find("Canvas/PasteGauge")->GetTransform().LocalScale().x);
+    EXPECT_GT(biggest, 1.05f) << "the gauge pulses while warning";
+}
+
+TEST_F(Feedback, TheFirstLevelShowsTheDragHintUntilTheFirstDrag) {
+    const char* input = "0.5 down 270 800\n0.6 up\n1.5 down 270 800\n1.52 move 268 800\n1.6 move 250 800\n1.7 up\n";
+    {
+        Session run(_dir, 3, input, 1);
+        run.Frames(3);
+        EXPECT_FALSE(Shown("Canvas/Tutorial/Hint"));
+        EXPECT_FALSE(Shown("Canvas/Tutorial/Goal"));
+        run.Until(1.2);
+        EXPECT_TRUE(Shown("Canvas/Tutorial/Hint"));
+        EXPECT_TRUE(Shown("Canvas/Tutorial/Goal"));
+        EXPECT_TRUE(Shown("Canvas/Tutorial/Hint/Hand")) << "animated half a second after the start";
+        run.Until(1.55);
+        EXPECT_TRUE(Shown("Canvas/Tutorial/Hint")) << "two pixels are not a drag yet";
+        run.Until(1.65);
+        EXPECT_FALSE(Shown("Canvas/Tutorial/Hint"));
+        EXPECT_FALSE(Shown("Canvas/Tutorial/Goal"));
+    }
+    {
+        // A player past the first level is not taught again.
+        Session run(_dir, 3, input, 1);
+        Platform::Preferences::SetInt("TotalFinishedScenes", 2);
+        run.Until(1.0);
+        EXPECT_FALSE(Shown("Canvas/Tutorial/Hint"));
+        EXPECT_FALSE(Shown("Canvas/Tutorial/Goal"));
+    }
+}
+
+}  // namespace
