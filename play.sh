@@ -2,20 +2,47 @@
 # Plays the game: installs what is missing, builds the headless preset (which
 # includes the window backend when GLFW, OpenGL ES and EGL are there) and runs
 # it. With a display (DISPLAY or WAYLAND_DISPLAY set) the game opens in a
-# window until it is closed. Without one it runs headless for 600 frames
-# (10 s of game time) and prints its trace, one JSON object per line.
-# Extra arguments go to the runner and win over these (./play.sh --frames 120;
+# window until it is closed. Without one, the bot plays a few levels headless
+# (in a fresh data folder, so the saved game is not touched) and prints a line
+# per level, then says how to play for real.
+# Arguments go to the runner as they are, with nothing of the above added
+# but --headless when there is no display (./play.sh --autoplay --levels 3;
 # see ./play.sh --help). Build output goes to stderr, so standard output
-# carries only the trace.
+# carries only what the runner prints.
+# TP_RUNNER=PATH runs that runner instead of installing and building (the
+# script's own test does).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-bash .ci/install-missing.sh $(grep -v "^#" .ci/packages) >&2
-cmake --preset headless >&2
-cmake --build --preset headless --target toothpaste >&2
+kDemoLevels=3
+runner=${TP_RUNNER:-}
+if [ -z "$runner" ]; then
+  # shellcheck disable=SC2046
+  bash .ci/install-missing.sh $(grep -v "^#" .ci/packages) >&2
+  cmake --preset headless >&2
+  cmake --build --preset headless --target toothpaste >&2
+  runner=build/headless/app/toothpaste
+fi
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "play.sh: opening the game in a window (drag to steer, Ctrl+Q quits)" >&2
-  exec build/headless/app/toothpaste "$@"
+  exec "$runner" "$@"
 fi
-echo "play.sh: no display (DISPLAY and WAYLAND_DISPLAY are unset); running the game headless with --trace (600 frames unless --frames says otherwise)" >&2
-exec build/headless/app/toothpaste --headless --trace --frames 600 "$@"
+if [ $# -gt 0 ]; then
+  exec "$runner" --headless "$@"
+fi
+
+echo "play.sh: no display (DISPLAY and WAYLAND_DISPLAY are unset): the bot plays $kDemoLevels levels" >&2
+demo=$(mktemp -d)
+trap 'rm -rf "$demo"' EXIT
+status=0
+"$runner" --headless --autoplay --levels "$kDemoLevels" --data-dir "$demo" || status=$?
+cat >&2 <<EOF
+
+play.sh: to play yourself:
+  in a browser:  backends/web/serve.sh, then open the address it prints
+                 (http://127.0.0.1:8080/, or the next free port)
+                 (HOST=0.0.0.0 backends/web/serve.sh lets a phone on your network in)
+  in a window:   ./play.sh from a desktop session (with DISPLAY or WAYLAND_DISPLAY set)
+EOF
+exit "$status"

@@ -3,9 +3,29 @@
 # headless preset (build/headless) and runs ctest on it, then builds the
 # browser version (build/web) and runs its tests in headless Chromium.
 # Arguments go to ctest (./test.sh -R Preferences); with arguments the browser
-# tests are left out, as they are with TP_SKIP_WEB=1.
+# tests are left out, as they are with TP_SKIP_WEB=1. --help shows the
+# script's usage, then ctest's, and builds nothing.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+  cat <<'USAGE'
+Usage: ./test.sh [CTEST-ARGUMENTS...]
+
+Installs the Debian packages that are missing (.ci/packages, and
+.ci/packages-web for the browser tests), builds the headless preset into
+build/headless and runs ctest on it, then builds the browser version into
+build/web and runs its tests in headless Chromium (backends/web/test.sh).
+
+With arguments, they go to ctest and the browser tests are left out
+(./test.sh -R Preferences, ./test.sh -L threads); TP_SKIP_WEB=1 leaves
+them out too. ctest's own options follow.
+
+USAGE
+  if command -v ctest >/dev/null; then exec ctest --help; fi
+  echo "(ctest is not installed yet; ./test.sh installs cmake, which brings it)"
+  exit 0
+fi
 
 web=1
 if [ $# -gt 0 ] || [ "${TP_SKIP_WEB:-0}" = 1 ]; then web=0; fi

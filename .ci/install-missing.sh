@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages named on the command line that are not
 # installed yet (sudo only when not root). Nothing to do: no apt call at all.
+# Recommended packages are left out (they brought in desktop services such as
+# avahi, cups and samba): the lists name everything the build and the tests
+# use, including what Debian only recommends.
 set -euo pipefail
 
 missing=()
@@ -15,4 +18,4 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 echo "Installing: ${missing[*]}" >&2
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get update
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

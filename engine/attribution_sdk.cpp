@@ -65,9 +65,12 @@ void Start(const Config& config) {
     if (config.appToken.empty()) {
         if (level <= LogLevel::Error) Platform::Log::Warning("Attribution SDK started without an app token");
     } else if (level <= LogLevel::Info) {
-        Platform::Log::Info(std::string("Attribution SDK started: environment ") +
+        // Said at once, so nobody reading the start-up lines takes the
+        // settings that follow for data leaving the machine.
+        Platform::Log::Info(std::string("Attribution SDK started (a stand-in, as the social SDK is: neither sends "
+                                        "anything anywhere): environment ") +
                             Engine::AttributionEnvironmentName(config.environment) + ", log level " +
-                            Engine::AttributionLogLevelName(config.logLevel) + ", sending in background " +
+                            Engine::AttributionLogLevelName(config.logLevel) + ", send in background " +
                             (config.sendInBackground ? "on" : "off") + ", app token " +
                             Engine::MaskSecret(config.appToken));
     }

@@ -8,7 +8,7 @@ build=${TP_WEB_BUILD:-$root/build/web}
 # emscripten's tools need node's modules from Debian (acorn, ...).
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 for tool in emcmake emcc cmake ninja; do
-  command -v "$tool" >/dev/null || { echo "build.sh: $tool is missing (apt-get install emscripten cmake ninja-build)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "build.sh: $tool is missing (apt-get install --no-install-recommends emscripten cmake ninja-build)" >&2; exit 1; }
 done
 emcmake cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch" "$@" >/dev/null

@@ -10,9 +10,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TP_WEB_BUILD:-$root/build/web}
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 for tool in node npm; do
-  command -v "$tool" >/dev/null || { echo "test.sh: $tool is missing (apt-get install nodejs npm)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "test.sh: $tool is missing (apt-get install --no-install-recommends nodejs npm)" >&2; exit 1; }
 done
-[ -x "${TP_CHROMIUM:-/usr/bin/chromium}" ] || { echo "test.sh: no ${TP_CHROMIUM:-/usr/bin/chromium} (apt-get install chromium)" >&2; exit 1; }
+[ -x "${TP_CHROMIUM:-/usr/bin/chromium}" ] || { echo "test.sh: no ${TP_CHROMIUM:-/usr/bin/chromium} (apt-get install --no-install-recommends chromium)" >&2; exit 1; }
 
 "$root/backends/web/build.sh"
 cmake --build "$build" --target web_compat_test web_engine_errors_test
@@ -24,4 +24,5 @@ if [ ! -d node_modules/playwright-core ] || [ package-lock.json -nt node_modules
   # Chromium is Debian's: playwright-core never fetches a browser of its own.
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 fi
+bash "$root/tests/web/serve_test.sh"
 exec node e2e.mjs "$build/site"

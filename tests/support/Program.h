@@ -44,11 +44,8 @@ inline std::string ShellQuote(const std::string& s) {
     return q + "'";
 }
 
-// Runs the runner with these arguments; its standard error goes through
-// errFile.
-inline ProgramResult RunRunner(const std::vector<std::string>& args, const std::filesystem::path& errFile) {
-    std::string cmd = ShellQuote(TP_RUNNER);
-    for (const auto& a : args) cmd += " " + ShellQuote(a);
+// Runs a shell command line; its standard error goes through errFile.
+inline ProgramResult RunCommand(std::string cmd, const std::filesystem::path& errFile) {
     cmd += " 2>" + ShellQuote(errFile.string());
     ProgramResult r;
     std::FILE* p = ::popen(cmd.c_str(), "r");
@@ -63,6 +60,14 @@ inline ProgramResult RunRunner(const std::vector<std::string>& args, const std::
     s << err.rdbuf();
     r.err = s.str();
     return r;
+}
+
+// Runs the runner with these arguments; its standard error goes through
+// errFile.
+inline ProgramResult RunRunner(const std::vector<std::string>& args, const std::filesystem::path& errFile) {
+    std::string cmd = ShellQuote(TP_RUNNER);
+    for (const auto& a : args) cmd += " " + ShellQuote(a);
+    return RunCommand(cmd, errFile);
 }
 
 }  // namespace TestSupport
