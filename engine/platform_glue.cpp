@@ -155,19 +155,26 @@ Asset* LoadAsset(std::string_view name) {
 // ---------------------------------------------------------------- particles
 
 void ParticleSystem::Awake() {
-    if (playOnAwake) _playing = true;
+    if (playOnAwake) Play(false);
+}
+
+void ParticleSystem::Update() {
+    if (!_playing) return;
+    _playedFor += Time::DeltaTime();
+    if (!loop && _playedFor >= duration) _playing = false;
 }
 
 void ParticleSystem::Play(bool withChildren) {
     if (!withChildren) {
         _playing = true;
+        _playedFor = 0;
         return;
     }
     // Static scratch: Play runs on the main thread only and must not allocate per call.
     static std::vector<ParticleSystem*> systems;
     systems.clear();
     GetGameObject().GetComponentsInChildren(systems, true);
-    for (ParticleSystem* p : systems) p->_playing = true;
+    for (ParticleSystem* p : systems) p->Play(false);
 }
 
 void ParticleSystem::Stop(bool withChildren) {

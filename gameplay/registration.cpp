@@ -1,6 +1,7 @@
 #include "gameplay/registration.h"
 
 #include "gameplay/Collectable.h"
+#include "gameplay/CoinShower.h"
 #include "gameplay/CollectableFinder.h"
 #include "gameplay/DragTutorialDriver.h"
 #include "gameplay/HitFeedback.h"
@@ -8,8 +9,10 @@
 #include "gameplay/LevelProgressDriver.h"
 #include "gameplay/LevelController.h"
 #include "gameplay/LotteryMechanics.h"
+#include "gameplay/LotteryRevealRest.h"
 #include "gameplay/PasteAnimation.h"
 #include "gameplay/PasteGauge.h"
+#include "gameplay/PasteStripe.h"
 #include "gameplay/RunSummary.h"
 #include "gameplay/SwipeController.h"
 #include "gameplay/Teeth.h"
@@ -42,6 +45,9 @@ void RegisterGameplayKinds() {
     Platform::Register<Scripts::Feedback::PasteGauge>("PasteGauge");
     Platform::Register<Scripts::Feedback::HitFeedback>("HitFeedback");
     Platform::Register<Scripts::Feedback::HitFlash>("HitFlash");
+    Platform::Register<Scripts::Feedback::PasteStripe>("PasteStripe");
+    Platform::Register<Scripts::Feedback::LotteryRevealRest>("LotteryRevealRest");
+    Platform::Register<Scripts::Feedback::CoinShower>("CoinShower");
 }
 
 }  // namespace Project

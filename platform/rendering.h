@@ -11,7 +11,9 @@
 namespace Platform {
 
 // A particle emitter. Play and Stop act on this system and, by default, on the
-// systems of its descendants.
+// systems of its descendants. A looping system emits until stopped; one that
+// does not loop (the default) stops by itself `duration` scaled seconds after
+// Play: a burst, so that no effect runs on after its moment unless authored to.
 class ParticleSystem : public Component {
 public:
     void Play(bool withChildren = true);
@@ -19,6 +21,8 @@ public:
     void Stop(bool withChildren = true);
     bool IsPlaying() const { return _playing; }
     bool IsEmitting() const { return _playing; }
+    // Scaled seconds since the last Play.
+    float PlayedFor() const { return _playedFor; }
     // Each new particle's start size is drawn between min and max.
     void SetStartSize(float min, float max) {
         startSizeMin = min;
@@ -33,8 +37,11 @@ public:
     float startSpeed = 1.0f;
     float emissionRate = 10.0f;
     Color startColor{};
+    bool loop = false;
+    float duration = 1.0f;
 
     void Awake() override;
+    void Update() override;
 
     template <class B>
     static void Describe(B& c) {
@@ -45,10 +52,13 @@ public:
         c.template Field<&ParticleSystem::startSpeed>("startSpeed");
         c.template Field<&ParticleSystem::emissionRate>("emissionRate");
         c.template Field<&ParticleSystem::startColor>("startColor");
+        c.template Field<&ParticleSystem::loop>("loop");
+        c.template Field<&ParticleSystem::duration>("duration");
     }
 
 private:
     bool _playing = false;
+    float _playedFor = 0;
 };
 
 class Camera : public Component {

@@ -13,6 +13,7 @@
 #include "gameplay/RunSummary.h"
 #include "platform/mesh_deformation.h"
 #include "platform/preferences.h"
+#include "platform/rendering.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "tests/support/ContentSession.h"
@@ -169,6 +170,63 @@ TEST_F(Feedback, TheFirstLevelShowsTheDragHintUntilTheFirstDrag) {
         EXPECT_FALSE(Shown("Canvas/Tutorial/Hint"));
         EXPECT_FALSE(Shown("Canvas/Tutorial/Goal"));
     }
+}
+
+TEST_F(Feedback, NoEffectRunsOnAfterItsMomentUnlessAuthoredToLoop) {
+    std::string route = TestSupport::ReadAll(std::string(TP_FIXTURES_DIR) + "/input/steer_to_win.txt");
+    Session run(_dir, 3, route, 1);
+    run.Frames(3);
+    int bursts = 0;
+    std::vector<Platform::ParticleSystem*> systems;
+    ASSERT_TRUE(run.StepUntil(
+        [&] {
+            systems.clear();
+            Platform::Scenes::FindAll(systems, true);
+            for (Platform::ParticleSystem* p : systems) {
+                if (!p->IsEmitting()) continue;
+                if (p->PlayedFor() == 0) ++bursts;
+                EXPECT_FALSE(p->PlayedFor() > 3 && !p->loop)
+                    << p->GetGameObject().Path() << " still emits " << p->PlayedFor() << " s after it was played";
+                if (p->PlayedFor() > 3 && !p->loop) return true;
+            }
+            return Shown("Canvas/WinPanel/View");
+        },
+        20 * 60));
+    EXPECT_TRUE(Shown("Canvas/WinPanel/View"));
+    // The cleaned teeth, the refills and the finish line's confetti.
+    EXPECT_GT(bursts, 20);
+
+    // A burst stops by itself and starts again on the next play.
+    auto* pickup = Platform::Scenes::Find("Tube/PickupEffect")->GetComponent<Platform::ParticleSystem>();
+    ASSERT_FALSE(pickup->loop);
+    pickup->Play();
+    run.Frames(static_cast<int>(pickup->duration * 60) + 2);
+    EXPECT_FALSE(pickup->IsEmitting());
+    pickup->Play();
+    EXPECT_TRUE(pickup->IsEmitting());
+}
+
+TEST_F(Feedback, ThePayoutCountsUpAndItsCoinsFlyIntoTheBalance) {
+    std::string route = TestSupport::ReadAll(std::string(TP_FIXTURES_DIR) + "/input/win_and_pick.txt");
+    Session run(_dir, 3, route, 1);
+    ASSERT_TRUE(run.StepUntil([] { return Shown("Canvas/WinPanel/View/Collect"); }, 20 * 60));
+    int last = 0, between = 0, flying = 0;
+    int paid = -1;
+    for (int i = 0; i < 120; ++i) {
+        run.Frames(1);
+        int shown = std::stoi(TextOf("Canvas/Coins/Amount"));
+        EXPECT_GE(shown, last) << "the balance only counts up";
+        last = shown;
+        for (int k = 0; k < 8; ++k)
+            if (Shown(("Canvas/FlyingCoins/Coin " + std::to_string(k)).c_str())) ++flying;
+        paid = std::stoi(TextOf("Canvas/WinPanel/View/Total/Amount"));
+        if (shown > 0 && shown < paid) ++between;
+    }
+    EXPECT_GT(flying, 0);
+    EXPECT_GT(between, 0) << "the balance passes through values between 0 and the payout";
+    EXPECT_GT(paid, 0);
+    EXPECT_EQ(last, paid) << "a fresh game's balance is the payout once every coin has landed";
+    for (int k = 0; k < 8; ++k) EXPECT_FALSE(Shown(("Canvas/FlyingCoins/Coin " + std::to_string(k)).c_str()));
 }
 
 }  // namespace

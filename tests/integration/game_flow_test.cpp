@@ -135,16 +135,20 @@ TEST_F(GameFlow, WinLotteryNextLevelLossReplayThenRebootIntoTheStoredLevel) {
         EXPECT_FALSE(Shown("Canvas/WinPanel/View/Total/Coin"));
         for (int i = 0; i < 5; ++i) EXPECT_TRUE(Shown((kTooth + std::to_string(i) + "/Covered").c_str()));
 
-        // Three teeth tapped (one of them twice): three revealed, the others
-        // still covered, the payout on the total and the collect button out.
+        // Three teeth tapped (one of them twice): the payout on the total and
+        // the collect button out; then the two left are turned over too, dimmed,
+        // and only the picked ones count.
         ASSERT_TRUE(run.StepUntil([] { return Shown(kCollect); }, 3 * 60));
+        run.Frames(60);  // the total counts up
         int sum = 0;
         for (int i = 0; i < 5; ++i) {
             SCOPED_TRACE(i);
             std::string tooth = kTooth + std::to_string(i);
             bool tapped = i == 1 || i == 3 || i == 4;
-            EXPECT_EQ(Shown((tooth + "/Revealed").c_str()), tapped);
-            EXPECT_EQ(Shown((tooth + "/Covered").c_str()), !tapped);
+            EXPECT_TRUE(Shown((tooth + "/Revealed").c_str()));
+            EXPECT_FALSE(Shown((tooth + "/Covered").c_str()));
+            auto* look = Find((tooth + "/Revealed").c_str())->GetComponent<Platform::Image>();
+            EXPECT_EQ(look->color.a < 1, !tapped) << "the teeth not picked are dimmed";
             if (!tapped) continue;
             int m = Multiplier(TextOf(tooth + "/Revealed/Multiplier"));
             EXPECT_GE(m, 1);
