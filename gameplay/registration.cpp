@@ -1,6 +1,7 @@
 #include "gameplay/registration.h"
 
 #include "gameplay/Collectable.h"
+#include "gameplay/Bobbing.h"
 #include "gameplay/CoinShower.h"
 #include "gameplay/CollectableFinder.h"
 #include "gameplay/DragTutorialDriver.h"
@@ -48,6 +49,7 @@ void RegisterGameplayKinds() {
     Platform::Register<Scripts::Feedback::PasteStripe>("PasteStripe");
     Platform::Register<Scripts::Feedback::LotteryRevealRest>("LotteryRevealRest");
     Platform::Register<Scripts::Feedback::CoinShower>("CoinShower");
+    Platform::Register<Scripts::Feedback::Bobbing>("Bobbing");
 }
 
 }  // namespace Project
