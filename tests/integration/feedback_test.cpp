@@ -229,4 +229,21 @@ TEST_F(Feedback, ThePayoutCountsUpAndItsCoinsFlyIntoTheBalance) {
     for (int k = 0; k < 8; ++k) EXPECT_FALSE(Shown(("Canvas/FlyingCoins/Coin " + std::to_string(k)).c_str()));
 }
 
+TEST_F(Feedback, EveryTapTargetIsAtLeast44CssPixelsOnAPhone) {
+    Session run(_dir, 3, "", 1);
+    // A 390x844 phone in CSS pixels, as the browser lays the game out.
+    run.GetWorld().SetScreenSize(390, 844);
+    run.Frames(3);
+    std::vector<Platform::Button*> buttons;
+    Platform::Scenes::FindAll(buttons, true);
+    ASSERT_GT(buttons.size(), 8u);
+    for (Platform::Button* button : buttons) {
+        auto* rect = button->GetGameObject().GetComponent<Platform::RectTransform>();
+        ASSERT_NE(rect, nullptr);
+        Platform::Vector2 size = rect->ScreenRectangle().Size();
+        EXPECT_GE(size.x, 44) << button->GetGameObject().Path();
+        EXPECT_GE(size.y, 44) << button->GetGameObject().Path();
+    }
+}
+
 }  // namespace

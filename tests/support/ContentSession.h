@@ -94,6 +94,7 @@ public:
         while (_runner.Elapsed() + 1e-9 < seconds) _runner.Step();
     }
     int Scene() const { return Platform::Scenes::ActiveIndex(); }
+    Engine::World& GetWorld() { return _runner.GetWorld(); }
     int ContentErrors() { return _runner.GetWorld().ErrorCount(); }
     int InputErrors() const { return _runner.InputErrorCount(); }
 
