@@ -43,10 +43,23 @@ Placed ParentSpace(const GameObject& object) {
     return {{{0, 0}, ScreenSize()}, 1.0f};
 }
 
+// The part of the screen that nothing covers, in pixels. Insets that leave
+// no room (or are not numbers) are ignored rather than folding the layout.
+ScreenRect SafeArea() {
+    Vector2 size = ScreenSize();
+    Engine::World::Insets in = Engine::World::Current().SafeAreaInsets();
+    auto ok = [](float v) { return std::isfinite(v) && v >= 0; };
+    if (!ok(in.left) || !ok(in.right) || !ok(in.bottom) || !ok(in.top) || in.left + in.right >= size.x ||
+        in.bottom + in.top >= size.y)
+        return {{0, 0}, size};
+    return {{in.left, in.bottom}, {size.x - in.right, size.y - in.top}};
+}
+
 Placed Place(const GameObject& object, const RectTransform* rect) {
     if (auto* canvas = object.GetComponent<Canvas>()) {
         float scale = canvas->ScaleFactor();
-        return {{{0, 0}, ScreenSize() / scale}, scale};
+        ScreenRect safe = SafeArea();
+        return {{safe.min / scale, safe.max / scale}, scale};
     }
     Placed parent = ParentSpace(object);
     if (!rect) return parent;
@@ -62,7 +75,7 @@ Placed Place(const GameObject& object, const RectTransform* rect) {
 }  // namespace
 
 float Canvas::ScaleFactor() const {
-    float width = static_cast<float>(Engine::World::Current().ScreenWidth());
+    float width = SafeArea().Size().x;
     float scale = width / referenceWidth;
     // A canvas authored without a usable reference width (or a screen of no
     // width) keeps one pixel per unit rather than dividing by zero later.

@@ -123,6 +123,13 @@ public:
         _screenWidth = width;
         _screenHeight = height;
     }
+    // The screen's edges that a notch, rounded corners or a system bar cover,
+    // in pixels: screen-space canvases lay themselves out inside the rest.
+    struct Insets {
+        float left = 0, bottom = 0, right = 0, top = 0;
+    };
+    void SetSafeAreaInsets(Insets insets) { _insets = insets; }
+    Insets SafeAreaInsets() const { return _insets; }
     // Fixed frame time used by RunFrame() without an argument.
     void SetFixedFrameTime(float seconds) { _fixedFrameTime = seconds; }
 
@@ -235,6 +242,7 @@ private:
     int _targetFrameRate = -1;
     Platform::ShadowQuality _shadows = Platform::ShadowQuality::All;
     int _screenWidth = 540, _screenHeight = 960;
+    Insets _insets;
     InputEvents _input;
     World* _previous = nullptr;
 

@@ -3,6 +3,7 @@
 // what it leaves out; the selected object.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,34 @@ TEST_F(UserInterface, RectanglesAreLaidOutFromAnchorsAndPivots) {
         EXPECT_NEAR(r.max.x, c.expected.max.x, 1e-3f);
         EXPECT_NEAR(r.max.y, c.expected.max.y, 1e-3f);
         EXPECT_NEAR(rect->Width(), c.width, 1e-3f);
+    }
+}
+
+TEST_F(UserInterface, CanvasesKeepOutOfTheScreensCoveredEdges) {
+    RectTransform* top = nullptr;
+    RectTransform* bottom = nullptr;
+    w.Add("S", [&](Engine::World&) {
+        GameObject& canvas = CanvasObject("Canvas");
+        top = &Rect(TestSupport::Object("Top", &canvas), {{0, 1}, {0, 1}, {0, 1}, {0, 0}, {100, 100}});
+        bottom = &Rect(TestSupport::Object("Bottom", &canvas), {{1, 0}, {1, 0}, {1, 0}, {0, 0}, {100, 100}});
+    });
+    w.Load(0);
+    // A notch of 47 pixels above, a bar of 34 below, 20 on either side: the
+    // canvas is laid out in the 500x879 between, at 500/1080 pixels per unit.
+    w.world.SetSafeAreaInsets({20, 34, 20, 47});
+    const float scale = 500.0f / 1080;
+    EXPECT_NEAR(top->ScreenRectangle().min.x, 20, 1e-3f);
+    EXPECT_NEAR(top->ScreenRectangle().max.y, 960 - 47, 1e-3f);
+    EXPECT_NEAR(top->ScreenRectangle().Size().x, 100 * scale, 1e-3f);
+    EXPECT_NEAR(bottom->ScreenRectangle().max.x, 540 - 20, 1e-3f);
+    EXPECT_NEAR(bottom->ScreenRectangle().min.y, 34, 1e-3f);
+
+    // Insets that leave no room, or are not numbers, are ignored.
+    for (Engine::World::Insets bad : {Engine::World::Insets{300, 0, 300, 0}, Engine::World::Insets{0, -5, 0, 0},
+                                      Engine::World::Insets{0, 0, 0, std::numeric_limits<float>::quiet_NaN()}}) {
+        w.world.SetSafeAreaInsets(bad);
+        EXPECT_NEAR(top->ScreenRectangle().max.y, 960, 1e-3f);
+        EXPECT_NEAR(top->ScreenRectangle().min.x, 0, 1e-3f);
     }
 }
 
