@@ -9,6 +9,7 @@ void LotteryRevealRest::Describe(Platform::ClassBuilder<LotteryRevealRest>& c) {
     c.Field<&LotteryRevealRest::teethLottery>("teethLottery");
     c.Field<&LotteryRevealRest::earnMultiplier>("earnMultiplier");
     c.Field<&LotteryRevealRest::unpickedColor>("unpickedColor");
+    c.Field<&LotteryRevealRest::unpickedTextColor>("unpickedTextColor");
 }
 
 int LotteryRevealRest::ShownMultiplier(std::int32_t payout, std::size_t index) {
@@ -32,7 +33,10 @@ void LotteryRevealRest::OnPaid(OnReceiveMoney paid) {
         covered->SetActive(false);
         revealed->SetActive(true);
         if (auto* look = revealed->GetComponent<Platform::Image>()) look->color = unpickedColor;
-        if (i < earnMultiplier.size() && earnMultiplier[i]) earnMultiplier[i]->SetNumber(ShownMultiplier(paid.Money, i), "X");
+        if (i < earnMultiplier.size() && earnMultiplier[i]) {
+            earnMultiplier[i]->SetNumber(ShownMultiplier(paid.Money, i), "X");
+            earnMultiplier[i]->color = unpickedTextColor;
+        }
         tooth.interactable = false;
     }
 }

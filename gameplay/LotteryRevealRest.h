@@ -20,8 +20,9 @@ public:
     // As the lottery has them: child 0 the covered look, child 1 the revealed one.
     std::vector<Platform::Ref<Platform::Button>> teethLottery;
     std::vector<Platform::Ref<Platform::Text>> earnMultiplier;
-    // The revealed look of a tooth that was not picked.
-    Platform::Color unpickedColor{1, 1, 1, 0.45f};
+    // The revealed look of a tooth that was not picked, and its multiplier's.
+    Platform::Color unpickedColor{0.32f, 0.40f, 0.48f, 1};
+    Platform::Color unpickedTextColor{1, 1, 1, 1};
 
     // 1, 2 or 3.
     static int ShownMultiplier(std::int32_t payout, std::size_t index);

@@ -3,6 +3,7 @@
 // that a warm frame allocates nothing, and the runner's --screenshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "platform/rendering.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "tests/support/ContentSession.h"
 #include "tests/support/CountingNew.h"
 
 #pragma GCC diagnostic push
@@ -306,3 +308,87 @@ TEST(RunnerScreenshot, WritesTheLastFrameAtTheScreenSize) {
 #endif
 
 }  // namespace
+
+// ---------------------------------------------------------------- text contrast
+
+// Relative luminance of an sRGB pixel, and the contrast ratio of two.
+double Luminance(Pixel p) {
+    auto linear = [](int c) {
+        double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
+}
+double Contrast(Pixel a, Pixel b) {
+    double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every text the screen overlay shows, in frames of the situations a player
+// meets, stands out from what is behind it by at least 4.5:1. What is behind
+// a text is the same frame drawn without it; the text is what it changes. The
+// contrast of a glyph is that of its fully drawn pixels (the 90th percentile
+// of the changed pixels: edges blend into the background by design).
+TEST(TextContrast, EveryHudTextStandsOutFromWhatIsBehindIt) {
+    std::string why;
+    if (!Context(why)) GTEST_SKIP() << "no offscreen OpenGL ES context: " << why;
+    GlRender::Renderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.Init(GlRender::kDefaultFontPath, error)) << error;
+    auto route = [](const char* name) { return TestSupport::ReadAll(std::string(TP_FIXTURES_DIR) + "/input/" + name); };
+    struct Moment {
+        const char* what;
+        std::string input;
+        int frames;
+    };
+    const Moment moments[] = {
+        {"start screen", "", 30},
+        {"first level, the drag hint", "0.5 down 270 800\n0.6 up\n", 100},
+        {"a hit: flash and cost", "0.5 down 270 800\n0.6 up\n", 137},
+        {"paste running low", "0.5 down 270 800\n0.6 up\n", 320},
+        {"mid-play", route("steer_to_win.txt"), 400},
+        {"settings open", route("settings_haptics_off.txt"), 52},
+        {"lottery after three picks", route("win_and_pick.txt"), 1160},
+        {"lose panel", "0.5 down 270 800\n0.6 up\n", 500},
+    };
+    auto dir = TempDir();
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.what);
+        auto data = dir / std::to_string(&m - moments);
+        std::filesystem::create_directories(data);
+        TestSupport::ContentSession run(data, 7, m.input, kLevel);
+        run.GetWorld().SetScreenSize(kWidth, kHeight);
+        run.Frames(m.frames);
+        auto draw = [&] {
+            renderer.Render(run.GetWorld(), kWidth, kHeight);
+            std::vector<std::uint8_t> rgba;
+            renderer.ReadPixels(rgba);
+            return Frame(std::move(rgba), kWidth, kHeight);
+        };
+        Frame with = draw();
+        std::vector<Platform::Text*> texts;
+        Platform::Scenes::FindAll(texts);
+        int measured = 0;
+        for (Platform::Text* text : texts) {
+            if (text->GetText().empty() || text->color.a <= 0 || !text->IsActiveAndEnabled()) continue;
+            float alpha = text->color.a;
+            text->color.a = 0;
+            Frame without = draw();
+            text->color.a = alpha;
+            Platform::ScreenRect r = text->GetGameObject().GetComponent<Platform::RectTransform>()->ScreenRectangle();
+            std::vector<double> contrasts;
+            for (int y = std::max(0, kHeight - static_cast<int>(r.max.y) - 2); y < std::min(kHeight, kHeight - static_cast<int>(r.min.y) + 2); ++y)
+                for (int x = std::max(0, static_cast<int>(r.min.x) - 2); x < std::min(kWidth, static_cast<int>(r.max.x) + 2); ++x) {
+                    Pixel a = with.At(x, y), b = without.At(x, y);
+                    if (a.r != b.r || a.g != b.g || a.b != b.b) contrasts.push_back(Contrast(a, b));
+                }
+            if (contrasts.size() < 20) continue;  // covered by something drawn over it
+            std::sort(contrasts.begin(), contrasts.end());
+            double strong = contrasts[contrasts.size() * 9 / 10];
+            EXPECT_GE(strong, 4.5) << text->GetGameObject().Path() << " \"" << text->GetText() << "\"";
+            ++measured;
+        }
+        EXPECT_GT(measured, 0);
+    }
+    renderer.Release();
+}

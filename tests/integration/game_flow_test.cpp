@@ -148,7 +148,9 @@ TEST_F(GameFlow, WinLotteryNextLevelLossReplayThenRebootIntoTheStoredLevel) {
             EXPECT_TRUE(Shown((tooth + "/Revealed").c_str()));
             EXPECT_FALSE(Shown((tooth + "/Covered").c_str()));
             auto* look = Find((tooth + "/Revealed").c_str())->GetComponent<Platform::Image>();
-            EXPECT_EQ(look->color.a < 1, !tapped) << "the teeth not picked are dimmed";
+            const Platform::Color gold{1.0f, 0xD2 / 255.0f, 0x4A / 255.0f, 1};
+            EXPECT_EQ(look->color == gold, tapped)
+                << "the teeth not picked look different";
             if (!tapped) continue;
             int m = Multiplier(TextOf(tooth + "/Revealed/Multiplier"));
             EXPECT_GE(m, 1);
