@@ -42,7 +42,13 @@
 // The software GL driver leaks a few hundred bytes that LeakSanitizer finds
 // after the driver is unloaded, where no suppression can name it: leaks are
 // not checked in this executable (the other test executables check ours).
-#if defined(__SANITIZE_ADDRESS__)
+// (GCC says __SANITIZE_ADDRESS__, clang __has_feature.)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TP_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(TP_UNDER_ASAN)
 #define TP_COUNTING_NEW 0
 extern "C" int __lsan_is_turned_off() { return 1; }
 constexpr const char* kChildEnvironment = "ASAN_OPTIONS=detect_leaks=0 ";
