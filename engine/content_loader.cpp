@@ -1,13 +1,21 @@
 // The content loader's entry points, its file cache and its error lines.
 #include "engine/content_loader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <unordered_set>
 
 #include "engine/content_internal.h"
+#include "engine/regular_file.h"
 #include "platform/log.h"
 
 namespace Engine {
@@ -19,6 +27,8 @@ using Json = nlohmann::json;
 
 // A content file is a few kilobytes; anything past this is not one of ours.
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+// JSON nesting, arrays and objects together.
+constexpr std::size_t kMaxJsonDepth = 512;
 
 // Builds the document through nlohmann's own DOM builder but keeps the
 // position of a syntax error instead of throwing, catches number overflow
@@ -41,6 +51,7 @@ public:
     bool binary(Json::binary_t& v) { return Element(), Base::binary(v); }
     bool start_object(std::size_t n) {
         Element();
+        if (!Deeper()) return false;
         _frames.emplace_back(false);
         return Base::start_object(n);
     }
@@ -50,6 +61,7 @@ public:
     }
     bool start_array(std::size_t n) {
         Element();
+        if (!Deeper()) return false;
         _frames.emplace_back(true);
         return Base::start_array(n);
     }
@@ -71,11 +83,20 @@ public:
     }
 
     bool failed = false;
+    bool tooDeep = false;  // stopped at kMaxJsonDepth, where the document is cut off
     std::size_t position = 0;
     std::string message;
     std::vector<std::string> duplicates;  // JSON pointers of the repeated keys
 
 private:
+    // Refused while reading, so that a file of a million "[" costs no more
+    // than its own bytes; far above what the object nesting limit lets
+    // through (each object level is two JSON levels, plus its components).
+    bool Deeper() {
+        if (_frames.size() < kMaxJsonDepth) return true;
+        failed = tooDeep = true;
+        return false;
+    }
     struct Frame {
         explicit Frame(bool isArray) : array(isArray) {}
         bool array;
@@ -214,6 +235,10 @@ using ContentText::Quote;
 
 JsonContent::JsonContent(std::string contentDir, World& world) : _dir(std::move(contentDir)), _world(world) {
     while (_dir.size() > 1 && _dir.back() == '/') _dir.pop_back();
+    if (char* real = ::realpath(_dir.empty() ? "." : _dir.c_str(), nullptr)) {
+        _realDir = real;
+        std::free(real);
+    }
     _manifestFile = DisplayPath("build.json");
     CallGuard guard(*this);
     try {
@@ -323,23 +348,23 @@ const JsonContent::Document& JsonContent::Doc(const std::string& relative) {
     auto doc = std::make_unique<Document>();
     doc->path = relative;
     doc->file = DisplayPath(relative);
-    fs::path full = fs::path(_dir.empty() ? "." : _dir) / fs::path(relative);
-    std::error_code ec;
-    if (fs::is_regular_file(full, ec)) {
-        doc->exists = true;
-        std::uintmax_t size = fs::file_size(full, ec);
-        std::string text;
-        if (!ec && size <= kMaxFileBytes) {
-            std::ifstream in(full, std::ios::binary);
-            text.resize(static_cast<std::size_t>(size));
-            in.read(text.data(), static_cast<std::streamsize>(size));
-            if (!in) ec = std::make_error_code(std::errc::io_error);
-        }
-        if (ec) {
-            doc->error = doc->file + ": the file cannot be read";
-        } else if (size > kMaxFileBytes) {
-            doc->error = doc->file + ": the file is larger than 64 MiB";
-        } else {
+    std::string text, why;
+    switch (ReadContentFile(relative, text, why)) {
+        case FileRead::Missing: break;
+        case FileRead::Failed:
+            doc->exists = true;
+            doc->error = doc->file + ": " + why;
+            break;
+        case FileRead::Ok: {
+            doc->exists = true;
+            // The parser takes a NUL byte for the end of the input and would
+            // ignore whatever follows it.
+            if (std::size_t nul = text.find('\0'); nul != std::string::npos) {
+                auto [line, column] = LineColumn(text, nul + 1);
+                doc->error = doc->file + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                             ": malformed JSON: a NUL byte";
+                break;
+            }
             PositionedParser parser(doc->root);
             bool parsed = Json::sax_parse(text, &parser, nlohmann::detail::input_format_t::json, true, false);
             if (parsed && !parser.failed) {
@@ -350,15 +375,75 @@ const JsonContent::Document& JsonContent::Doc(const std::string& relative) {
             } else {
                 doc->root = Json();
                 auto [line, column] = LineColumn(text, parser.position);
-                doc->error = doc->file + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                             ": malformed JSON: " + CleanParseMessage(parser.message);
+                doc->error = parser.tooDeep
+                                 ? doc->file + ": malformed JSON: arrays and objects nested deeper than " +
+                                       std::to_string(kMaxJsonDepth) + " levels"
+                                 : doc->file + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                                       ": malformed JSON: " + CleanParseMessage(parser.message);
             }
+            break;
         }
     }
     const Document& result = *doc;
     _docs.emplace(relative, std::move(doc));
     for (const std::string& line : result.problems) ReportLine(line);
     return result;
+}
+
+JsonContent::FileRead JsonContent::ReadContentFile(const std::string& relative, std::string& text,
+                                                   std::string& why) const {
+    std::string full = (fs::path(_dir.empty() ? "." : _dir) / fs::path(relative)).string();
+    // Paths are checked as written when they are normalised; a symlink could
+    // still lead anywhere, so where the file really is must be inside the
+    // folder's own real path too.
+    char* real = ::realpath(full.c_str(), nullptr);
+    if (!real) {
+        if (errno == ENOENT || errno == ENOTDIR) return FileRead::Missing;
+        why = std::string("the file cannot be read (") + std::strerror(errno) + ")";
+        return FileRead::Failed;
+    }
+    std::string resolved = real;
+    std::free(real);
+    if (_realDir.empty() || resolved.size() <= _realDir.size() || resolved.compare(0, _realDir.size(), _realDir) != 0 ||
+        (_realDir != "/" && resolved[_realDir.size()] != '/')) {
+        why = "a symlink leads out of the content folder (to " + Quote(resolved) + ")";
+        return FileRead::Failed;
+    }
+    int fd = OpenRegularFile(resolved, O_RDONLY, why);
+    if (fd < 0) {
+        if (errno == ENOENT) return FileRead::Missing;
+        why = "the file cannot be read (" + why + ")";
+        return FileRead::Failed;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
+        ::close(fd);
+        why = "the file is larger than 64 MiB";
+        return FileRead::Failed;
+    }
+    if (ok) text.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[64 * 1024];
+    while (ok) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > kMaxFileBytes) {
+            ::close(fd);
+            why = "the file is larger than 64 MiB";
+            return FileRead::Failed;
+        }
+    }
+    ::close(fd);
+    if (!ok) {
+        why = "the file cannot be read";
+        return FileRead::Failed;
+    }
+    return FileRead::Ok;
 }
 
 bool JsonContent::NormalizePath(std::string_view path, std::string& out, std::string& why) {

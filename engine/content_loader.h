@@ -91,6 +91,11 @@ private:
     // The cached document of a content-relative path, read and parsed on
     // first use; never null.
     const Document& Doc(const std::string& relative);
+    enum class FileRead { Ok, Missing, Failed };
+    // Reads a content file whole, refusing (with why) one whose real path is
+    // outside the folder's, one that is not a regular file (never blocking
+    // on a FIFO) and one past the size limit.
+    FileRead ReadContentFile(const std::string& relative, std::string& text, std::string& why) const;
     // Reports "file: pointer: message" (no pointer: "file: message").
     void Report(const std::string& file, const std::string& pointer, const std::string& message);
     void ReportLine(const std::string& line);
@@ -139,6 +144,7 @@ private:
     void AssignAssetFields(Platform::Asset& asset, const Document& doc);
 
     std::string _dir;
+    std::string _realDir;  // _dir with every symlink resolved; empty when it does not exist
     World& _world;
     std::string _manifestFile;
     std::vector<SceneEntry> _buildList;

@@ -17,6 +17,17 @@ LogSink SetLogSink(LogSink sink);
 
 const char* LogLevelName(Platform::LogLevel level);
 
+// Code points that are valid text but change how the rest of a line shows
+// on a terminal or in a viewer: C1 controls and the bidirectional marks,
+// embeddings, overrides and isolates (U+202E turns the rest of the line
+// around). Content text reaches log lines, so these never appear raw there.
+bool IsHiddenControl(char32_t cp);
+// The code point of one valid UTF-8 sequence (as Utf8 validation found it).
+char32_t DecodeUtf8(std::string_view sequence);
+// text as a log line shows it on stderr: control characters as \xNN,
+// hidden controls (above) as <U+XXXX>; everything else as it is.
+std::string PrintableLogText(std::string_view text);
+
 // Collects every line while alive and restores the previous sink afterwards.
 class LogCapture {
 public:

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/log.h"
 #include "engine/world.h"
 #include "platform/trace.h"
 
@@ -39,9 +40,8 @@ long CurrentFrame() {
 
 void AppendHex4(std::string& out, unsigned value) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    out += "\\u00";
-    out += kDigits[(value >> 4) & 0xf];
-    out += kDigits[value & 0xf];
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xf];
 }
 
 // Length of the valid UTF-8 sequence starting at s[i], or 0 when invalid.
@@ -128,7 +128,13 @@ void AppendJsonEscaped(std::string& out, std::string_view text) {
                 out += "\xef\xbf\xbd";
                 ++i;
             } else {
-                out.append(text.substr(i, n));
+                // C1 controls and bidirectional overrides are valid text but
+                // would reorder or hide what a reader of the trace sees.
+                char32_t cp = DecodeUtf8(text.substr(i, n));
+                if (IsHiddenControl(cp))
+                    AppendHex4(out, static_cast<unsigned>(cp));
+                else
+                    out.append(text.substr(i, n));
                 i += n;
             }
             continue;

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/content_check.h"
@@ -194,8 +196,14 @@ const BadCase kBadCases[] = {
                  R"({"root": {"name": "P", "children": [{"name": "In", "children": [{"name": "Side"}]}]}})"}}),
      Action::BuildLevel, "", "scenes/level.json",
      ": /objects/0/override/In~1Side:ContentProbe: ", "has no component of kind ContentProbe"},
-    {"NestingTooDeep", WithLevel(Deep(5000)), Action::BuildLevel, "", "scenes/level.json", ": /objects/0/children/0/",
-     "nested deeper than"},
+    {"NestingTooDeep", WithLevel(Deep(150)), Action::BuildLevel, "", "scenes/level.json", ": /objects/0/children/0/",
+     "objects are nested deeper than 100"},
+    // Refused while parsing: a deep document must not be built whole first.
+    {"JsonNestingTooDeep", WithLevel(Deep(20000)), Action::BuildLevel, "", "scenes/level.json",
+     ": malformed JSON: ", "nested deeper than 512 levels"},
+    // The parser would take the NUL for the end and ignore the rest.
+    {"NulByte", WithLevel(std::string(R"({"objects": []})") + '\0' + "{]"), Action::BuildLevel, "",
+     "scenes/level.json", ":1:16: malformed JSON: ", "a NUL byte"},
     {"MissingManifest",
      {{"scenes/boot.json", R"({"objects": []})"}},
      Action::Construct,
@@ -285,6 +293,57 @@ TEST(BadContentRepeats, ABrokenAssetFailsEveryBuildThatNeedsIt) {
     ASSERT_EQ(log.Count(Platform::LogLevel::Error), 3);
     for (const auto& l : log.Lines())
         EXPECT_NE(l.text.find("assets/bad.json: /type: unknown asset kind"), std::string::npos);
+}
+
+// What a path names must really be inside the folder and a regular file:
+// a symlink out of it (to a file, or a whole folder of prefabs) is refused
+// as a path with ".." is, and a FIFO is refused at once instead of blocking
+// the load. A symlink that stays inside is fine.
+TEST(ContentFiles, SymlinksOutOfTheFolderAndNonRegularFilesAreRefused) {
+    ContentTest::RegisterKinds();
+    TempContent outside({{"level.json", R"({"objects": [{"name": "Outside"}]})"},
+                         {"prefabs/p.json", R"({"root": {"name": "P"}})"}});
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> arrange;
+        const char* message;  // empty: builds without error
+    };
+    const fs::path out = outside.Dir();
+    const Case cases[] = {
+        {"file symlinked out", [&](const fs::path& d) { fs::create_symlink(out / "level.json", d / "scenes/level.json"); },
+         ": a symlink leads out of the content folder"},
+        {"folder symlinked out", [&](const fs::path& d) {
+             fs::create_symlink(out / "prefabs", d / "prefabs");
+             std::ofstream(d / "scenes/level.json") << R"({"objects": [{"prefab": "prefabs/p.json"}]})";
+         }, "/prefabs/p.json: a symlink leads out of the content folder"},
+        {"FIFO", [&](const fs::path& d) { ::mkfifo((d / "scenes/level.json").c_str(), 0644); },
+         "/scenes/level.json: the file cannot be read (not a regular file (a FIFO))"},
+        {"symlink inside", [&](const fs::path& d) {
+             std::ofstream(d / "scenes/real.json") << R"({"objects": [{"name": "A"}]})";
+             fs::create_symlink("real.json", d / "scenes/level.json");
+         }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Files files = WithLevel("");
+        files.erase("scenes/level.json");
+        TempContent dir(files);
+        c.arrange(dir.Dir());
+        Engine::LogCapture log;
+        Engine::World world;
+        {
+            Engine::JsonContent content(dir.Dir(), world);
+            EXPECT_EQ(content.BuildScene(1), *c.message == 0);
+            world.Shutdown();
+        }
+        if (*c.message == 0) {
+            EXPECT_TRUE(log.Lines().empty());
+        } else {
+            ASSERT_EQ(log.Lines().size(), 1u);
+            EXPECT_NE(log.Lines()[0].text.find(c.message), std::string::npos) << log.Lines()[0].text;
+            EXPECT_EQ(log.Lines()[0].text.rfind(dir.Dir(), 0), 0u) << log.Lines()[0].text;
+        }
+    }
 }
 
 }  // namespace

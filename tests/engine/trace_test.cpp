@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
 #include "engine/trace.h"
 #include "engine/world.h"
 #include "platform/trace.h"
@@ -51,6 +52,9 @@ TEST_F(TraceLines, TextIsEscapedIntoValidJson) {
         {"cut \xe2\x82", "cut \xef\xbf\xbd\xef\xbf\xbd"},              // truncated sequence
         {"long \xc0\xaf", "long \xef\xbf\xbd\xef\xbf\xbd"},            // overlong '/'
         {"half \xed\xa0\x80", "half \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // surrogate
+        // Valid, but they turn or hide the rest of the line in a viewer.
+        {"txt.\xe2\x80\xae" "exe", R"(txt.\u202eexe)"},                   // right-to-left override
+        {"\xe2\x81\xa6x\xe2\x81\xa9 \xc2\x9b", R"(\u2066x\u2069 \u009b)"},  // isolate, C1 control
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
@@ -60,6 +64,18 @@ TEST_F(TraceLines, TextIsEscapedIntoValidJson) {
         EXPECT_EQ(_lines[0], "{\"frame\":0,\"event\":\"log\",\"text\":\"" + c.written + "\"}");
         EXPECT_TRUE(nlohmann::json::accept(_lines[0]));
     }
+}
+
+// Log lines on stderr: content text with terminal controls or bidirectional
+// overrides is shown escaped, never raw; ordinary text stays as it is.
+TEST(LogText, ControlAndBidirectionalCharactersAreEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain caf\xc3\xa9 \xe2\x82\xac", "plain caf\xc3\xa9 \xe2\x82\xac"},
+        {"a\x1b[31mred\nnext", "a\\x1B[31mred\\x0Anext"},
+        {"txt.\xe2\x80\xae" "exe \xe2\x80\x8f \xd8\x9c", "txt.<U+202E>exe <U+200F> <U+061C>"},
+        {"c1 \xc2\x9b bad \xff", "c1 <U+009B> bad \\xFF"},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(Engine::PrintableLogText(text), shown);
 }
 
 TEST_F(TraceLines, NumbersReadBackExactly) {
