@@ -211,7 +211,7 @@ void JsonContent::AddComponents(const Json& list, Platform::GameObject& object, 
         }
         Platform::Component& component = _world.AttachComponent(object, cls->createComponent(), cls);
         b.pendingIndex[&component] = b.pending.size();
-        Pending& pending = b.pending.emplace_back(Pending{&component, {}});
+        Pending& pending = b.pending.emplace_back(Pending{&component, {}, cls, &doc, at});
         for (auto it = spec.begin(); it != spec.end(); ++it) {
             if (it.key() == "type") continue;
             const Platform::FieldInfo* field = cls->FindField(it.key());
@@ -442,11 +442,24 @@ void JsonContent::RenameSources(const Platform::GameObject& object, const std::s
 }
 
 void JsonContent::ApplyAssignments(Build& b) {
-    for (Pending& p : b.pending)
+    for (Pending& p : b.pending) {
         for (const Assignment& a : p.assignments) {
-            ValueSite site{&a.doc->file, a.scope};
+            ValueSite site{&a.doc->file, a.scope, a.field};
             AssignValue(a.field->address(p.component), *a.field->type, *a.value, site, a.pointer);
         }
+        // A reference the code cannot do without must be written, here or in
+        // an override; one that is written but does not resolve has its own
+        // error line already.
+        for (const Platform::ClassInfo* cls = p.cls; cls && p.doc; cls = cls->base)
+            for (const Platform::FieldInfo& f : cls->fields) {
+                if (!f.required) continue;
+                bool given = std::any_of(p.assignments.begin(), p.assignments.end(),
+                                         [&](const Assignment& a) { return a.field == &f && !a.value->is_null(); });
+                if (!given)
+                    Report(p.doc->file, p.pointer,
+                           p.cls->name + " needs \"" + f.name + "\" set; the game cannot run without it");
+            }
+    }
 }
 
 }  // namespace Engine

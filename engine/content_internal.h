@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content_loader.h"
+#include "platform/registry.h"
 
 namespace Engine {
 
@@ -55,6 +56,10 @@ struct JsonContent::Assignment {
 struct JsonContent::Pending {
     Platform::Component* component;
     std::vector<Assignment> assignments;
+    // The component's kind and where it is written, for what it lacks.
+    const Platform::ClassInfo* cls = nullptr;
+    const Document* doc = nullptr;
+    std::string pointer;
 };
 
 // The state of one BuildScene or BuildPrefab call.
@@ -84,6 +89,8 @@ struct JsonContent::Attrs {
 struct JsonContent::ValueSite {
     const std::string* file;
     const Scope* scope;  // null in asset files: they cannot point at scene objects
+    // The field being set, for its limits (range, choices); null for none.
+    const Platform::FieldInfo* field = nullptr;
 };
 
 struct JsonContent::AssetSlot {
@@ -120,9 +127,12 @@ std::string Quote(std::string_view text);
 std::string Describe(const nlohmann::json& value);
 // "file: pointer: message", or "file: message" for the whole file.
 std::string Line(const std::string& file, const std::string& pointer, const std::string& message);
-// Reads an array of exactly n finite numbers that fit a float; on failure
-// why says what was wrong.
-bool ReadFloats(const nlohmann::json& value, float* out, std::size_t n, std::string& why);
+// Reads an array of exactly n numbers within [minimum, maximum] (by default
+// the limit for every number of content); on failure why says what was wrong.
+bool ReadFloats(const nlohmann::json& value, float* out, std::size_t n, std::string& why,
+                double minimum = -Platform::kContentNumberLimit, double maximum = Platform::kContentNumberLimit);
+// "-1000000 to 1000000": a range as error lines give it.
+std::string RangeText(double minimum, double maximum);
 
 }  // namespace ContentText
 

@@ -204,7 +204,17 @@ std::string Line(const std::string& file, const std::string& pointer, const std:
     return file + ": " + pointer + ": " + message;
 }
 
-bool ReadFloats(const Json& value, float* out, std::size_t n, std::string& why) {
+std::string RangeText(double minimum, double maximum) {
+    auto number = [](double d) {
+        std::string text = Json(d).dump();
+        // Whole numbers read better without the ".0" JSON gives them.
+        if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.erase(text.size() - 2);
+        return text;
+    };
+    return number(minimum) + " to " + number(maximum);
+}
+
+bool ReadFloats(const Json& value, float* out, std::size_t n, std::string& why, double minimum, double maximum) {
     if (!value.is_array() || value.size() != n) {
         why = "expected an array of " + std::to_string(n) + " numbers, got " + Describe(value);
         return false;
@@ -217,8 +227,8 @@ bool ReadFloats(const Json& value, float* out, std::size_t n, std::string& why) 
             return false;
         }
         double d = e.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
-            why = "element " + std::to_string(i) + " (" + e.dump() + ") is out of range for a number";
+        if (!(d >= minimum && d <= maximum)) {
+            why = "element " + std::to_string(i) + " (" + e.dump() + ") is outside " + RangeText(minimum, maximum);
             return false;
         }
         out[i] = static_cast<float>(d);

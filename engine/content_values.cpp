@@ -135,6 +135,8 @@ void JsonContent::AssignValue(void* field, const Platform::TypeDesc& type, const
         Report(*site.file, pointer, "expected " + expected + ", got " + Describe(value));
     };
     std::string why;
+    const double minimum = site.field ? site.field->minimum : -Platform::kContentNumberLimit;
+    const double maximum = site.field ? site.field->maximum : Platform::kContentNumberLimit;
     switch (type.kind) {
         case FieldKind::Bool:
             if (!value.is_boolean()) return wrong("true or false");
@@ -150,30 +152,50 @@ void JsonContent::AssignValue(void* field, const Platform::TypeDesc& type, const
                 return Report(*site.file, pointer,
                               value.dump() + " is out of range for a 32-bit integer (" + std::to_string(lo) + " to " +
                                   std::to_string(hi) + ")");
+            // Integers keep their whole 32-bit range unless the field narrows it.
+            if (site.field && site.field->ranged) {
+                auto n = static_cast<double>(value.get<std::int64_t>());
+                if (n < site.field->minimum || n > site.field->maximum)
+                    return Report(*site.file, pointer,
+                                  value.dump() + " is outside " +
+                                      ContentText::RangeText(site.field->minimum, site.field->maximum));
+            }
             *static_cast<std::int32_t*>(field) = static_cast<std::int32_t>(value.get<std::int64_t>());
             return;
         }
         case FieldKind::Float: {
             if (!value.is_number()) return wrong("a number");
             double d = value.get<double>();
-            if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-                return Report(*site.file, pointer, value.dump() + " is out of range for a number");
+            if (!(d >= minimum && d <= maximum))
+                return Report(*site.file, pointer, value.dump() + " is outside " + ContentText::RangeText(minimum, maximum));
             *static_cast<float*>(field) = static_cast<float>(d);
             return;
         }
-        case FieldKind::String:
+        case FieldKind::String: {
             if (!value.is_string()) return wrong("a text");
-            *static_cast<std::string*>(field) = value.get<std::string>();
+            const std::string& text = value.get_ref<const std::string&>();
+            if (site.field && site.field->choices) {
+                std::string names;
+                bool known = false;
+                for (std::size_t i = 0; i < site.field->choiceCount; ++i) {
+                    std::string_view choice = site.field->choices[i];
+                    known = known || choice == text;
+                    if (!choice.empty()) names += (names.empty() ? "\"" : ", \"") + std::string(choice) + "\"";
+                }
+                if (!known) return Report(*site.file, pointer, Quote(text) + " is not one of " + names);
+            }
+            *static_cast<std::string*>(field) = text;
             return;
+        }
         case FieldKind::Vector2: {
             float v[2];
-            if (!ContentText::ReadFloats(value, v, 2, why)) return Report(*site.file, pointer, why);
+            if (!ContentText::ReadFloats(value, v, 2, why, minimum, maximum)) return Report(*site.file, pointer, why);
             *static_cast<Platform::Vector2*>(field) = Platform::Vector2(v[0], v[1]);
             return;
         }
         case FieldKind::Vector3: {
             float v[3];
-            if (!ContentText::ReadFloats(value, v, 3, why)) return Report(*site.file, pointer, why);
+            if (!ContentText::ReadFloats(value, v, 3, why, minimum, maximum)) return Report(*site.file, pointer, why);
             *static_cast<Platform::Vector3*>(field) = Platform::Vector3(v[0], v[1], v[2]);
             return;
         }
@@ -405,7 +427,6 @@ Platform::Asset* JsonContent::AssetAt(const std::string& relative, const std::st
 
 void JsonContent::AssignAssetFields(Platform::Asset& asset, const Document& doc) {
     const Platform::ClassInfo* cls = asset.Class();
-    ValueSite site{&doc.file, nullptr};
     for (auto it = doc.root.begin(); it != doc.root.end(); ++it) {
         if (it.key() == "type") continue;
         std::string at = Pointer("", it.key());
@@ -414,6 +435,7 @@ void JsonContent::AssignAssetFields(Platform::Asset& asset, const Document& doc)
             Report(doc.file, at, "unknown field " + Quote(it.key()) + " of asset kind " + cls->name);
             continue;
         }
+        ValueSite site{&doc.file, nullptr, field};
         AssignValue(field->address(&asset), *field->type, it.value(), site, at);
     }
     NameReferences(asset);

@@ -17,7 +17,7 @@ const char* ToString(LevelSystem phase) {
 
 void LevelController::Describe(Platform::ClassBuilder<LevelController>& c) {
     c.Base<Template::Scripts::DI::InjectedMono>();
-    c.Field<&LevelController::toothPaste>("toothPaste");
+    c.Field<&LevelController::toothPaste>("toothPaste").Required();
     c.Field<&LevelController::finishParticles>("finishParticles");
     c.Field<&LevelController::levelSwitching>("levelSwitching");
 }

@@ -101,12 +101,58 @@ struct TypeDesc {
     void* (*at)(void* field, std::size_t i) = nullptr;
 };
 
+// Every number that content gives (a number field, each number of a vector,
+// a position, a rotation, a scale) lies within plus or minus this, unless
+// its field says otherwise: far beyond any authored value, and small enough
+// that no product of two such values overflows a cast to a 64-bit integer.
+inline constexpr double kContentNumberLimit = 1e6;
+
 struct FieldInfo {
     const char* name;
     const TypeDesc* type;
     // The field's address inside an object of the owning class, given the
     // object as Component* or Asset* (whichever the class derives from).
     void* (*address)(void* object);
+    // What content may store here, checked as it loads. Numbers (also each
+    // number of a vector or of a list): within [minimum, maximum]. Integers
+    // keep their whole 32-bit range unless the field states one (ranged).
+    double minimum = -kContentNumberLimit;
+    double maximum = kContentNumberLimit;
+    bool ranged = false;
+    // A text field (or list of texts) with choices takes one of them.
+    const char* const* choices = nullptr;
+    std::size_t choiceCount = 0;
+    // A reference the code cannot do without: content must set it.
+    bool required = false;
+};
+
+// Returned by ClassBuilder::Field to state a field's limits:
+//   c.Field<&ParticleSystem::emissionRate>("emissionRate").Range(0, 1000);
+//   c.Field<&MeshRenderer::mesh>("mesh").OneOf(kMeshNames);
+//   c.Field<&LevelController::toothPaste>("toothPaste").Required();
+class FieldOptions {
+public:
+    FieldOptions(std::vector<FieldInfo>& fields, std::size_t index) : _fields(fields), _index(index) {}
+    FieldOptions& Range(double minimum, double maximum) {
+        _fields[_index].minimum = minimum;
+        _fields[_index].maximum = maximum;
+        _fields[_index].ranged = true;
+        return *this;
+    }
+    template <std::size_t N>
+    FieldOptions& OneOf(const char* const (&names)[N]) {
+        _fields[_index].choices = names;
+        _fields[_index].choiceCount = N;
+        return *this;
+    }
+    FieldOptions& Required() {
+        _fields[_index].required = true;
+        return *this;
+    }
+
+private:
+    std::vector<FieldInfo>& _fields;
+    std::size_t _index;
 };
 
 // An injection point: a reference field plus its markers.
@@ -264,18 +310,20 @@ public:
 
     // An authored field, with its default taken from the class's initialiser.
     template <auto Member>
-    void Field(const char* name) {
+    FieldOptions Field(const char* name) {
         using F = std::remove_reference_t<decltype(std::declval<C&>().*Member)>;
         _info.fields.push_back({name, &detail::DescOf<F>(), &Address<Member>});
+        return FieldOptions(_info.fields, _info.fields.size() - 1);
     }
 
     // An authored field of a record held by value inside the class, named with
     // a dot ("teethVariables.teethColor") so content sets it like any other.
     template <auto Outer, auto Inner>
-    void NestedField(const char* name) {
+    FieldOptions NestedField(const char* name) {
         using O = std::remove_reference_t<decltype(std::declval<C&>().*Outer)>;
         using F = std::remove_reference_t<decltype(std::declval<O&>().*Inner)>;
         _info.fields.push_back({name, &detail::DescOf<F>(), &NestedAddress<Outer, Inner>});
+        return FieldOptions(_info.fields, _info.fields.size() - 1);
     }
 
     // An injection point with its markers (In, Get, GetChild).

@@ -48,9 +48,11 @@ public:
         c.template Field<&ParticleSystem::playOnAwake>("playOnAwake");
         c.template Field<&ParticleSystem::startSizeMin>("startSizeMin");
         c.template Field<&ParticleSystem::startSizeMax>("startSizeMax");
-        c.template Field<&ParticleSystem::startLifetime>("startLifetime");
+        // Rate x lifetime is how many particles are alive: kept to what a
+        // frame can draw, and to what the renderer's integer counts hold.
+        c.template Field<&ParticleSystem::startLifetime>("startLifetime").Range(0, 100);
         c.template Field<&ParticleSystem::startSpeed>("startSpeed");
-        c.template Field<&ParticleSystem::emissionRate>("emissionRate");
+        c.template Field<&ParticleSystem::emissionRate>("emissionRate").Range(0, 1000);
         c.template Field<&ParticleSystem::startColor>("startColor");
         c.template Field<&ParticleSystem::loop>("loop");
         c.template Field<&ParticleSystem::duration>("duration");
@@ -92,11 +94,14 @@ public:
     template <class B>
     static void Describe(B& c) {
         c.template Field<&Canvas::worldCamera>("worldCamera");
-        c.template Field<&Canvas::referenceWidth>("referenceWidth");
-        c.template Field<&Canvas::referenceHeight>("referenceHeight");
+        c.template Field<&Canvas::referenceWidth>("referenceWidth").Range(1, 100000);
+        c.template Field<&Canvas::referenceHeight>("referenceHeight").Range(1, 100000);
         c.template Field<&Canvas::sortingOrder>("sortingOrder");
     }
 };
+
+// The shaders a material may name.
+inline constexpr const char* kShaderNames[] = {"lit", "unlit"};
 
 // A shared material asset: main colour plus named vector and float
 // properties. Changing it shows on everything that uses it.
@@ -114,7 +119,7 @@ public:
     bool HasProperty(std::string_view name) const;
 
     static void Describe(ClassBuilder<Material>& c) {
-        c.Field<&Material::shader>("shader");
+        c.Field<&Material::shader>("shader").OneOf(kShaderNames);
         c.Field<&Material::color>("color");
     }
 
@@ -128,8 +133,10 @@ private:
     std::vector<Property> _properties;
 };
 
-// Draws a built-in mesh ("cube", "sphere", "cylinder", "tooth", "tube",
-// "saw", "plane") with a material.
+// The built-in meshes a renderer may draw.
+inline constexpr const char* kMeshNames[] = {"cube", "sphere", "cylinder", "tooth", "tube", "saw", "plane"};
+
+// Draws a built-in mesh (kMeshNames) with a material.
 class MeshRenderer final : public Component {
 public:
     std::string mesh = "cube";
@@ -139,10 +146,14 @@ public:
     void SetSharedMaterial(Material* m) { material.Reset(m); }
 
     static void Describe(ClassBuilder<MeshRenderer>& c) {
-        c.Field<&MeshRenderer::mesh>("mesh");
+        c.Field<&MeshRenderer::mesh>("mesh").OneOf(kMeshNames);
         c.Field<&MeshRenderer::material>("material");
     }
 };
+
+// The animation controllers content may name: none (""), or the tube's,
+// which reads the float "ExtensionAnim " and the trigger "isEnd".
+inline constexpr const char* kAnimatorControllers[] = {"", "ToothpasteTube"};
 
 // An animation state machine's parameters, driven by name. What the
 // controller does with them is authored content ("controller").
@@ -158,7 +169,9 @@ public:
     // How often a trigger was set since the scene loaded.
     int TriggerCount(std::string_view name) const;
 
-    static void Describe(ClassBuilder<Animator>& c) { c.Field<&Animator::controller>("controller"); }
+    static void Describe(ClassBuilder<Animator>& c) {
+        c.Field<&Animator::controller>("controller").OneOf(kAnimatorControllers);
+    }
 
 private:
     struct Parameter {

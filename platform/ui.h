@@ -61,14 +61,17 @@ public:
     }
 };
 
+// The built-in shapes an image may show; none ("") is a rectangle too.
+inline constexpr const char* kSpriteNames[] = {"", "rect", "round", "circle", "tooth", "coin", "hand", "gear"};
+
 class Image final : public Graphic {
 public:
-    std::string sprite;  // a built-in shape: "rect", "round", "circle", "tooth", "coin", "hand", "gear"
+    std::string sprite;  // a built-in shape (kSpriteNames)
     float fillAmount = 1.0f;
 
     static void Describe(ClassBuilder<Image>& c) {
         DescribeGraphic(c);
-        c.Field<&Image::sprite>("sprite");
+        c.Field<&Image::sprite>("sprite").OneOf(kSpriteNames);
         c.Field<&Image::fillAmount>("fillAmount");
     }
 };

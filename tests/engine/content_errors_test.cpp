@@ -86,9 +86,11 @@ TEST_P(BadContent, GivesOneErrorLineNamingFileAndPlace) {
             case Action::Construct: EXPECT_TRUE(content.BuildList().empty()); break;
             case Action::LoadAsset: EXPECT_EQ(content.LoadAsset(c.target), nullptr); break;
             case Action::LoadAssetWithDefaults: {
-                auto* asset = dynamic_cast<ContentTest::Settings*>(content.LoadAsset(c.target));
+                Platform::Asset* asset = content.LoadAsset(c.target);
                 ASSERT_NE(asset, nullptr);
-                EXPECT_EQ(asset->level, ContentTest::Settings().level);
+                if (auto* settings = dynamic_cast<ContentTest::Settings*>(asset)) {
+                    EXPECT_EQ(settings->level, ContentTest::Settings().level);
+                }
                 break;
             }
             case Action::BuildPrefab: EXPECT_EQ(content.BuildPrefab(c.target, nullptr), nullptr); break;
@@ -136,7 +138,32 @@ const BadCase kBadCases[] = {
     {"NegativeIntegerOutOfRange", WithLevel(ProbeWith(R"("count": -2147483649)")), Action::BuildLevel, "",
      "scenes/level.json", ": /objects/0/components/0/count: ", "out of range for a 32-bit integer"},
     {"FloatOutOfRange", WithLevel(ProbeWith(R"("speed": 1e39)")), Action::BuildLevel, "", "scenes/level.json",
-     ": /objects/0/components/0/speed: ", "out of range"},
+     ": /objects/0/components/0/speed: ", "1e+39 is outside -1000000 to 1000000"},
+    // Within a float, but casts of it (and of products of it) would overflow.
+    {"FloatPastTheContentLimit", WithLevel(ProbeWith(R"("speed": -3e38)")), Action::BuildLevel, "",
+     "scenes/level.json", ": /objects/0/components/0/speed: ", "is outside -1000000 to 1000000"},
+    {"PositionPastTheContentLimit", WithLevel(R"({"objects": [{"name": "Tooth", "position": [2147483647, 0, 0]}]})"),
+     Action::BuildLevel, "", "scenes/level.json", ": /objects/0/position: ",
+     "element 0 (2147483647) is outside -1000000 to 1000000"},
+    {"FieldWithItsOwnRange",
+     WithLevel(R"({"objects": [{"name": "P", "components": [{"type": "ParticleSystem", "emissionRate": 1e19}]}]})"),
+     Action::BuildLevel, "", "scenes/level.json", ": /objects/0/components/0/emissionRate: ",
+     "is outside 0 to 1000"},
+    // Names the renderer and the animator know; anything else was drawn as a
+    // cube or silently ignored.
+    {"UnknownMesh",
+     WithLevel(R"({"objects": [{"name": "M", "components": [{"type": "MeshRenderer", "mesh": "teapot"}]}]})"),
+     Action::BuildLevel, "", "scenes/level.json", ": /objects/0/components/0/mesh: ",
+     "\"teapot\" is not one of \"cube\", \"sphere\""},
+    {"UnknownSprite",
+     WithLevel(R"({"objects": [{"name": "I", "components": [{"type": "Image", "sprite": "star"}]}]})"),
+     Action::BuildLevel, "", "scenes/level.json", ": /objects/0/components/0/sprite: ", "\"star\" is not one of"},
+    {"UnknownController",
+     WithLevel(R"({"objects": [{"name": "A", "components": [{"type": "Animator", "controller": "Dance"}]}]})"),
+     Action::BuildLevel, "", "scenes/level.json", ": /objects/0/components/0/controller: ",
+     "\"Dance\" is not one of \"ToothpasteTube\""},
+    {"UnknownShader", WithLevel(R"({"objects": []})", {{"assets/m.json", R"({"type": "Material", "shader": "toon"})"}}), Action::LoadAssetWithDefaults,
+     "assets/m.json", "assets/m.json", ": /shader: ", "\"toon\" is not one of \"lit\", \"unlit\""},
     {"ShortVector", WithLevel(ProbeWith(R"("target": [1, 2])")), Action::BuildLevel, "", "scenes/level.json",
      ": /objects/0/components/0/target: ", "expected an array of 3 numbers"},
     {"ColourChannelOutOfRange", WithLevel(ProbeWith(R"("tint": [1.5, 0, 0])")), Action::BuildLevel, "",

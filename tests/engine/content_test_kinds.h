@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/registration.h"
 #include "platform/registry.h"
 #include "platform/rendering.h"
 
@@ -76,6 +77,7 @@ public:
 };
 
 inline void RegisterKinds() {
+    Engine::RegisterEngineKinds();
     Platform::Register<Platform::ParticleSystem>("ParticleSystem");
     Platform::Register<Probe>("ContentProbe");
     Platform::Register<Settings>("ContentSettings");
