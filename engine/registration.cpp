@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 #include "platform/rendering.h"
 #include "platform/ui.h"
+#include "platform/virtual_camera.h"
 
 namespace Engine {
 
@@ -23,6 +24,9 @@ void RegisterEngineKinds() {
     Platform::Register<Platform::Image>("Image");
     Platform::Register<Platform::Text>("Text");
     Platform::Register<Platform::Button>("Button");
+    Platform::Register<Platform::CameraExtension>("CameraExtension");
+    Platform::Register<Platform::VirtualCamera>("VirtualCamera");
+    Platform::Register<Platform::MixingCamera>("MixingCamera");
 }
 
 }  // namespace Engine

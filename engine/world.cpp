@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/camera_rigs.h"
 #include "engine/physics.h"
 #include "engine/tweens.h"
 #include "engine/ui_events.h"
@@ -60,9 +61,11 @@ World::World() {
     _physics = std::make_unique<Physics>(*this);
     _tweens = std::make_unique<Tweens>(*this);
     _uiEvents = std::make_unique<UiEvents>(*this);
+    _cameraRigs = std::make_unique<CameraRigs>();
     AddService(_physics.get());
     AddService(_tweens.get());
     AddService(_uiEvents.get());
+    AddService(_cameraRigs.get());
 }
 
 World::~World() {
@@ -144,6 +147,7 @@ void World::RunFrame(float unscaledDt) {
         Component* c = _lateUpdaters[i];
         if (c && c->_started && c->IsActiveAndEnabled()) Invoke(*c, &Component::LateUpdate, "LateUpdate");
     }
+    for (FrameService* s : _services) s->AfterLateUpdate(DeltaTime());
 
     // 6. Deferred destruction; rendering and input belong to the backend.
     Compact();

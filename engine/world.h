@@ -15,7 +15,9 @@
 //      pointer events of the user interface: button presses.
 //   4. Update of every active, enabled component (in the order they woke); then the
 //      frame routines that are due; then tweens and other per-frame services.
-//   5. LateUpdate of every active, enabled component.
+//   5. LateUpdate of every active, enabled component; then the camera rigs:
+//      each mixing camera runs its virtual cameras and writes the blend into
+//      its real camera (platform/virtual_camera.h).
 //   6. Objects destroyed during the frame are removed; the backend renders and
 //      samples the input for the next frame.
 // A routine started anywhere runs at once up to its first wait. A wait of
@@ -40,6 +42,7 @@
 
 namespace Engine {
 
+class CameraRigs;
 class Physics;
 class Tweens;
 class UiEvents;
@@ -98,6 +101,8 @@ public:
     virtual void PointerEvents() {}
     // Step 4, after routines.
     virtual void AfterRoutines(float scaledDt) {}
+    // Step 5, after every LateUpdate.
+    virtual void AfterLateUpdate(float scaledDt) {}
     // An object is being destroyed (its scene unloads or Destroy was called).
     virtual void ObjectDestroyed(Platform::GameObject&) {}
     virtual void SceneUnloaded() {}
@@ -193,11 +198,12 @@ public:
     // Logs an exception that escaped some engine-dispatched call.
     static void LogEscaped(std::exception_ptr error, const Platform::Component* component, const char* where);
 
-    // --- built-in services: trigger contacts, tweens and button presses,
-    // registered first ---
+    // --- built-in services: trigger contacts, tweens, button presses and
+    // camera rigs, registered first ---
     Physics& GetPhysics() { return *_physics; }
     Tweens& GetTweens() { return *_tweens; }
     UiEvents& GetUiEvents() { return *_uiEvents; }
+    CameraRigs& GetCameraRigs() { return *_cameraRigs; }
     // Whether Destroy was called on the object or an ancestor and the object
     // is waiting for the end of the frame to go.
     bool DestroyRequested(const Platform::GameObject& object) const;
@@ -250,6 +256,7 @@ private:
     std::unique_ptr<Physics> _physics;
     std::unique_ptr<Tweens> _tweens;
     std::unique_ptr<UiEvents> _uiEvents;
+    std::unique_ptr<CameraRigs> _cameraRigs;
 };
 
 }  // namespace Engine

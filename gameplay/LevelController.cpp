@@ -20,6 +20,7 @@ void LevelController::Describe(Platform::ClassBuilder<LevelController>& c) {
     c.Field<&LevelController::toothPaste>("toothPaste").Required();
     c.Field<&LevelController::finishParticles>("finishParticles");
     c.Field<&LevelController::levelSwitching>("levelSwitching");
+    c.Field<&LevelController::allObjectsColor>("allObjectsColor");
 }
 
 void LevelController::OnSyncStart() {

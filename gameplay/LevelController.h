@@ -6,6 +6,7 @@
 #include "composition/InjectedMono.h"
 #include "flow/FinishLevelHandler.h"
 #include "flow/StartMenu.h"
+#include "gameplay/ColorSystem.h"
 #include "gameplay/LevelSystem.h"
 #include "platform/rendering.h"
 
@@ -23,6 +24,8 @@ public:
     Platform::Ref<Platform::ParticleSystem> toothPaste;
     std::vector<Platform::Ref<Platform::ParticleSystem>> finishParticles;
     LevelSystem levelSwitching = LevelSystem::Start;
+    // This level's colour set; only AllColors reads it.
+    Platform::Ref<Colors::ColorSystem> allObjectsColor;
     // True exactly while the last applied phase is Game.
     bool _endSwitch = false;
 

@@ -1,14 +1,19 @@
 #include "gameplay/registration.h"
 
+#include "gameplay/AllColors.h"
+#include "gameplay/CameraManager.h"
+#include "gameplay/CameraMovement.h"
 #include "gameplay/Collectable.h"
 #include "gameplay/Bobbing.h"
 #include "gameplay/CoinShower.h"
+#include "gameplay/ColorSystem.h"
 #include "gameplay/CollectableFinder.h"
 #include "gameplay/DragTutorialDriver.h"
 #include "gameplay/HitFeedback.h"
 #include "gameplay/HitFlash.h"
 #include "gameplay/LevelProgressDriver.h"
 #include "gameplay/LevelController.h"
+#include "gameplay/LockCameraX.h"
 #include "gameplay/LotteryMechanics.h"
 #include "gameplay/LotteryRevealRest.h"
 #include "gameplay/PasteAnimation.h"
@@ -38,6 +43,11 @@ void RegisterGameplayKinds() {
     Platform::Register<Scripts::Teeth::TeethCleaning>("TeethCleaning");
     Platform::Register<Scripts::Teeth::TeethCounter>("TeethCounter");
     Platform::Register<Scripts::Lottery::LotteryMechanics>("LotteryMechanics");
+    Platform::Register<Scripts::Cameras::CameraManager>("CameraManager");
+    Platform::Register<Scripts::Cameras::LockCameraX>("LockCameraX");
+    Platform::Register<Scripts::Cameras::CameraMovement>("CameraMovement");
+    Platform::Register<Scripts::Colors::ColorSystem>("ColorSystem");
+    Platform::Register<Scripts::Colors::AllColors>("AllColors");
     Platform::RegisterAction<Scripts::Lottery::LotteryMechanics, &Scripts::Lottery::LotteryMechanics::ClickTime>(
         "LotteryMechanics::ClickTime");
     Platform::Register<Scripts::Feedback::LevelProgressDriver>("LevelProgressDriver");

@@ -191,6 +191,30 @@ TEST_F(LevelRun, SteeringWellCleansTeethAndWins) {
     long finish = reached[0]["frame"];
     EXPECT_EQ(r.PhaseFrame("FinishWin"), finish);
 
+    // The view's blend, from the rig's trace: on child 0 until the finish
+    // line, then one step a frame to child 1 alone in about a second.
+    std::vector<Json> blend;
+    for (const Json& e : r.events)
+        if (e["event"] == "camera_blend") blend.push_back(e);
+    ASSERT_GE(blend.size(), 3u);
+    EXPECT_EQ(blend[0]["weight0"], 1.0);
+    EXPECT_EQ(blend[0]["weight1"], 0.0);
+    EXPECT_LT(blend[0]["frame"], r.PhaseFrame("Game"));
+    EXPECT_EQ(blend[1]["frame"], finish);
+    for (std::size_t i = 1; i < blend.size(); ++i) {
+        EXPECT_EQ(blend[i]["frame"], finish + static_cast<long>(i) - 1) << "one change a frame";
+        EXPECT_LT(blend[i]["weight0"], blend[i - 1]["weight0"]);
+        EXPECT_GT(blend[i]["weight1"], blend[i - 1]["weight1"]);
+        // Each step moves both by the same amount, until weight 0 stops at 0.
+        if (i + 1 < blend.size())
+            EXPECT_NEAR(blend[i]["weight0"].get<double>() + blend[i]["weight1"].get<double>(), 1.0, 1e-5);
+    }
+    EXPECT_EQ(blend.back()["weight0"], 0.0);
+    EXPECT_GE(blend.back()["weight1"], 1.0);
+    long blendFrames = blend.back()["frame"].get<long>() - finish + 1;
+    EXPECT_GE(blendFrames, 50);
+    EXPECT_LE(blendFrames, 70);
+
     std::vector<Json> win = r.FinishSignals(true);
     ASSERT_EQ(win.size(), 1u);
     EXPECT_EQ(win[0]["frame"], finish + 60);
