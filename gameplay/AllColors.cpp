@@ -1,6 +1,6 @@
 #include "gameplay/AllColors.h"
 
-namespace _Project::Scripts::Colors {
+namespace Project::Scripts::Colors {
 
 void AllColors::Describe(Platform::ClassBuilder<AllColors>& c) {
     c.Base<Template::Scripts::DI::InjectedMono>();
@@ -25,4 +25,4 @@ void AllColors::ApplyColors() {
     _paste->SetColor(set().paste);
 }
 
-}  // namespace _Project::Scripts::Colors
+}  // namespace Project::Scripts::Colors

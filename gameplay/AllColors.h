@@ -6,7 +6,7 @@
 #include "gameplay/LevelController.h"
 #include "platform/rendering.h"
 
-namespace _Project::Scripts::Colors {
+namespace Project::Scripts::Colors {
 
 class AllColors : public Template::Scripts::DI::InjectedMono {
 public:
@@ -29,4 +29,4 @@ private:
     Platform::Ref<Level::LevelController> _levelController;
 };
 
-}  // namespace _Project::Scripts::Colors
+}  // namespace Project::Scripts::Colors

@@ -2,7 +2,7 @@
 
 #include "platform/time.h"
 
-namespace _Project::Scripts::Cameras {
+namespace Project::Scripts::Cameras {
 
 void CameraManager::Describe(Platform::ClassBuilder<CameraManager>& c) {
     c.Base<Template::Scripts::DI::SingleMono>();
@@ -25,4 +25,4 @@ Platform::Routine CameraManager::Countdown() {
     }
 }
 
-}  // namespace _Project::Scripts::Cameras
+}  // namespace Project::Scripts::Cameras

@@ -6,7 +6,7 @@
 #include "platform/routine.h"
 #include "platform/virtual_camera.h"
 
-namespace _Project::Scripts::Cameras {
+namespace Project::Scripts::Cameras {
 
 class CameraManager : public Template::Scripts::DI::SingleMono {
 public:
@@ -26,4 +26,4 @@ private:
     Platform::Routine Countdown();
 };
 
-}  // namespace _Project::Scripts::Cameras
+}  // namespace Project::Scripts::Cameras

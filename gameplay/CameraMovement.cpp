@@ -4,7 +4,7 @@
 
 #include "platform/time.h"
 
-namespace _Project::Scripts::Cameras {
+namespace Project::Scripts::Cameras {
 
 void CameraMovement::Start() { _offset = GetTransform().Position() - target->GetTransform().Position(); }
 
@@ -18,4 +18,4 @@ void CameraMovement::Update() {
     own.LookAt(goal);
 }
 
-}  // namespace _Project::Scripts::Cameras
+}  // namespace Project::Scripts::Cameras

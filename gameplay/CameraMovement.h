@@ -4,7 +4,7 @@
 #include "platform/scene.h"
 #include "platform/registry.h"
 
-namespace _Project::Scripts::Cameras {
+namespace Project::Scripts::Cameras {
 
 class CameraMovement : public Platform::Component {
 public:
@@ -25,4 +25,4 @@ private:
     Platform::Vector3 _offset{0, 0, 0};
 };
 
-}  // namespace _Project::Scripts::Cameras
+}  // namespace Project::Scripts::Cameras

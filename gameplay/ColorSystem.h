@@ -5,7 +5,7 @@
 #include "platform/math.h"
 #include "platform/registry.h"
 
-namespace _Project::Scripts::Colors {
+namespace Project::Scripts::Colors {
 
 class ColorSystem : public Platform::Asset {
 public:
@@ -31,4 +31,4 @@ public:
     }
 };
 
-}  // namespace _Project::Scripts::Colors
+}  // namespace Project::Scripts::Colors

@@ -1,10 +1,10 @@
 #include "gameplay/LockCameraX.h"
 
-namespace _Project::Scripts::Cameras {
+namespace Project::Scripts::Cameras {
 
 void LockCameraX::PostPipelineStageCallback(Platform::VirtualCamera&, Platform::CameraStage stage,
                                             Platform::CameraState& state, float) {
     if (stage == Platform::CameraStage::Body) state.rawPosition.x = mXPosition;
 }
 
-}  // namespace _Project::Scripts::Cameras
+}  // namespace Project::Scripts::Cameras

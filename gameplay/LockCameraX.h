@@ -4,7 +4,7 @@
 // what the camera looks at is aimed from there.
 #include "platform/virtual_camera.h"
 
-namespace _Project::Scripts::Cameras {
+namespace Project::Scripts::Cameras {
 
 class LockCameraX : public Platform::CameraExtension {
 public:
@@ -21,4 +21,4 @@ public:
     }
 };
 
-}  // namespace _Project::Scripts::Cameras
+}  // namespace Project::Scripts::Cameras

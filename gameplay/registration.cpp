@@ -17,6 +17,7 @@
 #include "gameplay/LotteryMechanics.h"
 #include "gameplay/LotteryRevealRest.h"
 #include "gameplay/PasteAnimation.h"
+#include "gameplay/RoundMesh.h"
 #include "gameplay/PasteGauge.h"
 #include "gameplay/PasteStripe.h"
 #include "gameplay/RunSummary.h"
@@ -48,6 +49,8 @@ void RegisterGameplayKinds() {
     Platform::Register<Scripts::Cameras::CameraMovement>("CameraMovement");
     Platform::Register<Scripts::Colors::ColorSystem>("ColorSystem");
     Platform::Register<Scripts::Colors::AllColors>("AllColors");
+    Platform::Register<Template::Effects::Shaders::RoundMesh>("RoundMesh");
+    Platform::Register<Template::Effects::Shaders::RoundMeshV2>("RoundMeshV2");
     Platform::RegisterAction<Scripts::Lottery::LotteryMechanics, &Scripts::Lottery::LotteryMechanics::ClickTime>(
         "LotteryMechanics::ClickTime");
     Platform::Register<Scripts::Feedback::LevelProgressDriver>("LevelProgressDriver");

@@ -10,8 +10,8 @@
 namespace {
 
 using namespace GameplayTest;
-using _Project::Scripts::Colors::AllColors;
-using _Project::Scripts::Colors::ColorSystem;
+using Project::Scripts::Colors::AllColors;
+using Project::Scripts::Colors::ColorSystem;
 using Platform::Color;
 using Platform::Material;
 

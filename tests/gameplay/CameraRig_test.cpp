@@ -13,10 +13,10 @@
 namespace {
 
 using namespace GameplayTest;
-using _Project::Scripts::Cameras::CameraManager;
-using _Project::Scripts::Cameras::CameraMovement;
-using _Project::Scripts::Cameras::LockCameraX;
-using _Project::Scripts::ToothPaste::OnTriggerFinishAnimation;
+using Project::Scripts::Cameras::CameraManager;
+using Project::Scripts::Cameras::CameraMovement;
+using Project::Scripts::Cameras::LockCameraX;
+using Project::Scripts::ToothPaste::OnTriggerFinishAnimation;
 using Platform::CameraStage;
 using Platform::Vector3;
 
