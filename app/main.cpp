@@ -15,11 +15,13 @@
 #include "app/options.h"
 #include "app/registration.h"
 #include "backends/headless/headless.h"
+#include "engine/audio.h"
 #include "engine/content_check.h"
 #include "engine/content_loader.h"
 #include "engine/log.h"
 #include "engine/preferences.h"
 #include "engine/social_sdk.h"
+#include "engine/sound.h"
 #include "engine/trace.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -140,6 +142,36 @@ bool OpenPreferences(const Options& options, std::string& error) {
     return true;
 }
 
+// --render-sounds: every sound of the content as DIR/NAME.wav, for listening
+// to them and measuring them (sox NAME.wav -n stat).
+int RenderSounds(const std::string& contentDir, const std::string& outDir) {
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    if (ec) {
+        PrintError("cannot create \"" + outDir + "\": " + ec.message());
+        return kExitContentOrInput;
+    }
+    Engine::World world;
+    Engine::JsonContent content(contentDir, world);
+    world.SetContent(&content);
+    int failed = 0;
+    for (const std::string& name : Engine::SoundNames()) {
+        Engine::SoundClip clip;
+        std::string why;
+        std::string path = outDir + "/" + name + ".wav";
+        if (!Engine::RenderSound(name, clip, why) || !Engine::WriteWav(path, clip.samples, Engine::kSoundSampleRate, why)) {
+            PrintError(why);
+            ++failed;
+            continue;
+        }
+        std::printf("%s: %.3f s%s\n", path.c_str(), static_cast<double>(clip.samples.size()) / Engine::kSoundSampleRate,
+                    clip.loop ? ", loops" : "");
+    }
+    Engine::ResetAudio();
+    world.SetContent(nullptr);
+    return failed > 0 || world.ErrorCount() > 0 ? kExitContentOrInput : kExitOk;
+}
+
 int Run(const Options& options) {
     std::vector<std::string> tried;
     std::string contentDir = options.contentDir.empty() ? AppPaths::DefaultContentDir(tried) : options.contentDir;
@@ -157,6 +189,7 @@ int Run(const Options& options) {
 
     RegisterAllKinds();
     if (options.checkContent) return Engine::CheckContent(contentDir) == 0 ? kExitOk : kExitContentOrInput;
+    if (!options.renderSounds.empty()) return RenderSounds(contentDir, options.renderSounds);
 
     // Where the frames go: a window, an offscreen picture or nowhere.
 #if defined(TP_HAS_GL)

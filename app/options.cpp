@@ -59,6 +59,9 @@ const char* Options::Usage() {
            "                       per level result\n"
            "  --levels N           with --autoplay: end the run after N level results\n"
            "                       (default: 1; --frames then defaults to N x 7200)\n"
+           "  --mute               play no sound (the trace still lists the requests)\n"
+           "  --render-sounds DIR  write every sound of the content into DIR as a WAV\n"
+           "                       file (NAME.wav) and exit\n"
            "  --check-content      validate every scene and asset of the content folder\n"
            "  --help               show this text\n"
            "\n"
@@ -115,6 +118,11 @@ bool Options::Parse(int argc, const char* const* argv, Options& out, std::string
             if (!flag(out.checkContent)) return false;
         } else if (name == "--autoplay") {
             if (!flag(out.autoplay)) return false;
+        } else if (name == "--mute") {
+            if (!flag(out.mute)) return false;
+        } else if (name == "--render-sounds") {
+            if (!value(v)) return false;
+            out.renderSounds = v;
         } else if (name == "--levels") {
             int levels = 0;
             if (!value(v)) return false;

@@ -10,6 +10,10 @@ struct Options {
     bool trace = false;
     bool checkContent = false;
     bool autoplay = false;
+    // --mute: no sound is played (the trace still records every request).
+    bool mute = false;
+    // --render-sounds: write every sound of the content there as WAV and exit.
+    std::string renderSounds;
     // --levels: levels the bot plays before the run ends (with --autoplay).
     std::optional<int> levels;
     std::string contentDir;  // empty: the default content folder

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/content_loader.h"
+#include "engine/sound.h"
 #include "engine/world.h"
 #include "platform/log.h"
 
@@ -45,6 +46,16 @@ int CheckContent(const std::string& contentDir) {
         for (int i = 0; i < scenes; ++i) content.BuildScene(i);
         for (const std::string& file : JsonFilesUnder(contentDir, "resources")) content.LoadAsset(file);
         for (const std::string& file : JsonFilesUnder(contentDir, "prefabs")) content.BuildPrefab(file, nullptr);
+        // Sounds are played by name, so no scene mentions them either; their
+        // values are checked as the audio service checks them when it loads.
+        for (const std::string& file : JsonFilesUnder(contentDir, "sounds")) {
+            auto* sound = dynamic_cast<Sound*>(content.LoadAsset(file));
+            if (!sound) continue;
+            for (const std::string& problem : CheckSound(*sound)) {
+                Platform::Log::Error(content.DisplayPath(file) + ": " + problem);
+                world.CountError();
+            }
+        }
         errors = world.ErrorCount();
         // The objects go before the assets they point to.
         world.Shutdown();

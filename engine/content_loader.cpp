@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -264,6 +265,20 @@ JsonContent::~JsonContent() = default;
 std::string JsonContent::DisplayPath(std::string_view relative) const {
     if (_dir.empty()) return std::string(relative);
     return (fs::path(_dir) / fs::path(std::string(relative))).generic_string();
+}
+
+std::vector<std::string> JsonContent::JsonFilesIn(std::string_view folder) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::path base = fs::path(_dir.empty() ? "." : _dir) / fs::path(std::string(folder));
+    fs::directory_iterator it(base, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code fileEc;
+        if (it->is_regular_file(fileEc) && it->path().extension() == ".json")
+            names.push_back(it->path().stem().generic_string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void JsonContent::ReadManifest() {

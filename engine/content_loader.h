@@ -51,7 +51,8 @@ public:
 
     // The folder's path joined with a content-relative path, as error lines
     // name files.
-    std::string DisplayPath(std::string_view relative) const;
+    std::string DisplayPath(std::string_view relative) const override;
+    std::vector<std::string> JsonFilesIn(std::string_view folder) const override;
 
 private:
     using Json = nlohmann::json;

@@ -28,6 +28,28 @@ Pcg32& Generator() {
     return g;
 }
 
+Pcg32& CosmeticGenerator() {
+    static Pcg32 g;
+    return g;
+}
+
+void SeedGenerator(Pcg32& g, std::uint64_t seed) {
+    g.state = 0;
+    g.Next();
+    g.state += seed;
+    g.Next();
+}
+
+float RangeOf(std::uint32_t bits, float minInclusive, float maxInclusive) {
+    // 24 random bits over 2^24 - 1 steps: both 0 and 1 can come out, every
+    // step exactly representable as a float.
+    float t = static_cast<float>(bits >> 8) * (1.0f / 16777215.0f);
+    // The end points themselves, not a rounding error beside them.
+    if (t == 0.0f) return minInclusive;
+    if (t == 1.0f) return maxInclusive;
+    return minInclusive + (maxInclusive - minInclusive) * t;
+}
+
 // Uniform in [0, bound) without modulo bias, by rejecting the short tail.
 std::uint32_t Below(std::uint32_t bound) {
     std::uint32_t threshold = (0u - bound) % bound;
@@ -40,11 +62,10 @@ std::uint32_t Below(std::uint32_t bound) {
 }  // namespace
 
 void Seed(std::uint64_t seed) {
-    Pcg32& g = Generator();
-    g.state = 0;
-    g.Next();
-    g.state += seed;
-    g.Next();
+    SeedGenerator(Generator(), seed);
+    // Another start from the same seed: the golden-ratio step keeps the two
+    // sequences apart.
+    SeedGenerator(CosmeticGenerator(), seed ^ 0x9E3779B97F4A7C15ULL);
 }
 
 int Range(int minInclusive, int maxExclusive) {
@@ -54,18 +75,14 @@ int Range(int minInclusive, int maxExclusive) {
     return static_cast<int>(static_cast<std::int64_t>(minInclusive) + Below(static_cast<std::uint32_t>(span)));
 }
 
-float Value() {
-    // 24 random bits over 2^24 - 1 steps: both 0 and 1 can come out, every
-    // step exactly representable as a float.
-    return static_cast<float>(Generator().Next() >> 8) * (1.0f / 16777215.0f);
-}
+float Value() { return RangeOf(Generator().Next(), 0.0f, 1.0f); }
 
 float Range(float minInclusive, float maxInclusive) {
-    float t = Value();
-    // The end points themselves, not a rounding error beside them.
-    if (t == 0.0f) return minInclusive;
-    if (t == 1.0f) return maxInclusive;
-    return minInclusive + (maxInclusive - minInclusive) * t;
+    return RangeOf(Generator().Next(), minInclusive, maxInclusive);
+}
+
+float Cosmetic::Range(float minInclusive, float maxInclusive) {
+    return RangeOf(CosmeticGenerator().Next(), minInclusive, maxInclusive);
 }
 
 }  // namespace Platform::Random

@@ -1,5 +1,7 @@
 #include "engine/registration.h"
 
+#include "engine/sound.h"
+
 #include "platform/mesh_deformation.h"
 #include "platform/physics.h"
 #include "platform/registry.h"
@@ -27,6 +29,7 @@ void RegisterEngineKinds() {
     Platform::Register<Platform::CameraExtension>("CameraExtension");
     Platform::Register<Platform::VirtualCamera>("VirtualCamera");
     Platform::Register<Platform::MixingCamera>("MixingCamera");
+    Platform::Register<Sound>("Sound");
 }
 
 }  // namespace Engine

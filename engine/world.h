@@ -78,6 +78,11 @@ public:
     // logged, when the object cannot be copied.
     virtual Platform::GameObject* BuildCopy(const Platform::GameObject& original, Platform::GameObject* parent);
     virtual Platform::Asset* LoadAsset(std::string_view nameOrPath) = 0;
+    // The names (without ".json") of the JSON files directly in a folder of
+    // the content, sorted; none by default.
+    virtual std::vector<std::string> JsonFilesIn(std::string_view folder) const { return {}; }
+    // A content-relative path as error lines name the file.
+    virtual std::string DisplayPath(std::string_view relative) const { return std::string(relative); }
 };
 
 // Input gathered by the backend between frames.

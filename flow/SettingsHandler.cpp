@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "flow/UiHelper.h"
+#include "platform/audio.h"
 #include "platform/browser.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -45,11 +46,20 @@ void SettingsHandler::Describe(Platform::ClassBuilder<SettingsHandler>& c) {
     c.Field<&SettingsHandler::_view>("_view");
     c.Field<&SettingsHandler::_hapticOn>("_hapticOn");
     c.Field<&SettingsHandler::_hapticOff>("_hapticOff");
+    c.Field<&SettingsHandler::_soundOn>("_soundOn");
+    c.Field<&SettingsHandler::_soundOff>("_soundOff");
 }
 
 bool SettingsHandler::IsHaptic() { return Platform::Preferences::GetInt(HapticId, 0) != 1; }
 
 void SettingsHandler::IsHaptic(bool value) { Platform::Preferences::SetInt(HapticId, value ? 0 : 1); }
+
+bool SettingsHandler::IsSound() { return Platform::Preferences::GetInt(SoundId, 0) != 1; }
+
+void SettingsHandler::IsSound(bool value) {
+    Platform::Preferences::SetInt(SoundId, value ? 0 : 1);
+    Platform::Audio::SetMuted(!value);
+}
 
 bool SettingsHandler::IsWebAddress(std::string_view url) {
     // A well-formed address carries its blanks percent-encoded; a raw blank or
@@ -77,6 +87,9 @@ bool SettingsHandler::IsWebAddress(std::string_view url) {
 }
 
 void SettingsHandler::Awake() {
+    // The stored setting holds from the first frame of every scene, before
+    // anything asks for a sound.
+    Platform::Audio::SetMuted(!IsSound());
     CloseView();
     UpdateView();
 }
@@ -111,10 +124,23 @@ void SettingsHandler::OnDisableHaptic() {
     UpdateView();
 }
 
+void SettingsHandler::OnEnableSound() {
+    IsSound(true);
+    UpdateView();
+}
+
+void SettingsHandler::OnDisableSound() {
+    IsSound(false);
+    UpdateView();
+}
+
 void SettingsHandler::UpdateView() {
     bool on = IsHaptic();
     _hapticOn->SetActive(!on);
     _hapticOff->SetActive(on);
+    bool sound = IsSound();
+    if (Platform::GameObject* soundOn = _soundOn.Get()) soundOn->SetActive(!sound);
+    if (Platform::GameObject* soundOff = _soundOff.Get()) soundOff->SetActive(sound);
 }
 
 void SettingsHandler::OpenPrivacyPolicy() {

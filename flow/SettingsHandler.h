@@ -1,7 +1,8 @@
 #pragma once
 // The settings panel: opens and closes it (also on a release outside the user
-// interface), switches the stored haptics setting and shows its state, and
-// opens the privacy policy. Its public operations are bound to buttons.
+// interface), switches the stored haptics and sound settings and shows their
+// state, and opens the privacy policy. Its public operations are bound to
+// buttons.
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,13 @@ public:
     // Stores 0 for true and 1 for false.
     static void IsHaptic(bool value);
 
+    // Preferences key of the sound setting, kept like the haptics one: a
+    // stored 1 means switched off, anything else (nothing stored) on.
+    static constexpr const char* SoundId = "Sound";
+    static bool IsSound();
+    // Stores the setting and mutes or unmutes the audio to match.
+    static void IsSound(bool value);
+
     // Only http and https addresses with a host, without credentials and free
     // of blanks and control characters, are handed to the browser.
     static bool IsWebAddress(std::string_view url);
@@ -31,6 +39,8 @@ public:
     void OpenView();
     void OnEnableHaptic();
     void OnDisableHaptic();
+    void OnEnableSound();
+    void OnDisableSound();
     // Opens _url in the system browser, or refuses it with a warning.
     void OpenPrivacyPolicy();
 
@@ -44,6 +54,11 @@ private:
     Platform::Ref<Platform::GameObject> _view;
     Platform::Ref<Platform::GameObject> _hapticOn;
     Platform::Ref<Platform::GameObject> _hapticOff;
+    // The sound switch's two looks, as _hapticOn and _hapticOff: _soundOn is
+    // shown while sound is off (it switches it on). Optional, so a panel
+    // without a sound switch still works.
+    Platform::Ref<Platform::GameObject> _soundOn;
+    Platform::Ref<Platform::GameObject> _soundOff;
     bool _isOpen = false;
 };
 

@@ -49,6 +49,8 @@ void RegisterFlowKinds() {
     Platform::RegisterAction<SettingsHandler, &SettingsHandler::OpenView>("SettingsHandler::OpenView");
     Platform::RegisterAction<SettingsHandler, &SettingsHandler::OnEnableHaptic>("SettingsHandler::OnEnableHaptic");
     Platform::RegisterAction<SettingsHandler, &SettingsHandler::OnDisableHaptic>("SettingsHandler::OnDisableHaptic");
+    Platform::RegisterAction<SettingsHandler, &SettingsHandler::OnEnableSound>("SettingsHandler::OnEnableSound");
+    Platform::RegisterAction<SettingsHandler, &SettingsHandler::OnDisableSound>("SettingsHandler::OnDisableSound");
     Platform::RegisterAction<SettingsHandler, &SettingsHandler::OpenPrivacyPolicy>("SettingsHandler::OpenPrivacyPolicy");
 }
 

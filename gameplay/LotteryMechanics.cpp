@@ -5,6 +5,7 @@
 #include <string>
 
 #include "flow/FinishLevelHandler.h"
+#include "flow/SoundHandler.h"
 #include "platform/random.h"
 
 namespace Project::Scripts::Lottery {
@@ -63,6 +64,7 @@ void LotteryMechanics::Reveal(std::size_t index) {
     Look(tooth, 0, this).SetActive(false);
     Look(tooth, 1, this).SetActive(true);
     tooth.interactable = false;
+    SoundHandler::Play(SoundHandler::Pick);
 
     _multiplyRandomLottery = _multiplyCounter[static_cast<std::size_t>(
         Platform::Random::Range(0, static_cast<int>(_multiplyCounter.size())))];

@@ -4,6 +4,7 @@
 
 #include "composition/Markers.h"
 #include "flow/HapticHandler.h"
+#include "flow/SoundHandler.h"
 #include "gameplay/CollectableFinder.h"
 #include "gameplay/OnTriggerFinishAnimation.h"
 #include "platform/time.h"
@@ -92,6 +93,7 @@ void PasteAnimation::OnTriggerEnter(Platform::Collider& other) {
     if (_increaseCollectableValue >= 0) {
         toothCleaned->Play();
         HapticHandler::MediumHaptic();
+        SoundHandler::Play(SoundHandler::Refill);
         _increase = true;
         _extension = false;
     }

@@ -4,6 +4,7 @@
 
 #include "composition/Markers.h"
 #include "flow/HapticHandler.h"
+#include "flow/SoundHandler.h"
 #include "platform/tween.h"
 
 namespace Project::Scripts::ToothPaste {
@@ -38,11 +39,14 @@ void TeethHoleReaction::OnTriggerEnter(Platform::Collider& other) {
     TeethCheck* touched = other.GetGameObject().GetComponent<TeethCheck>();
     if (!touched) return;
     HealthLevel grade = touched->teeth->teethType;
+    // A hit sounds where it does damage: while the level is in play.
     if (grade == HealthLevel::Saw) {
         AnimationSet(_shakeContr->_endSwitch, 1, sawDamage);
+        if (_shakeContr->_endSwitch) SoundHandler::Play(SoundHandler::Saw);
         RiseAndHide(touched->GetGameObject());
     } else if (grade == HealthLevel::Bad) {
         AnimationSet(_shakeContr->_endSwitch, 1, holeDamage);
+        if (_shakeContr->_endSwitch) SoundHandler::Play(SoundHandler::Hole);
     }
 }
 

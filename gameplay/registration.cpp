@@ -21,6 +21,7 @@
 #include "gameplay/PasteGauge.h"
 #include "gameplay/PasteStripe.h"
 #include "gameplay/RunSummary.h"
+#include "gameplay/SoundBoard.h"
 #include "gameplay/SwipeController.h"
 #include "gameplay/Teeth.h"
 #include "gameplay/TeethCheck.h"
@@ -51,6 +52,8 @@ void RegisterGameplayKinds() {
     Platform::Register<Scripts::Colors::AllColors>("AllColors");
     Platform::Register<Template::Effects::Shaders::RoundMesh>("RoundMesh");
     Platform::Register<Template::Effects::Shaders::RoundMeshV2>("RoundMeshV2");
+    Platform::Register<Scripts::Audio::SoundBoard>("SoundBoard");
+    Platform::RegisterAction<Scripts::Audio::SoundBoard, &Scripts::Audio::SoundBoard::Tap>("SoundBoard::Tap");
     Platform::RegisterAction<Scripts::Lottery::LotteryMechanics, &Scripts::Lottery::LotteryMechanics::ClickTime>(
         "LotteryMechanics::ClickTime");
     Platform::Register<Scripts::Feedback::LevelProgressDriver>("LevelProgressDriver");

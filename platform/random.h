@@ -10,4 +10,11 @@ int Range(int minInclusive, int maxExclusive);
 // Uniform float in [minInclusive, maxInclusive].
 float Range(float minInclusive, float maxInclusive);
 float Value();  // [0, 1]
+
+// A second sequence from the same seed, for draws that only decorate (the
+// pitch of a sound): they leave the game's own sequence as it is, so that
+// switching the sound off changes nothing else in a run.
+namespace Cosmetic {
+float Range(float minInclusive, float maxInclusive);
+}
 }  // namespace Platform::Random

@@ -1,0 +1,298 @@
+#include "engine/audio.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/sound.h"
+#include "engine/world.h"
+#include "platform/audio.h"
+#include "platform/log.h"
+#include "platform/trace.h"
+
+namespace Engine {
+namespace {
+
+constexpr std::size_t kMostVoices = 16;
+// Pitches beyond these sound broken rather than varied.
+constexpr float kLowestPitch = 0.25f, kHighestPitch = 4.0f;
+
+struct Entry {
+    std::string name;
+    // Owned by the content, which outlives the entry (see Bank()).
+    const Sound* asset = nullptr;
+    double seconds = 0;
+    int maxVoices = 1;
+    bool loop = false;
+    // When each voice of the sound ends, in World::UnscaledTime seconds.
+    std::array<double, kMostVoices> ends{};
+    int plays = 0;
+    int dropped = 0;
+};
+
+struct State {
+    const ContentSource* content = nullptr;
+    std::vector<Entry> entries;
+    // Names asked for that are no sound: reported once each.
+    std::vector<std::string> missing;
+    AudioOutput* output = nullptr;
+    bool muted = false;
+    bool away = false;
+    int music = -1;
+    float musicVolume = 1;
+};
+
+// Main thread only, like every caller of the audio service.
+State& S() {
+    static State state;
+    return state;
+}
+
+// Four decimals are plenty for a volume or a pitch, and read better in the
+// trace than a float's binary remainder.
+double Rounded(float value) { return std::round(static_cast<double>(value) * 10000.0) / 10000.0; }
+
+double Now() { return World::Exists() ? World::Current().UnscaledTime() : 0.0; }
+
+float MasterGain() { return S().muted || S().away ? 0.0f : 1.0f; }
+
+SoundClip ClipOf(const Entry& e) {
+    SoundClip clip;
+    clip.name = e.name;
+    clip.samples = ToPcm16(Synthesize(*e.asset));
+    clip.loop = e.loop;
+    return clip;
+}
+
+// The entries belong to the content they were loaded from; another content
+// (a test's own folder) starts afresh.
+std::vector<Entry>& Bank() {
+    State& s = S();
+    const ContentSource* content = World::Exists() ? World::Current().Content() : nullptr;
+    if (content != s.content) {
+        if (s.output && s.music >= 0) s.output->StopAll();
+        s.content = content;
+        s.entries.clear();
+        s.missing.clear();
+        s.music = -1;
+    }
+    return s.entries;
+}
+
+// The sound's entry, loaded on first use; nullptr (reported once) when there
+// is no such sound.
+Entry* Find(std::string_view name, int* id = nullptr) {
+    std::vector<Entry>& entries = Bank();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].name == name) {
+            if (id) *id = static_cast<int>(i);
+            return &entries[i];
+        }
+    State& s = S();
+    for (const std::string& m : s.missing)
+        if (m == name) return nullptr;
+    s.missing.emplace_back(name);
+    ContentSource* content = World::Exists() ? World::Current().Content() : nullptr;
+    if (!content) {
+        Platform::Log::Error("no sound \"" + std::string(name) + "\": there is no content");
+        return nullptr;
+    }
+    std::string path = "sounds/" + std::string(name) + ".json";
+    Platform::Asset* asset = content->LoadAsset(path);
+    auto* sound = dynamic_cast<const Sound*>(asset);
+    if (!sound) {
+        // A missing or malformed file has been reported by the loader.
+        if (asset) {
+            Platform::Log::Error(content->DisplayPath(path) + ": not a Sound asset");
+            World::Current().CountError();
+        }
+        return nullptr;
+    }
+    for (const std::string& problem : CheckSound(*sound)) {
+        Platform::Log::Error(content->DisplayPath(path) + ": " + problem);
+        World::Current().CountError();
+    }
+    s.missing.pop_back();
+    Entry e;
+    e.name = std::string(name);
+    e.asset = sound;
+    e.seconds = SoundSeconds(*sound);
+    e.maxVoices = std::clamp<int>(sound->maxVoices, 1, static_cast<int>(kMostVoices));
+    e.loop = sound->loop;
+    entries.push_back(std::move(e));
+    int index = static_cast<int>(entries.size()) - 1;
+    if (s.output) s.output->Load(index, ClipOf(entries.back()));
+    if (id) *id = index;
+    return &entries.back();
+}
+
+}  // namespace
+
+void SetAudioOutput(AudioOutput* output) {
+    State& s = S();
+    s.output = output;
+    if (!output) return;
+    std::vector<Entry>& entries = Bank();
+    for (std::size_t i = 0; i < entries.size(); ++i) output->Load(static_cast<int>(i), ClipOf(entries[i]));
+    output->SetMasterGain(MasterGain());
+    if (s.away) output->Suspend(true);
+    if (s.music >= 0) output->PlayMusic(s.music, s.musicVolume);
+}
+
+int LoadSounds() {
+    if (!World::Exists() || !World::Current().Content()) return 0;
+    int count = 0;
+    for (const std::string& name : World::Current().Content()->JsonFilesIn("sounds"))
+        if (Find(name)) ++count;
+    return count;
+}
+
+void SetAudioAway(bool away) {
+    State& s = S();
+    if (s.away == away) return;
+    s.away = away;
+    if (!s.output) return;
+    s.output->Suspend(away);
+    s.output->SetMasterGain(MasterGain());
+}
+
+bool AudioAway() { return S().away; }
+
+void ResetAudio() {
+    State& s = S();
+    if (s.output) {
+        s.output->StopAll();
+        s.output->SetMasterGain(1);
+    }
+    AudioOutput* output = s.output;
+    s = State{};
+    s.output = output;
+    s.content = World::Exists() ? World::Current().Content() : nullptr;
+}
+
+bool RenderSound(std::string_view name, SoundClip& out, std::string& why) {
+    Entry* e = Find(name);
+    if (!e) {
+        why = "no sound \"" + std::string(name) + "\" (sounds/" + std::string(name) + ".json)";
+        return false;
+    }
+    out = ClipOf(*e);
+    return true;
+}
+
+std::vector<std::string> SoundNames() {
+    if (!World::Exists() || !World::Current().Content()) return {};
+    return World::Current().Content()->JsonFilesIn("sounds");
+}
+
+int AudioLog::Plays(std::string_view name) {
+    for (const Entry& e : Bank())
+        if (e.name == name) return e.plays;
+    return 0;
+}
+
+int AudioLog::Dropped(std::string_view name) {
+    for (const Entry& e : Bank())
+        if (e.name == name) return e.dropped;
+    return 0;
+}
+
+int AudioLog::TotalPlays() {
+    int total = 0;
+    for (const Entry& e : Bank()) total += e.plays;
+    return total;
+}
+
+std::string_view AudioLog::Music() {
+    const std::vector<Entry>& entries = Bank();
+    int m = S().music;
+    return m >= 0 ? std::string_view(entries[static_cast<std::size_t>(m)].name) : std::string_view();
+}
+
+}  // namespace Engine
+
+namespace Platform::Audio {
+
+using Engine::S;
+
+bool Play(std::string_view name, float volume, float pitch) {
+    int id = -1;
+    Engine::Entry* e = Engine::Find(name, &id);
+    if (!e) return false;
+    Engine::State& s = S();
+    if (s.muted || s.away) {
+        ++e->dropped;
+        return false;
+    }
+    volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+    pitch = std::isfinite(pitch) ? std::clamp(pitch, Engine::kLowestPitch, Engine::kHighestPitch) : 1.0f;
+    double now = Engine::Now();
+    double* free = nullptr;
+    for (int i = 0; i < e->maxVoices; ++i)
+        if (e->ends[static_cast<std::size_t>(i)] <= now) {
+            free = &e->ends[static_cast<std::size_t>(i)];
+            break;
+        }
+    if (!free) {
+        ++e->dropped;
+        return false;
+    }
+    *free = now + e->seconds / pitch;
+    ++e->plays;
+    Trace::Emit("sound", [&](Trace::Writer& w) {
+        w.Field("name", name);
+        w.Field("volume", Engine::Rounded(volume));
+        w.Field("pitch", Engine::Rounded(pitch));
+    });
+    if (s.output) s.output->Play(id, volume, pitch);
+    return true;
+}
+
+void PlayMusic(std::string_view name, float volume) {
+    int id = -1;
+    if (!Engine::Find(name, &id)) return;
+    Engine::State& s = S();
+    volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+    if (s.music == id) {
+        if (s.output && volume != s.musicVolume) s.output->SetMusicGain(volume);
+        s.musicVolume = volume;
+        return;
+    }
+    s.music = id;
+    s.musicVolume = volume;
+    Trace::Emit("sound", [&](Trace::Writer& w) {
+        w.Field("name", name);
+        w.Field("volume", Engine::Rounded(volume));
+        w.Field("loop", true);
+    });
+    if (s.output) s.output->PlayMusic(id, volume);
+}
+
+void StopMusic() {
+    Engine::State& s = S();
+    Engine::Bank();
+    if (s.music < 0) return;
+    s.music = -1;
+    Trace::Emit("sound_stop", [](Trace::Writer& w) { w.Field("what", "music"); });
+    if (s.output) s.output->StopMusic();
+}
+
+void StopAll() {
+    Engine::State& s = S();
+    for (Engine::Entry& e : Engine::Bank()) e.ends = {};
+    s.music = -1;
+    Trace::Emit("sound_stop", [](Trace::Writer& w) { w.Field("what", "all"); });
+    if (s.output) s.output->StopAll();
+}
+
+void SetMuted(bool muted) {
+    Engine::State& s = S();
+    if (s.muted == muted) return;
+    s.muted = muted;
+    Trace::Emit("sound_mute", [&](Trace::Writer& w) { w.Field("muted", muted); });
+    if (s.output) s.output->SetMasterGain(Engine::MasterGain());
+}
+
+bool Muted() { return S().muted; }
+
+}  // namespace Platform::Audio

@@ -1,0 +1,434 @@
+#include "engine/sound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numbers>
+#include <string_view>
+
+namespace Engine {
+
+void Sound::Describe(Platform::ClassBuilder<Sound>& c) {
+    c.Field<&Sound::waveform>("waveform");
+    c.Field<&Sound::frequency>("frequency");
+    c.Field<&Sound::sweep>("sweep");
+    c.Field<&Sound::duration>("duration");
+    c.Field<&Sound::attack>("attack");
+    c.Field<&Sound::decay>("decay");
+    c.Field<&Sound::sustain>("sustain");
+    c.Field<&Sound::release>("release");
+    c.Field<&Sound::duty>("duty");
+    c.Field<&Sound::noise>("noise");
+    c.Field<&Sound::lowpass>("lowpass");
+    c.Field<&Sound::lowpassEnd>("lowpassEnd");
+    c.Field<&Sound::vibrato>("vibrato");
+    c.Field<&Sound::vibratoRate>("vibratoRate");
+    c.Field<&Sound::notes>("notes");
+    c.Field<&Sound::step>("step");
+    c.Field<&Sound::echo>("echo");
+    c.Field<&Sound::echoFeedback>("echoFeedback");
+    c.Field<&Sound::layers>("layers");
+    c.Field<&Sound::delay>("delay");
+    c.Field<&Sound::volume>("volume");
+    c.Field<&Sound::maxVoices>("maxVoices");
+    c.Field<&Sound::loop>("loop");
+    c.Field<&Sound::length>("length");
+}
+
+namespace {
+
+// Layers of layers are followed this deep; deeper ones (or a cycle) are left out.
+constexpr int kDeepestLayer = 8;
+// Echo repeats at most, however strong the feedback.
+constexpr int kMostEchoes = 8;
+
+struct Range {
+    const char* field;
+    float Sound::*member;
+    float min, max;
+    bool zeroOff;  // 0 means "off" and is allowed below min
+};
+
+constexpr Range kRanges[] = {
+    {"frequency", &Sound::frequency, 20, 20000, true},
+    {"sweep", &Sound::sweep, -48, 48, false},
+    {"duration", &Sound::duration, 0, 10, false},
+    {"attack", &Sound::attack, 0, 10, false},
+    {"decay", &Sound::decay, 0, 10, false},
+    {"sustain", &Sound::sustain, 0, 1, false},
+    {"release", &Sound::release, 0, 10, false},
+    {"duty", &Sound::duty, 0.05f, 0.95f, false},
+    {"noise", &Sound::noise, 0, 1, false},
+    {"lowpass", &Sound::lowpass, 20, 20000, true},
+    {"lowpassEnd", &Sound::lowpassEnd, 20, 20000, true},
+    {"vibrato", &Sound::vibrato, 0, 12, false},
+    {"vibratoRate", &Sound::vibratoRate, 0, 50, false},
+    {"step", &Sound::step, 0.01f, 4, false},
+    {"echo", &Sound::echo, 0, 2, false},
+    {"echoFeedback", &Sound::echoFeedback, 0, 0.9f, false},
+    {"delay", &Sound::delay, 0, 30, false},
+    {"volume", &Sound::volume, 0, 1, false},
+    {"length", &Sound::length, 0, static_cast<float>(kLongestSound), false},
+};
+
+float Clamped(const Sound& s, const Range& r) {
+    float v = s.*r.member;
+    if (!std::isfinite(v)) return r.min;
+    if (r.zeroOff && v == 0) return 0;
+    return std::clamp(v, r.min, r.max);
+}
+
+struct Params {
+    Waveform waveform;
+    float frequency, sweep, duration, attack, decay, sustain, release, duty, noise, lowpass, lowpassEnd, vibrato,
+        vibratoRate, step, echo, echoFeedback, delay, volume, length;
+};
+
+Params ClampedParams(const Sound& s) {
+    Params p{};
+    float* out[] = {&p.frequency, &p.sweep,      &p.duration, &p.attack,  &p.decay,   &p.sustain, &p.release,
+                    &p.duty,      &p.noise,      &p.lowpass,  &p.lowpassEnd, &p.vibrato, &p.vibratoRate, &p.step,
+                    &p.echo,      &p.echoFeedback, &p.delay,  &p.volume,  &p.length};
+    static_assert(std::size(kRanges) == std::size(out));
+    for (std::size_t i = 0; i < std::size(kRanges); ++i) *out[i] = Clamped(s, kRanges[i]);
+    p.waveform = s.waveform;
+    return p;
+}
+
+struct Note {
+    double frequency;  // 0 for a rest
+    double start;      // seconds
+    double hold;       // seconds
+};
+
+// Parses "C5", "F#4:2", "Bb3:0.5", "-", "-:2". False with why on a bad token.
+bool ParseToken(std::string_view token, double& frequency, double& steps, std::string& why) {
+    std::string_view name = token, count;
+    if (std::size_t colon = token.find(':'); colon != std::string_view::npos) {
+        name = token.substr(0, colon);
+        count = token.substr(colon + 1);
+    }
+    steps = 1;
+    if (!count.empty()) {
+        char buffer[32] = {};
+        if (count.size() >= sizeof buffer) {
+            why = "length too long";
+            return false;
+        }
+        std::copy(count.begin(), count.end(), buffer);
+        char* end = nullptr;
+        steps = std::strtod(buffer, &end);
+        if (end != buffer + count.size() || !(steps > 0) || steps > 64) {
+            why = "length must be a number of steps from above 0 to 64";
+            return false;
+        }
+    }
+    if (name == "-") {
+        frequency = 0;
+        return true;
+    }
+    static constexpr int kSemitone[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+    if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') {
+        why = "a note is a letter A to G, an optional # or b and an octave 0 to 8";
+        return false;
+    }
+    int semitone = kSemitone[name[0] - 'A'];
+    std::size_t i = 1;
+    if (name[i] == '#') ++semitone, ++i;
+    else if (name[i] == 'b') --semitone, ++i;
+    if (i + 1 != name.size() || name[i] < '0' || name[i] > '8') {
+        why = "a note is a letter A to G, an optional # or b and an octave 0 to 8";
+        return false;
+    }
+    int midi = 12 * (name[i] - '0' + 1) + semitone;
+    frequency = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+    return true;
+}
+
+// The notes of the sound, in seconds; a token that does not parse is left
+// out (and named in why, when asked). total is the length of the line.
+std::vector<Note> NotesOf(const Sound& s, const Params& p, double& total, std::string* why) {
+    std::vector<Note> notes;
+    total = 0;
+    if (s.notes.find_first_not_of(" \t\n") == std::string::npos) {
+        // Frequency 0: a sound made of its layers alone.
+        if (p.frequency <= 0) return notes;
+        notes.push_back({p.frequency, 0, p.duration});
+        total = p.duration;
+        return notes;
+    }
+    double at = 0;
+    std::string_view line = s.notes;
+    int index = 0;
+    while (!line.empty()) {
+        std::size_t begin = line.find_first_not_of(" \t\n");
+        if (begin == std::string_view::npos) break;
+        line.remove_prefix(begin);
+        std::size_t end = std::min(line.find_first_of(" \t\n"), line.size());
+        std::string_view token = line.substr(0, end);
+        line.remove_prefix(end);
+        double frequency = 0, steps = 1;
+        std::string problem;
+        if (!ParseToken(token, frequency, steps, problem)) {
+            if (why && why->empty())
+                *why = "note " + std::to_string(index + 1) + " \"" + std::string(token) + "\": " + problem;
+            ++index;
+            continue;
+        }
+        double hold = steps * p.step;
+        if (frequency > 0) notes.push_back({frequency, at, hold});
+        at += hold;
+        ++index;
+    }
+    total = at;
+    return notes;
+}
+
+double EchoTail(const Params& p) {
+    if (p.echo <= 0 || p.echoFeedback <= 0) return 0;
+    int repeats = 0;
+    for (double level = p.echoFeedback; level > 0.01 && repeats < kMostEchoes; level *= p.echoFeedback) ++repeats;
+    return repeats * p.echo;
+}
+
+// Seconds the sound rings, from its own start (layers' delays included).
+double Length(const Sound& s, int depth) {
+    Params p = ClampedParams(s);
+    double line = 0;
+    std::vector<Note> notes = NotesOf(s, p, line, nullptr);
+    if (s.loop) {
+        if (p.length > 0) return p.length;
+        double longest = line;
+        if (depth < kDeepestLayer)
+            for (const auto& layer : s.layers) {
+                const Sound* l = layer.Get();
+                if (!l) continue;
+                Params lp = ClampedParams(*l);
+                double layerLine = 0;
+                NotesOf(*l, lp, layerLine, nullptr);
+                longest = std::max(longest, lp.delay + layerLine);
+            }
+        return std::clamp(longest, 0.01, kLongestSound);
+    }
+    double end = 0;
+    for (const Note& n : notes) end = std::max(end, n.start + n.hold + p.release);
+    end += EchoTail(p);
+    if (depth < kDeepestLayer)
+        for (const auto& layer : s.layers)
+            if (const Sound* l = layer.Get()) end = std::max(end, ClampedParams(*l).delay + Length(*l, depth + 1));
+    return std::min(end, kLongestSound);
+}
+
+double PolyBlep(double t, double dt) {
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1;
+    }
+    if (t > 1 - dt) {
+        t = (t - 1) / dt;
+        return t * t + t + t + 1;
+    }
+    return 0;
+}
+
+double Envelope(const Params& p, double t, double hold) {
+    auto held = [&](double u) {
+        if (u < p.attack) return u / p.attack;
+        double d = p.decay > 0 ? (u - p.attack) / p.decay : 1;
+        if (d < 1) return p.sustain + (1 - p.sustain) * (1 - d) * (1 - d);
+        return static_cast<double>(p.sustain);
+    };
+    if (t < hold) return held(t);
+    if (p.release <= 0) return 0;
+    double r = (t - hold) / p.release;
+    if (r >= 1) return 0;
+    return held(hold) * (1 - r) * (1 - r);
+}
+
+// Adds value at sample i: past the end of a loop it wraps to the start,
+// elsewhere it is dropped.
+void AddAt(std::vector<float>& out, std::size_t i, double value, bool wrap) {
+    if (out.empty()) return;
+    if (i >= out.size()) {
+        if (!wrap) return;
+        i %= out.size();
+    }
+    out[i] += static_cast<float>(value);
+}
+
+void RenderInto(const Sound& s, std::vector<float>& out, std::size_t offset, bool wrap, int depth) {
+    Params p = ClampedParams(s);
+    double line = 0;
+    std::vector<Note> notes = NotesOf(s, p, line, nullptr);
+    const double rate = kSoundSampleRate;
+    std::vector<float> own;
+    double tail = EchoTail(p);
+    double ownEnd = 0;
+    for (const Note& n : notes) ownEnd = std::max(ownEnd, n.start + n.hold + p.release);
+    own.assign(static_cast<std::size_t>(std::ceil(std::min(ownEnd + tail, kLongestSound) * rate)), 0.0f);
+
+    std::uint32_t noiseState = 0x9E3779B9u;
+    for (std::size_t ni = 0; ni < notes.size(); ++ni) {
+        const Note& n = notes[ni];
+        double span = n.hold + p.release;
+        auto first = static_cast<std::size_t>(n.start * rate);
+        auto count = static_cast<std::size_t>(span * rate);
+        double phase = 0, low1 = 0, low2 = 0;
+        noiseState = 0x9E3779B9u ^ static_cast<std::uint32_t>(ni * 2654435761u);
+        for (std::size_t k = 0; k < count && first + k < own.size(); ++k) {
+            double t = k / rate;
+            double progress = span > 0 ? t / span : 0;
+            double semis = p.sweep * progress +
+                           (p.vibrato > 0 ? p.vibrato * std::sin(2 * std::numbers::pi * p.vibratoRate * t) : 0);
+            double f = n.frequency * std::pow(2.0, semis / 12.0);
+            double dt = std::min(f / rate, 0.5);
+            double v = 0;
+            switch (p.waveform) {
+                case Waveform::Sine: v = std::sin(2 * std::numbers::pi * phase); break;
+                case Waveform::Triangle: v = 1 - 4 * std::fabs(phase - 0.5); break;
+                case Waveform::Saw: v = 2 * phase - 1 - PolyBlep(phase, dt); break;
+                case Waveform::Square: {
+                    v = phase < p.duty ? 1 : -1;
+                    v += PolyBlep(phase, dt);
+                    v -= PolyBlep(std::fmod(phase + 1 - p.duty, 1.0), dt);
+                    break;
+                }
+                case Waveform::Noise: v = 0; break;
+            }
+            phase += dt;
+            if (phase >= 1) phase -= 1;
+            noiseState ^= noiseState << 13;
+            noiseState ^= noiseState >> 17;
+            noiseState ^= noiseState << 5;
+            double white = static_cast<double>(noiseState) / 2147483648.0 - 1.0;
+            double mix = p.waveform == Waveform::Noise ? white : (1 - p.noise) * v + p.noise * white;
+            if (p.lowpass > 0) {
+                double end = p.lowpassEnd > 0 ? p.lowpassEnd : p.lowpass;
+                double cutoff = p.lowpass * std::pow(end / p.lowpass, progress);
+                double a = 1 - std::exp(-2 * std::numbers::pi * cutoff / rate);
+                low1 += a * (mix - low1);
+                low2 += a * (low1 - low2);
+                mix = low2;
+            }
+            own[first + k] += static_cast<float>(mix * Envelope(p, t, n.hold));
+        }
+    }
+    if (tail > 0) {
+        auto d = static_cast<std::size_t>(p.echo * rate);
+        for (std::size_t i = d; i < own.size(); ++i) own[i] += static_cast<float>(p.echoFeedback) * own[i - d];
+    }
+    for (std::size_t i = 0; i < own.size(); ++i) AddAt(out, offset + i, own[i] * p.volume, wrap);
+
+    if (depth >= kDeepestLayer) return;
+    for (const auto& layer : s.layers) {
+        const Sound* l = layer.Get();
+        if (!l || l == &s) continue;
+        std::vector<float> part;
+        part.assign(static_cast<std::size_t>(std::ceil(Length(*l, depth + 1) * rate)), 0.0f);
+        RenderInto(*l, part, 0, false, depth + 1);
+        auto start = offset + static_cast<std::size_t>(ClampedParams(*l).delay * rate);
+        for (std::size_t i = 0; i < part.size(); ++i) AddAt(out, start + i, part[i] * p.volume, wrap);
+    }
+}
+
+// Soft above 0.8 and never past 1, so that stacked layers round off instead
+// of cracking.
+float SoftLimit(float x) {
+    float m = std::fabs(x);
+    if (m <= 0.8f) return x;
+    float limited = 0.8f + 0.2f * std::tanh((m - 0.8f) / 0.2f);
+    return x < 0 ? -limited : limited;
+}
+
+void CheckInto(const Sound& s, const std::string& prefix, int depth, std::vector<std::string>& problems) {
+    for (const Range& r : kRanges) {
+        float v = s.*r.member;
+        bool ok = std::isfinite(v) && ((r.zeroOff && v == 0) || (v >= r.min && v <= r.max));
+        if (!ok) {
+            char text[160];
+            std::snprintf(text, sizeof text, "/%s: %g is out of range (%g to %g%s)", r.field, static_cast<double>(v),
+                          static_cast<double>(r.min), static_cast<double>(r.max), r.zeroOff ? ", or 0 for none" : "");
+            problems.push_back(prefix + text);
+        }
+    }
+    if (s.maxVoices < 1 || s.maxVoices > 16)
+        problems.push_back(prefix + "/maxVoices: " + std::to_string(s.maxVoices) + " is out of range (1 to 16)");
+    std::string why;
+    double line = 0;
+    NotesOf(s, ClampedParams(s), line, &why);
+    if (!why.empty()) problems.push_back(prefix + "/notes: " + why);
+    if (depth >= kDeepestLayer) {
+        if (!s.layers.empty()) problems.push_back(prefix + "/layers: layers nested deeper than 8 are left out");
+        return;
+    }
+    for (std::size_t i = 0; i < s.layers.size(); ++i) {
+        const Sound* l = s.layers[i].Get();
+        if (!l) continue;
+        std::vector<std::string> inner;
+        CheckInto(*l, "", depth + 1, inner);
+        for (const std::string& line : inner)
+            problems.push_back(prefix + "/layers/" + std::to_string(i) + " (" + l->Path() + "): " + line);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> CheckSound(const Sound& sound) {
+    std::vector<std::string> problems;
+    CheckInto(sound, "", 0, problems);
+    if (!problems.empty()) return problems;
+    if (SoundSeconds(sound) >= kLongestSound)
+        problems.push_back("the sound lasts longer than 60 seconds and is cut there");
+    return problems;
+}
+
+double SoundSeconds(const Sound& sound) { return Length(sound, 0); }
+
+std::vector<float> Synthesize(const Sound& sound) {
+    std::vector<float> out(static_cast<std::size_t>(std::ceil(SoundSeconds(sound) * kSoundSampleRate)), 0.0f);
+    RenderInto(sound, out, 0, sound.loop, 0);
+    for (float& x : out) x = SoftLimit(x);
+    return out;
+}
+
+std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples) {
+    std::vector<std::int16_t> out(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        out[i] = static_cast<std::int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+    return out;
+}
+
+bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples, int sampleRate, std::string& error) {
+    std::ofstream file(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) {
+        char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        file.write(b, 4);
+    };
+    auto u16 = [&](std::uint16_t v) {
+        char b[2] = {char(v), char(v >> 8)};
+        file.write(b, 2);
+    };
+    auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+    file.write("RIFF", 4);
+    u32(36 + bytes);
+    file.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(static_cast<std::uint32_t>(sampleRate));
+    u32(static_cast<std::uint32_t>(sampleRate * 2));
+    u16(2);
+    u16(16);
+    file.write("data", 4);
+    u32(bytes);
+    for (std::int16_t s : samples) u16(static_cast<std::uint16_t>(s));
+    file.close();
+    if (!file) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Engine
