@@ -28,6 +28,9 @@
 #include "platform/scene.h"
 #include "platform/trace.h"
 #include "platform/ui.h"
+#if defined(TP_HAS_OPENAL)
+#include "backends/openal/openal_output.h"
+#endif
 #if defined(TP_HAS_GL)
 #include "backends/gl/offscreen.h"
 #include "backends/gl/renderer.h"
@@ -260,6 +263,23 @@ int Run(const Options& options) {
         world.Shutdown();
         return kExitContentOrInput;
     }
+    // Sound in the window only (headless runs trace the requests alone), made
+    // now so that no frame waits for it.
+#if defined(TP_HAS_OPENAL)
+    std::unique_ptr<AudioBackend::OpenAlOutput> audio;
+    if (windowed && !options.mute) {
+        std::string why;
+        audio = AudioBackend::OpenAlOutput::Open(why);
+        if (audio)
+            Engine::SetAudioOutput(audio.get());
+        else
+            Platform::Log::Warning("no sound: " + why);
+    }
+    struct AudioRelease {
+        ~AudioRelease() { Engine::SetAudioOutput(nullptr); }
+    } audioRelease;
+#endif
+    Engine::LoadSounds();
     int sceneIndex = 0;
     if (!ResolveScene(options.scene, sceneIndex)) {
         world.Shutdown();
