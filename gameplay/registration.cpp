@@ -11,6 +11,7 @@
 #include "gameplay/DragTutorialDriver.h"
 #include "gameplay/HitFeedback.h"
 #include "gameplay/HitFlash.h"
+#include "gameplay/HitShake.h"
 #include "gameplay/LevelProgressDriver.h"
 #include "gameplay/LevelController.h"
 #include "gameplay/LockCameraX.h"
@@ -66,6 +67,7 @@ void RegisterGameplayKinds() {
     Platform::Register<Scripts::Feedback::LotteryRevealRest>("LotteryRevealRest");
     Platform::Register<Scripts::Feedback::CoinShower>("CoinShower");
     Platform::Register<Scripts::Feedback::Bobbing>("Bobbing");
+    Platform::Register<Scripts::Feedback::HitShake>("HitShake");
 }
 
 }  // namespace Project

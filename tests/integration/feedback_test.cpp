@@ -14,6 +14,7 @@
 #include "platform/mesh_deformation.h"
 #include "platform/preferences.h"
 #include "platform/rendering.h"
+#include "platform/virtual_camera.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "tests/support/ContentSession.h"
@@ -113,6 +114,9 @@ TEST_F(Feedback, PasteGaugeEmptiesWarnsBelowAQuarterAndAHitShowsItsCostAndFlashe
             if (e.value("type", "") == "OnPasteHit") return true;
         return false;
     };
+    auto cameraX = [] { return Platform::Scenes::FindFirstActive<Platform::Camera>()->GetTransform().Position().x; };
+    run.Frames(1);
+    const float steadyX = cameraX();
     ASSERT_TRUE(run.StepUntil(hit, 5 * 60));
     float before = PasteGauge::Share(Bulge());
     EXPECT_TRUE(Shown("Canvas/PasteGauge/Cost"));
@@ -120,10 +124,13 @@ TEST_F(Feedback, PasteGaugeEmptiesWarnsBelowAQuarterAndAHitShowsItsCostAndFlashe
     auto* edge = Platform::Scenes::Find("Canvas/HitFlash/Left")->GetComponent<Platform::Image>();
     float peak = edge->color.a;
     EXPECT_GT(peak, 0.3f);
-    run.Frames(10);
+    float shaken = 0;
+    for (int i = 0; i < 10; ++i, run.Frames(1)) shaken = std::max(shaken, std::fabs(cameraX() - steadyX));
+    EXPECT_GT(shaken, 0.05f) << "the view shakes";
     EXPECT_LT(edge->color.a, peak) << "the flash fades";
     run.Frames(30);
     EXPECT_FALSE(Shown("Canvas/HitFlash/Left")) << "gone within a second";
+    EXPECT_FLOAT_EQ(cameraX(), steadyX) << "and settles";
     run.Frames(20);  // past the second of faster drain
     int cost = static_cast<int>(std::lround(100 * (before - PasteGauge::Share(Bulge()))));
     EXPECT_GT(cost, 0);
