@@ -118,6 +118,16 @@ std::string SceneList() {
     return list.empty() ? "none" : list;
 }
 
+// --check-content: the problems as error lines, or one line saying what was
+// checked when there are none.
+int CheckContent(const std::string& dir) {
+    Engine::CheckCounts counts;
+    if (Engine::CheckContent(dir, GameContentNeeds(), &counts) != 0) return kExitContentOrInput;
+    std::printf("content OK: %zu scenes, %zu samples, %zu prefabs and %zu assets checked in %s\n", counts.scenes,
+                counts.samples, counts.prefabs, counts.assets, dir.c_str());
+    return kExitOk;
+}
+
 // Opens the preferences store in the data folder and points the analytics
 // event log there; false on a usage error. Without a data folder neither is
 // written.
@@ -191,7 +201,7 @@ int Run(const Options& options) {
     }
 
     RegisterAllKinds();
-    if (options.checkContent) return Engine::CheckContent(contentDir) == 0 ? kExitOk : kExitContentOrInput;
+    if (options.checkContent) return CheckContent(contentDir);
     if (!options.renderSounds.empty()) return RenderSounds(contentDir, options.renderSounds);
 
     // Where the frames go: a window, an offscreen picture or nowhere.

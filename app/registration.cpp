@@ -37,3 +37,20 @@ void RegisterAllKinds() {
     Template::RegisterSampleKinds();
 #endif
 }
+
+Engine::ContentNeeds GameContentNeeds() {
+    Engine::ContentNeeds needs;
+    // Boot: the container that wires its components, and the component that
+    // starts the SDKs and moves on to the saved level.
+    needs.boot = {{"MonoDI", "the injection container"},
+                  {"SceneProgression", "what loads the next scene"},
+                  {"FirstScene", "what leaves the boot scene"}};
+    // A level: the container, the controller that runs its phases, and a
+    // canvas for the start button and the finish screens.
+    needs.levels = {{"MonoDI", "the injection container"},
+                    {"LevelController", "what runs the level's phases"},
+                    {"Canvas", "the start and finish screens"}};
+    // Read at boot for the attribution SDK's app token.
+    needs.assets = {{"BrimloPublishingConfig", "BrimloPublishingConfig"}};
+    return needs;
+}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "engine/sound.h"
 #include "engine/world.h"
 #include "platform/log.h"
+#include "platform/registry.h"
 
 namespace Engine {
 
@@ -33,30 +36,88 @@ std::vector<std::string> JsonFilesUnder(const std::string& contentDir, const cha
     return out;
 }
 
+// The names of every kind present in the loaded scene, with their bases.
+std::set<std::string> KindsIn(const World& world) {
+    std::set<std::string> kinds;
+    std::vector<const Platform::GameObject*> stack(world.Roots().begin(), world.Roots().end());
+    while (!stack.empty()) {
+        const Platform::GameObject* o = stack.back();
+        stack.pop_back();
+        for (const auto& c : o->Components())
+            for (const Platform::ClassInfo* cls = c->Class(); cls; cls = cls->base) kinds.insert(cls->name);
+        for (const Platform::GameObject* child : o->Children()) stack.push_back(child);
+    }
+    return kinds;
+}
+
+void Problem(World& world, const std::string& line) {
+    Platform::Log::Error(line);
+    world.CountError();
+}
+
 }  // namespace
 
-int CheckContent(const std::string& contentDir) {
+int CheckContent(const std::string& contentDir, const ContentNeeds& needs, CheckCounts* counts) {
     World world;
     int errors = 0;
     try {
         JsonContent content(contentDir, world);
         content.ReportEachErrorOnce(true);
         world.SetContent(&content);
-        int scenes = static_cast<int>(content.BuildList().size() + content.SampleList().size());
-        for (int i = 0; i < scenes; ++i) content.BuildScene(i);
+        const std::vector<SceneEntry>& levels = content.BuildList();
+        const std::vector<SceneEntry>& samples = content.SampleList();
+        // Each file once, however many entries name it; what it holds is
+        // kept for the needs of every entry.
+        std::map<std::string, std::set<std::string>> built;
+        auto check = [&](std::size_t index, const SceneEntry& entry) -> const std::set<std::string>& {
+            auto known = built.find(entry.path);
+            if (known != built.end()) return known->second;
+            content.BuildScene(static_cast<int>(index));
+            std::set<std::string>& kinds = built[entry.path];
+            kinds = KindsIn(world);
+            // Unloaded before the next, so a long build list costs one scene
+            // at a time.
+            world.Shutdown();
+            content.ReleaseScene(static_cast<int>(index));
+            return kinds;
+        };
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            const std::set<std::string>& kinds = check(i, levels[i]);
+            for (const ContentNeeds::Kind& need : i == 0 ? needs.boot : needs.levels)
+                if (!kinds.count(need.kind))
+                    Problem(world, content.DisplayPath(levels[i].path) + ": " +
+                                       (i == 0 ? "the boot scene" : "a level") + " needs a " + need.kind + " (" +
+                                       need.what + ") and this scene has none");
+        }
+        for (std::size_t i = 0; i < samples.size(); ++i) check(levels.size() + i, samples[i]);
         for (const std::string& file : JsonFilesUnder(contentDir, "resources")) content.LoadAsset(file);
-        for (const std::string& file : JsonFilesUnder(contentDir, "prefabs")) content.BuildPrefab(file, nullptr);
+        for (const ContentNeeds::NamedAsset& need : needs.assets) {
+            Platform::Asset* asset = content.LoadAsset(need.name);
+            const Platform::ClassInfo* kind = Platform::FindClass(need.kind);
+            if (asset && kind && !(asset->Class() && asset->Class()->DerivesFrom(kind)))
+                Problem(world, content.DisplayPath("resources/" + need.name + ".json") + ": the game loads \"" +
+                                   need.name + "\" as a " + need.kind + ", and this is a " +
+                                   (asset->Class() ? asset->Class()->name : std::string("?")));
+        }
+        std::vector<std::string> prefabs = JsonFilesUnder(contentDir, "prefabs");
+        for (const std::string& file : prefabs) {
+            content.BuildPrefab(file, nullptr);
+            world.Shutdown();
+        }
         // Sounds are played by name, so no scene mentions them either; their
         // values are checked as the audio service checks them when it loads.
         for (const std::string& file : JsonFilesUnder(contentDir, "sounds")) {
             auto* sound = dynamic_cast<Sound*>(content.LoadAsset(file));
             if (!sound) continue;
-            for (const std::string& problem : CheckSound(*sound)) {
-                Platform::Log::Error(content.DisplayPath(file) + ": " + problem);
-                world.CountError();
-            }
+            for (const std::string& problem : CheckSound(*sound)) Problem(world, content.DisplayPath(file) + ": " + problem);
         }
         errors = world.ErrorCount();
+        if (counts) {
+            counts->scenes = levels.size();
+            counts->samples = samples.size();
+            counts->prefabs = prefabs.size();
+            counts->assets = content.AssetCount();
+        }
         // The objects go before the assets they point to.
         world.Shutdown();
         world.SetContent(nullptr);

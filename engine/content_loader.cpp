@@ -570,6 +570,17 @@ bool JsonContent::BuildScene(int buildIndex) {
     return guard.Clean();
 }
 
+void JsonContent::ReleaseScene(int buildIndex) {
+    if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= _buildList.size() + _sampleList.size()) return;
+    auto index = static_cast<std::size_t>(buildIndex);
+    const SceneEntry& entry = index < _buildList.size() ? _buildList[index] : _sampleList[index - _buildList.size()];
+    auto doc = _docs.find(entry.path);
+    if (doc == _docs.end()) return;
+    for (auto it = _sources.begin(); it != _sources.end();)
+        it = it->second.doc == doc->second.get() ? _sources.erase(it) : std::next(it);
+    _docs.erase(doc);
+}
+
 Platform::GameObject* JsonContent::BuildPrefab(std::string_view path, Platform::GameObject* parent) {
     CallGuard guard(*this);
     Platform::GameObject* root = nullptr;

@@ -44,6 +44,14 @@ public:
     Platform::GameObject* BuildCopy(const Platform::GameObject& original, Platform::GameObject* parent) override;
     Platform::Asset* LoadAsset(std::string_view nameOrPath) override;
 
+    // The scene's objects are gone (the world unloaded them): forgets where
+    // they came from and the scene's file, which is read again if the scene
+    // is built again. The content check calls this after each scene, so that
+    // parsed scene files do not pile up over a long build list.
+    void ReleaseScene(int buildIndex);
+    // How many asset files have been loaded (or tried).
+    std::size_t AssetCount() const { return _assets.size(); }
+
     // By default an error line repeats in every call that meets it (a replay
     // of a broken scene logs again). The content check wants each distinct
     // line once, however many scenes instance the same broken prefab.

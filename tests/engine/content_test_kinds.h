@@ -1,6 +1,7 @@
 #pragma once
 // Small component and asset kinds for the content loader's tests: one field
 // of every kind a content file can set.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -58,6 +59,15 @@ public:
 
     static inline int awakes = 0;
     void Awake() override { ++awakes; }
+    // How many exist now, were ever made, and existed at once at most.
+    static inline int alive = 0, made = 0, mostAlive = 0;
+    Probe() {
+        ++made;
+        mostAlive = std::max(mostAlive, ++alive);
+    }
+    ~Probe() override { --alive; }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
 
     static void Describe(Platform::ClassBuilder<Probe>& c) {
         c.Field<&Probe::flag>("flag");

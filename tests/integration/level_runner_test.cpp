@@ -101,7 +101,9 @@ protected:
 };
 
 TEST_F(LevelRun, CheckContentAcceptsTheRealContent) {
-    Played r = Play({"--check-content", "--content", TP_CONTENT_DIR});
+    // Not Play: the check's one line of output is text, not a trace event.
+    TestSupport::ProgramResult r =
+        TestSupport::RunRunner({"--check-content", "--content", TP_CONTENT_DIR}, _dir / "stderr.txt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 }
