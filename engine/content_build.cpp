@@ -65,7 +65,12 @@ Platform::GameObject* JsonContent::BuildObject(const Json& spec, Platform::GameO
         return nullptr;
     }
     if (b.objects >= kMaxObjectsPerBuild) {
-        Report(doc.file, pointer, "more than " + std::to_string(kMaxObjectsPerBuild) + " objects in one build");
+        // One line for the whole build, not one per object left out.
+        if (!b.overCap)
+            Report(doc.file, pointer,
+                   "more than " + std::to_string(kMaxObjectsPerBuild) +
+                       " objects in one build; this object and every later one are left out");
+        b.overCap = true;
         return nullptr;
     }
     DepthGuard depth(b.depth);

@@ -71,6 +71,7 @@ struct JsonContent::Build {
     std::vector<std::string> prefabStack;  // for cycle detection
     int depth = 0;
     std::size_t objects = 0;
+    bool overCap = false;  // the object limit was reached and reported
 };
 
 // An object attribute (name, tag, ...) with where it was written: a prefab

@@ -35,6 +35,17 @@ Files WithLevel(const std::string& level, Files more = {}) {
     return more;
 }
 
+// A level whose prefab places `copies` instances of a prefab of `children`
+// objects: copies x (children + 1) objects in all.
+Files Multiplied(int copies, int children) {
+    std::string inner = R"({"root": {"name": "B", "children": [)";
+    for (int i = 0; i < children; ++i) inner += std::string(i ? "," : "") + R"({"name": "c"})";
+    std::string outer = R"({"root": {"name": "A", "children": [)";
+    for (int i = 0; i < copies; ++i) outer += std::string(i ? "," : "") + R"({"prefab": "prefabs/b.json"})";
+    return WithLevel(R"({"objects": [{"prefab": "prefabs/a.json"}]})",
+                     {{"prefabs/a.json", outer + "]}}"}, {"prefabs/b.json", inner + "]}}"}});
+}
+
 std::string ProbeWith(const std::string& fields) {
     return R"({"objects": [{"name": "A", "components": [{"type": "ContentProbe", )" + fields +
            R"(}]}, {"name": "Tube", "children": [{"name": "Body"}]}]})";
@@ -223,6 +234,9 @@ const BadCase kBadCases[] = {
                  R"({"root": {"name": "P", "children": [{"name": "In", "children": [{"name": "Side"}]}]}})"}}),
      Action::BuildLevel, "", "scenes/level.json",
      ": /objects/0/override/In~1Side:ContentProbe: ", "has no component of kind ContentProbe"},
+    // Past the limit, one line for the build rather than one per object.
+    {"TooManyObjects", Multiplied(450, 450), Action::BuildLevel, "", "prefabs/b.json", ": /root/children/",
+     "more than 200000 objects in one build; this object and every later one are left out"},
     {"NestingTooDeep", WithLevel(Deep(150)), Action::BuildLevel, "", "scenes/level.json", ": /objects/0/children/0/",
      "objects are nested deeper than 100"},
     // Refused while parsing: a deep document must not be built whole first.
