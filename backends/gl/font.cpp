@@ -1,18 +1,24 @@
 #include "backends/gl/font.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
+#ifndef TP_FONT_BAKED_ONLY
 #include <stb/stb_truetype.h>
+#endif
 
 namespace GlRender {
 namespace {
 
 // Distance field: the glyph edge at 128, 24 levels per texel, 5 texels of
 // margin so the edge can be softened or outlined at any scale.
+#ifndef TP_FONT_BAKED_ONLY
 constexpr int kPadding = 5;
 constexpr unsigned char kOnEdge = 128;
 constexpr float kDistanceScale = 128.0f / kPadding;
+#endif
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -25,6 +31,28 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
     return ok;
 }
 
+// The baked atlas file: this magic (with the format's version in its last
+// byte but one), then little-endian fields: u16 atlas width, u16 stored
+// rows, u16 first and last code point, f32 bake size, ascent, descent and
+// line gap; per code point u16 x, y, w, h, f32 xoff, yoff, advance, u8
+// present; then the stored rows of the atlas, one byte a texel, each texel
+// as its difference (mod 256) from the prediction left + above - above-left
+// clamped to 0..255: the distance field's smooth slopes become runs of small
+// numbers, which the page's gzip packs to some 70% of the plain texels.
+constexpr char kBakedMagic[8] = {'T', 'P', 'F', 'O', 'N', 'T', 1, '\n'};
+constexpr std::size_t kBakedHeader = 8 + 4 * 2 + 4 * 4;
+constexpr std::size_t kBakedGlyph = 4 * 2 + 3 * 4 + 1;
+
+// The prediction of texel (x, y) from its decoded neighbours.
+unsigned char Predict(const std::uint8_t* atlas, int x, int y) {
+    int left = x > 0 ? atlas[static_cast<std::size_t>(y) * Font::kAtlasWidth + static_cast<std::size_t>(x - 1)] : 0;
+    int up = y > 0 ? atlas[static_cast<std::size_t>(y - 1) * Font::kAtlasWidth + static_cast<std::size_t>(x)] : 0;
+    int corner = x > 0 && y > 0
+                     ? atlas[static_cast<std::size_t>(y - 1) * Font::kAtlasWidth + static_cast<std::size_t>(x - 1)]
+                     : 0;
+    return static_cast<unsigned char>(std::clamp(left + up - corner, 0, 255));
+}
+
 }  // namespace
 
 bool Font::Load(const std::string& path, std::string& error) {
@@ -33,6 +61,13 @@ bool Font::Load(const std::string& path, std::string& error) {
         error = "cannot read the font file \"" + path + "\"";
         return false;
     }
+    if (file.size() >= sizeof kBakedMagic && std::memcmp(file.data(), kBakedMagic, sizeof kBakedMagic) == 0)
+        return LoadBaked(path, file, error);
+#ifdef TP_FONT_BAKED_ONLY
+    // A build that ships its atlas baked leaves the baker (stb_truetype) out.
+    error = "\"" + path + "\" is not a baked font atlas";
+    return false;
+#else
     stbtt_fontinfo info;
     int offset = stbtt_GetFontOffsetForIndex(file.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&info, file.data(), offset)) {
@@ -89,6 +124,113 @@ bool Font::Load(const std::string& path, std::string& error) {
         error = "\"" + path + "\" has no '?' glyph";
         return false;
     }
+    _atlas = std::move(atlas);
+    return true;
+#endif
+}
+
+namespace {
+
+void PutU16(std::vector<unsigned char>& out, unsigned value) {
+    out.push_back(static_cast<unsigned char>(value & 0xFF));
+    out.push_back(static_cast<unsigned char>((value >> 8) & 0xFF));
+}
+
+void PutF32(std::vector<unsigned char>& out, float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>((bits >> (8 * i)) & 0xFF));
+}
+
+unsigned GetU16(const unsigned char* p) { return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8; }
+
+float GetF32(const unsigned char* p) {
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+bool Font::Save(const std::string& path, std::string& error) const {
+    if (!Loaded()) {
+        error = "no font to write to \"" + path + "\"";
+        return false;
+    }
+    int rows = 0;
+    for (const Glyph& g : _glyphs)
+        if (g.present) rows = std::max(rows, g.y + g.h + 1);
+    std::vector<unsigned char> out(kBakedMagic, kBakedMagic + sizeof kBakedMagic);
+    PutU16(out, kAtlasWidth);
+    PutU16(out, static_cast<unsigned>(rows));
+    PutU16(out, kFirst);
+    PutU16(out, kLast);
+    for (float f : {kBakeSize, _ascent, _descent, _lineGap}) PutF32(out, f);
+    for (const Glyph& g : _glyphs) {
+        for (unsigned v : {g.x, g.y, g.w, g.h}) PutU16(out, v);
+        for (float f : {g.xoff, g.yoff, g.advance}) PutF32(out, f);
+        out.push_back(g.present ? 1 : 0);
+    }
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < kAtlasWidth; ++x)
+            out.push_back(static_cast<unsigned char>(
+                _atlas[static_cast<std::size_t>(y) * kAtlasWidth + static_cast<std::size_t>(x)] - Predict(_atlas.data(), x, y)));
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    if (f) ok = std::fclose(f) == 0 && ok;
+    if (!ok) error = "cannot write the font atlas \"" + path + "\"";
+    return ok;
+}
+
+bool Font::LoadBaked(const std::string& path, const std::vector<unsigned char>& file, std::string& error) {
+    auto bad = [&](const std::string& what) {
+        error = "the font atlas \"" + path + "\" " + what;
+        return false;
+    };
+    constexpr std::size_t kGlyphs = kLast - kFirst + 1;
+    if (file.size() < kBakedHeader + kGlyphs * kBakedGlyph) return bad("is cut short");
+    const unsigned char* p = file.data() + sizeof kBakedMagic;
+    unsigned width = GetU16(p), rows = GetU16(p + 2), first = GetU16(p + 4), last = GetU16(p + 6);
+    float bakeSize = GetF32(p + 8);
+    // The renderer scales by kBakeSize and samples a kAtlasWidth-wide texture:
+    // an atlas baked for other numbers would draw wrong, so it is refused.
+    if (width != kAtlasWidth || rows > kAtlasHeight || first != kFirst || last != kLast || bakeSize != kBakeSize)
+        return bad("was baked for another renderer (atlas " + std::to_string(width) + " wide, code points " +
+                   std::to_string(first) + " to " + std::to_string(last) + "); bake it again");
+    if (file.size() != kBakedHeader + kGlyphs * kBakedGlyph + static_cast<std::size_t>(rows) * width)
+        return bad("has " + std::to_string(file.size()) + " bytes, not the size its header gives");
+    Glyph glyphs[kGlyphs];
+    const unsigned char* g = file.data() + kBakedHeader;
+    for (std::size_t i = 0; i < kGlyphs; ++i, g += kBakedGlyph) {
+        Glyph& glyph = glyphs[i];
+        glyph.x = static_cast<std::uint16_t>(GetU16(g));
+        glyph.y = static_cast<std::uint16_t>(GetU16(g + 2));
+        glyph.w = static_cast<std::uint16_t>(GetU16(g + 4));
+        glyph.h = static_cast<std::uint16_t>(GetU16(g + 6));
+        glyph.xoff = GetF32(g + 8);
+        glyph.yoff = GetF32(g + 12);
+        glyph.advance = GetF32(g + 16);
+        glyph.present = g[20] != 0;
+        if (glyph.present && (glyph.x + glyph.w > kAtlasWidth || glyph.y + glyph.h > static_cast<int>(rows)))
+        {
+            char name[16];
+            std::snprintf(name, sizeof name, "U+%04zX", kFirst + i);
+            return bad(std::string("places the glyph of ") + name + " outside the atlas");
+        }
+    }
+    if (!glyphs['?' - kFirst].present) return bad("has no '?' glyph");
+    std::vector<std::uint8_t> atlas(static_cast<std::size_t>(kAtlasWidth) * kAtlasHeight, 0);
+    for (int y = 0; y < static_cast<int>(rows); ++y)
+        for (int x = 0; x < kAtlasWidth; ++x, ++g) {
+            std::size_t at = static_cast<std::size_t>(y) * kAtlasWidth + static_cast<std::size_t>(x);
+            atlas[at] = static_cast<std::uint8_t>(*g + Predict(atlas.data(), x, y));
+        }
+    std::copy(std::begin(glyphs), std::end(glyphs), std::begin(_glyphs));
+    _ascent = GetF32(p + 12);
+    _descent = GetF32(p + 16);
+    _lineGap = GetF32(p + 20);
     _atlas = std::move(atlas);
     return true;
 }

@@ -28,9 +28,14 @@ public:
     // Pixel height of the em at which glyphs are baked.
     static constexpr float kBakeSize = 44.0f;
 
-    // Reads a TrueType file and bakes the atlas; false with a message naming
-    // the file when it cannot be read or is not a usable font.
+    // Reads a TrueType file and bakes the atlas, or reads an atlas baked
+    // before (a file Save wrote, told apart by its first bytes); false with a
+    // message naming the file when it cannot be read or is not usable.
     bool Load(const std::string& path, std::string& error);
+    // Writes the baked atlas, glyphs and metrics, so that a later Load skips
+    // the baking (a tenth of a second natively, more in a browser). The
+    // stored atlas ends at its last used row.
+    bool Save(const std::string& path, std::string& error) const;
     bool Loaded() const { return !_atlas.empty(); }
 
     const std::vector<std::uint8_t>& Atlas() const { return _atlas; }
@@ -44,6 +49,8 @@ public:
     float LineWidth(std::string_view utf8) const;
 
 private:
+    bool LoadBaked(const std::string& path, const std::vector<unsigned char>& file, std::string& error);
+
     std::vector<std::uint8_t> _atlas;
     Glyph _glyphs[kLast - kFirst + 1];
     float _ascent = 0, _descent = 0, _lineGap = 0;

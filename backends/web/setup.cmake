@@ -10,6 +10,11 @@ set(TP_BUILD_BENCH OFF)
 set(TP_BUILD_FUZZ OFF)
 set(TP_BUILD_GL OFF)
 
+# The page keeps -O3 (build.sh: Release). Smaller settings were measured
+# with web_frame_bench (README, browser figures): -Oz with link-time
+# optimisation cut the gzipped WebAssembly from 291 to 229 KB but made the
+# game's frames five times slower, -Os about as slow, -O2 three times.
+
 # The engine reports a missing reference by throwing, and the frame loop
 # catches it per hook; emscripten turns exceptions off unless asked.
 add_compile_options(-fexceptions)

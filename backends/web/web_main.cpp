@@ -21,6 +21,7 @@
 #include "backends/gl/gl_functions.h"
 #include "backends/gl/renderer.h"
 #include "backends/headless/runner.h"
+#include "backends/web/web_gl.h"
 #include "backends/web/web_input.h"
 #include "backends/web/web_services.h"
 #include "backends/web/web_storage.h"
@@ -37,7 +38,8 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 constexpr const char* kContentDir = "/content";
-constexpr const char* kFontPath = "/fonts/DejaVuSans-Bold.ttf";
+// The atlas baked at build time (font_bake), not the TrueType file.
+constexpr const char* kFontPath = "/fonts/DejaVuSans-Bold.font";
 constexpr const char* kDataDir = "/data";
 constexpr const char* kPrefsFile = "/data/prefs.json";
 constexpr const char* kPrefsKey = "toothpaste/prefs.json";
@@ -85,7 +87,7 @@ EM_JS(void, tp_web_install_queries, (const char* selector), {
     };
 });
 
-void* GlLoader(const char* name) { return emscripten_webgl_get_proc_address(name); }
+void* GlLoader(const char* name) { return WebBackend::GlFunction(name); }
 
 struct App {
     Headless::Runner runner;
