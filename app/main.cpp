@@ -18,6 +18,7 @@
 #include "engine/audio.h"
 #include "engine/content_check.h"
 #include "engine/content_loader.h"
+#include "engine/host.h"
 #include "engine/log.h"
 #include "engine/preferences.h"
 #include "engine/social_sdk.h"
@@ -66,16 +67,6 @@ void InstallTrace() {
             w.Field("text", text);
         });
     });
-}
-
-// Where a tap-on of the input script lands: the centre of the element's
-// rectangle on the screen.
-std::optional<Platform::Vector2> ElementCentre(std::string_view path) {
-    Platform::GameObject* object = Platform::Scenes::Find(path);
-    if (!object || !object->ActiveInHierarchy()) return std::nullopt;
-    auto* rect = object->GetComponent<Platform::RectTransform>();
-    if (!rect) return std::nullopt;
-    return rect->ScreenRectangle().Center();
 }
 
 // The scenes that --scene may name: the build list, then the framework's
@@ -185,6 +176,32 @@ int RenderSounds(const std::string& contentDir, const std::string& outDir) {
     return failed > 0 || world.ErrorCount() > 0 ? kExitContentOrInput : kExitOk;
 }
 
+// The runner as a host: storage in the data folder, frames drawn in the
+// window when there is one.
+class RunnerHost final : public Engine::Host {
+public:
+    explicit RunnerHost(const Options& options) : _options(options) {}
+    bool OpenStorage(std::string& error) override {
+        _storageFailed = !OpenPreferences(_options, error);
+        return !_storageFailed;
+    }
+    // A data folder that cannot be made is a usage error, not the content's.
+    bool StorageFailed() const { return _storageFailed; }
+#if defined(TP_HAS_GL)
+    void SetWindow(GlBackend::Window* window) { _window = window; }
+    void Present(Engine::World& world, int width, int height) override {
+        if (_window) _window->Present(world, width, height);
+    }
+#endif
+
+private:
+    const Options& _options;
+    bool _storageFailed = false;
+#if defined(TP_HAS_GL)
+    GlBackend::Window* _window = nullptr;
+#endif
+};
+
 int Run(const Options& options) {
     std::vector<std::string> tried;
     std::string contentDir = options.contentDir.empty() ? AppPaths::DefaultContentDir(tried) : options.contentDir;
@@ -200,9 +217,11 @@ int Run(const Options& options) {
         return kExitContentOrInput;
     }
 
-    RegisterAllKinds();
-    if (options.checkContent) return CheckContent(contentDir);
-    if (!options.renderSounds.empty()) return RenderSounds(contentDir, options.renderSounds);
+    if (options.checkContent || !options.renderSounds.empty()) {
+        RegisterAllKinds();
+        if (options.checkContent) return CheckContent(contentDir);
+        return RenderSounds(contentDir, options.renderSounds);
+    }
 
     // Where the frames go: a window, an offscreen picture or nowhere.
 #if defined(TP_HAS_GL)
@@ -242,12 +261,6 @@ int Run(const Options& options) {
         if (!script.Ok()) return kExitContentOrInput;
     }
 
-    std::string error;
-    if (!OpenPreferences(options, error)) return UsageError(error);
-
-    std::uint64_t seed = options.seed ? *options.seed : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
-    Platform::Random::Seed(seed);
-
     int levels = options.levels.value_or(1);
     long frames = kDefaultFrames;
     if (options.frames) {
@@ -263,16 +276,21 @@ int Run(const Options& options) {
         if (needed > static_cast<double>(frames)) frames = static_cast<long>(needed < kMostFrames ? needed : kMostFrames);
     }
 
-    Headless::Runner runner;
-    runner.SetScreenSize(options.screenWidth, options.screenHeight);
-    Engine::World& world = runner.GetWorld();
-    Engine::JsonContent content(contentDir, world);
-    world.SetContent(&content);
-    if (content.BuildList().empty() || world.ErrorCount() > 0) {
-        PrintError("the content in \"" + contentDir + "\" has no usable build list");
-        world.Shutdown();
+    RunnerHost host(options);
+    Engine::Session session(host);
+    session.SetSurface(options.screenWidth, options.screenHeight);
+    Engine::World& world = session.GetWorld();
+    Engine::StartOptions start;
+    start.contentDir = contentDir;
+    start.registerKinds = RegisterAllKinds;
+    start.seed = options.seed;
+    std::string error;
+    if (!session.Start(start, error)) {
+        if (host.StorageFailed()) return UsageError(error);
+        PrintError(error);
         return kExitContentOrInput;
     }
+    std::uint64_t seed = session.Seed();
     // Sound in the window only (headless runs trace the requests alone), made
     // now so that no frame waits for it.
 #if defined(TP_HAS_OPENAL)
@@ -291,13 +309,15 @@ int Run(const Options& options) {
 #endif
     Engine::LoadSounds();
     int sceneIndex = 0;
-    if (!ResolveScene(options.scene, sceneIndex)) {
-        world.Shutdown();
+    if (!ResolveScene(options.scene, sceneIndex))
         return UsageError("no scene \"" + options.scene + "\" in the build list (scenes: " + SceneList() + ")");
-    }
-    runner.SetScript(std::move(script), ElementCentre);
+
+    // The script's points are pixels of the run's screen, as a device reports
+    // them; they reach the game in its reference pixels like any pointer.
+    Headless::ScriptPlayer player(std::move(script), Engine::ElementCentre, [&session](Platform::Vector2 p) {
+        return session.Screen().ToGame(p.x, p.y);
+    });
     std::optional<Autoplay> bot;
-    Headless::Runner::InputSource botInput;
     if (options.autoplay) {
         bool readable = !options.trace;
         bot.emplace(levels, [readable](const Autoplay::LevelResult& r) {
@@ -306,9 +326,17 @@ int Run(const Options& options) {
             std::printf("level %d (%s): %s, cleaned %d/%d, payout %d, balance %d\n", r.level, name.c_str(),
                         r.win ? "win" : "loss", r.cleaned, r.dirty, r.payout, r.balance);
         });
-        botInput = [&bot](Engine::InputEvents& input) { bot->BeforeFrame(input); };
-        runner.SetInputSource(botInput);
     }
+    session.SetStepInput([&](Engine::InputEvents& input) {
+        player.Apply(static_cast<double>(session.Steps()) * Engine::kStepSeconds, input);
+        if (bot) bot->BeforeFrame(input);
+    });
+    // A scene that failed to build ends the run: what follows would only
+    // repeat the error.
+    session.SetStepCheck([&] { return world.ErrorCount() == 0 && !(bot && bot->Done()); });
+    session.SetStepLimit(frames);
+    // A run that plays itself goes on when the window is back, untouched.
+    session.SetTapToContinue(player.Empty() && !bot);
 
     Platform::Trace::Emit("run", [&](Platform::Trace::Writer& w) {
         w.Field("seed", std::to_string(seed));
@@ -318,51 +346,35 @@ int Run(const Options& options) {
         w.Field("height", options.screenHeight);
     });
 
-    Headless::Runner::Callbacks callbacks;
-    callbacks.init = [&](Headless::Runner& r) {
-        r.GetWorld().RequestLoad(sceneIndex);
-        return true;
-    };
-    // A scene that failed to build ends the run: what follows would only
-    // repeat the error.
-    callbacks.frame = [&bot](Headless::Runner& r) {
-        return r.GetWorld().ErrorCount() == 0 && !(bot && bot->Done());
-    };
-    // The content owns what the world's objects point to: unload first.
-    callbacks.shutdown = [](Headless::Runner& r) { r.GetWorld().Shutdown(); };
+    world.RequestLoad(sceneIndex);
     bool shotFailed = false;
 #if defined(TP_HAS_GL)
+    if (window) {
+        host.SetWindow(window.get());
+        window->Run(session);
+    } else {
+        while (session.Running()) session.Advance(1);
+    }
     if (shotRenderer) {
         // The last frame is drawn before the scene goes.
-        callbacks.shutdown = [&](Headless::Runner& r) {
-            std::vector<std::uint8_t> pixels;
-            std::string why;
-            shotRenderer->Render(r.GetWorld(), options.screenWidth, options.screenHeight);
-            shotRenderer->ReadPixels(pixels);
-            if (!GlBackend::WritePng(options.screenshot, options.screenWidth, options.screenHeight, pixels, why)) {
-                PrintError(why);
-                shotFailed = true;
-            }
-            r.GetWorld().Shutdown();
-            shotRenderer->Release();
-        };
-    }
-    long ran = 0;
-    if (window) {
-        GlBackend::Window::Loop loop;
-        loop.maxFrames = frames;
-        // A script replays as it does headless: at the fixed frame time.
-        loop.fixedClock = !runner.ScriptFinished();
-        loop.extra = botInput;
-        ran = window->Run(runner, callbacks, loop);
-    } else {
-        ran = runner.Run(callbacks, frames);
+        std::vector<std::uint8_t> pixels;
+        std::string why;
+        shotRenderer->Render(world, options.screenWidth, options.screenHeight);
+        shotRenderer->ReadPixels(pixels);
+        if (!GlBackend::WritePng(options.screenshot, options.screenWidth, options.screenHeight, pixels, why)) {
+            PrintError(why);
+            shotFailed = true;
+        }
+        session.Shutdown();
+        shotRenderer->Release();
     }
 #else
-    long ran = runner.Run(callbacks, frames);
+    while (session.Running()) session.Advance(1);
 #endif
+    session.Shutdown();
+    long ran = session.Steps();
 
-    int status = world.ErrorCount() > 0 || runner.InputErrorCount() > 0 || shotFailed ? kExitContentOrInput : kExitOk;
+    int status = world.ErrorCount() > 0 || player.InputErrorCount() > 0 || shotFailed ? kExitContentOrInput : kExitOk;
     if (bot && bot->LevelsReported() < levels) {
         std::string why = bot->Stuck().empty() ? "the frame limit was reached" : bot->Stuck();
         PrintError("autoplay: " + std::to_string(bot->LevelsReported()) + " of " + std::to_string(levels) +
@@ -372,7 +384,7 @@ int Run(const Options& options) {
     Platform::Trace::Emit("end", [&](Platform::Trace::Writer& w) {
         w.Field("frames", static_cast<std::int64_t>(ran));
         w.Field("contentErrors", world.ErrorCount());
-        w.Field("inputErrors", runner.InputErrorCount());
+        w.Field("inputErrors", player.InputErrorCount());
         w.Field("exit", status);
     });
     return status;

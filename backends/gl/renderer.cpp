@@ -489,7 +489,11 @@ void Renderer::Render(const Engine::World& world, int width, int height) {
     gl.Enable(GL_BLEND);
     for (const UiItem& item : _ui) AddUi(item);
     AddLabels();
-    glm::mat4 screen = glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -1.0f, 1.0f);
+    // The user interface is laid out in the game's screen pixels (the
+    // reference screen of engine/host.h), which span the whole framebuffer.
+    float screenWidth = world.ScreenWidth() > 0 ? static_cast<float>(world.ScreenWidth()) : static_cast<float>(width);
+    float screenHeight = world.ScreenHeight() > 0 ? static_cast<float>(world.ScreenHeight()) : static_cast<float>(height);
+    glm::mat4 screen = glm::ortho(0.0f, screenWidth, 0.0f, screenHeight, -1.0f, 1.0f);
     Flush(screen);
     gl.Disable(GL_BLEND);
 

@@ -64,7 +64,9 @@ public:
     void Release();
 
     // Draws the current scene of the world into the frame buffer, sized
-    // width x height pixels (the world's screen size).
+    // width x height real pixels. The user interface counts the world's
+    // screen pixels (the game's reference screen), stretched over the whole
+    // frame buffer; a world screen of the same shape keeps it undistorted.
     void Render(const Engine::World& world, int width, int height);
     // Copies the last frame into the bound context's default framebuffer.
     void Present(int windowWidth, int windowHeight);

@@ -53,20 +53,6 @@ bool Set(const char* name) {
 
 }  // namespace
 
-struct Window::Event {
-    enum Kind : std::uint8_t { Down, Move, Up, KeyDown, KeyUp } kind;
-    Platform::Vector2 point;
-    Platform::Key key;
-};
-
-// Events since the last frame, in order; the storage is reused.
-struct Window::Queue {
-    std::vector<Event> events;
-    std::size_t next = 0;
-};
-
-Window::Window() : _queue(std::make_unique<Queue>()) { _queue->events.reserve(256); }
-
 std::string Window::Unavailable() {
     if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
     return {};
@@ -91,7 +77,7 @@ std::unique_ptr<Window> Window::Open(int width, int height, const std::string& t
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
-    std::unique_ptr<Window> window(new Window);
+    std::unique_ptr<Window> window(new Window());
     window->_window = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
     if (!window->_window) {
         error = "cannot open an OpenGL ES 3.0 window: " + LastGlfwError();
@@ -113,6 +99,8 @@ std::unique_ptr<Window> Window::Open(int width, int height, const std::string& t
     glfwSetMouseButtonCallback(window->_window, OnMouseButton);
     glfwSetCursorPosCallback(window->_window, OnCursor);
     glfwSetKeyCallback(window->_window, OnKey);
+    glfwSetWindowFocusCallback(window->_window, OnFocus);
+    glfwSetWindowIconifyCallback(window->_window, OnIconify);
     return window;
 }
 
@@ -125,32 +113,34 @@ Window::~Window() {
     glfwTerminate();
 }
 
-// Cursor positions count in window units from the top-left; the game's
-// pointer counts framebuffer pixels from the bottom-left.
-Platform::Vector2 Window::ToPlatform(double x, double y) const {
+// Cursor positions count in window units from the top-left; the session
+// takes framebuffer pixels from the top-left.
+void Window::ToPixels(double& x, double& y) const {
     int ww = 1, wh = 1, fw = 1, fh = 1;
     glfwGetWindowSize(_window, &ww, &wh);
     glfwGetFramebufferSize(_window, &fw, &fh);
-    double sx = ww > 0 ? static_cast<double>(fw) / ww : 1.0, sy = wh > 0 ? static_cast<double>(fh) / wh : 1.0;
-    return {static_cast<float>(x * sx), static_cast<float>(fh - y * sy)};
+    if (ww > 0) x *= static_cast<double>(fw) / ww;
+    if (wh > 0) y *= static_cast<double>(fh) / wh;
 }
 
 void Window::OnMouseButton(GLFWwindow* w, int button, int action, int mods) {
     if (button != GLFW_MOUSE_BUTTON_LEFT || (action != GLFW_PRESS && action != GLFW_RELEASE)) return;
     auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w));
+    if (!self->_session) return;
     double x, y;
     glfwGetCursorPos(w, &x, &y);
-    self->_queue->events.push_back({action == GLFW_PRESS ? Event::Down : Event::Up, self->ToPlatform(x, y), {}});
+    self->ToPixels(x, y);
+    if (action == GLFW_PRESS)
+        self->_session->PointerDown(static_cast<float>(x), static_cast<float>(y));
+    else
+        self->_session->PointerUp(static_cast<float>(x), static_cast<float>(y));
 }
 
 void Window::OnCursor(GLFWwindow* w, double x, double y) {
     auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w));
-    auto& events = self->_queue->events;
-    // Several moves in a row need only the last.
-    if (events.size() > self->_queue->next && events.back().kind == Event::Move)
-        events.back().point = self->ToPlatform(x, y);
-    else
-        events.push_back({Event::Move, self->ToPlatform(x, y), {}});
+    if (!self->_session) return;
+    self->ToPixels(x, y);
+    self->_session->PointerMove(static_cast<float>(x), static_cast<float>(y));
 }
 
 void Window::OnKey(GLFWwindow* w, int key, int scancode, int action, int mods) {
@@ -161,88 +151,53 @@ void Window::OnKey(GLFWwindow* w, int key, int scancode, int action, int mods) {
         return;
     }
     Platform::Key k = KeyOf(key);
-    if (k == Platform::Key::None) return;
-    self->_queue->events.push_back({action == GLFW_PRESS ? Event::KeyDown : Event::KeyUp, {}, k});
+    if (k == Platform::Key::None || !self->_session) return;
+    self->_session->Key(k, action == GLFW_PRESS);
 }
 
-// As the script does: a press and a release never land in the same frame,
-// so the game sees both; what cannot go now waits for the next frame.
-void Window::ApplyEvents(Engine::InputEvents& input) {
-    Queue& q = *_queue;
-    for (; q.next < q.events.size(); ++q.next) {
-        const Event& e = q.events[q.next];
-        auto key = static_cast<std::size_t>(e.key);
-        if (e.kind == Event::Down) {
-            if (input.pointerWentUp) break;
-            input.pointer = e.point;
-            input.pointerHeld = true;
-            input.pointerWentDown = true;
-        } else if (e.kind == Event::Up) {
-            if (input.pointerWentDown) break;
-            input.pointer = e.point;
-            input.pointerHeld = false;
-            input.pointerWentUp = true;
-        } else if (e.kind == Event::Move) {
-            input.pointer = e.point;
-        } else if (e.kind == Event::KeyDown) {
-            if (input.keysWentUp[key]) break;
-            input.keys[key] = true;
-            input.keysWentDown[key] = true;
-        } else {
-            if (input.keysWentDown[key]) break;
-            input.keys[key] = false;
-            input.keysWentUp[key] = true;
-        }
-    }
-    if (q.next == q.events.size()) {
-        q.events.clear();
-        q.next = 0;
-    }
+// Another window in front, or the window minimised: the game pauses until
+// the player is back and taps.
+void Window::OnFocus(GLFWwindow* w, int focused) {
+    auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w));
+    if (!self->_session) return;
+    if (focused)
+        self->_session->Return();
+    else
+        self->_session->Leave();
 }
 
-long Window::Run(Headless::Runner& runner, const Headless::Runner::Callbacks& callbacks, const Loop& loop) {
+void Window::OnIconify(GLFWwindow* w, int iconified) { OnFocus(w, !iconified); }
+
+void Window::Present(Engine::World& world, int width, int height) {
+    _renderer.Render(world, width, height);
+    _renderer.Present(width, height);
+}
+
+void Window::Run(Engine::Session& session) {
     using Clock = std::chrono::steady_clock;
-    runner.SetInputSource([this, extra = loop.extra](Engine::InputEvents& input) {
-        ApplyEvents(input);
-        if (extra) extra(input);
-    });
+    _session = &session;
     int width = 0, height = 0;
-    glfwGetFramebufferSize(_window, &width, &height);
-    runner.SetScreenSize(std::max(width, 1), std::max(height, 1));
-    bool go = !callbacks.init || callbacks.init(runner);
-    long frames = 0;
-    Clock::time_point last = Clock::now();
-    float frameTime = runner.FrameTime();
-    while (go && !glfwWindowShouldClose(_window) && (loop.maxFrames < 0 || frames < loop.maxFrames)) {
+    Clock::time_point start = Clock::now();
+    while (session.Running() && !glfwWindowShouldClose(_window)) {
         glfwPollEvents();
         glfwGetFramebufferSize(_window, &width, &height);
         if (width <= 0 || height <= 0) {
-            // Minimised: nothing to draw and no time passes for the game.
+            // Minimised: nothing to draw, and the session is paused.
             glfwWaitEventsTimeout(0.1);
-            last = Clock::now();
             continue;
         }
-        runner.SetScreenSize(width, height);
+        session.SetSurface(width, height);
         Clock::time_point now = Clock::now();
-        float real = std::chrono::duration<float>(now - last).count();
-        last = now;
-        if (!loop.fixedClock) runner.SetFrameTime(std::clamp(frames == 0 ? frameTime : real, 1e-4f, kLongestFrame));
-        runner.Step();
-        ++frames;
-        if (callbacks.frame && !callbacks.frame(runner)) go = false;
-        _renderer.Render(runner.GetWorld(), width, height);
-        _renderer.Present(width, height);
+        session.Frame(std::chrono::duration<double>(now - start).count());
         glfwSwapBuffers(_window);
         // Swapping may not wait for the screen (a virtual display never
         // does): hold the frame rate to the game's target, else 60.
-        int target = runner.GetWorld().TargetFrameRate();
+        int target = session.GetWorld().TargetFrameRate();
         auto period = std::chrono::duration<double>(1.0 / (target > 0 ? target : 60));
         auto deadline = now + std::chrono::duration_cast<Clock::duration>(period);
         if (Clock::now() < deadline) std::this_thread::sleep_until(deadline);
     }
-    if (callbacks.shutdown) callbacks.shutdown(runner);
-    runner.SetInputSource({});
-    return frames;
+    _session = nullptr;
 }
 
 }  // namespace GlBackend

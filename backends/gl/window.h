@@ -1,20 +1,21 @@
 #pragma once
-// The desktop window: GLFW with an OpenGL ES 3.0 context. It drives the same
-// frame loop as the headless runner (Headless::Runner::Step), with the real
-// frame time clamped to kLongestFrame, the mouse as the primary pointer and
-// the keyboard as Platform::Key input, and draws every frame through the
-// shared renderer.
+// The desktop window: GLFW with an OpenGL ES 3.0 context, a host of the
+// game's Session (engine/host.h). It feeds the session the real frame clock,
+// the mouse as the primary pointer, the keyboard as Platform::Key input, its
+// framebuffer size, and leaving and coming back (minimised or unfocused);
+// the session steps the game at its fixed step and the window draws every
+// displayed frame through the shared renderer.
 //
-// Supports: window resizes (the screen size and the user-interface layout
-// follow the framebuffer), high-density screens (pointer positions are
-// framebuffer pixels), a frame-rate cap (the game's target frame rate, else
-// 60), scripted input and a bot on top of the mouse.
+// Supports: window resizes (the game's screen follows the framebuffer's
+// shape), high-density screens (pointer positions are framebuffer pixels
+// before the session scales them), a frame-rate cap (the game's target frame
+// rate, else 60), pausing when minimised or unfocused.
 // Does not support: touch, more than one pointer, text entry, full screen.
 #include <memory>
 #include <string>
 
 #include "backends/gl/renderer.h"
-#include "backends/headless/runner.h"
+#include "engine/host.h"
 
 struct GLFWwindow;
 
@@ -22,20 +23,6 @@ namespace GlBackend {
 
 class Window {
 public:
-    // Longest frame time handed to the game, so a stall does not make the
-    // tube jump.
-    static constexpr float kLongestFrame = 1.0f / 20.0f;
-
-    struct Loop {
-        // Frames stop after this many (negative: until the window closes).
-        long maxFrames = -1;
-        // Step the fixed frame time of the runner instead of the real one,
-        // so a scripted run replays as it does headless.
-        bool fixedClock = false;
-        // Input of the run's own (a bot), applied after the mouse and keys.
-        Headless::Runner::InputSource extra;
-    };
-
     // Why no window can be opened here (no display named in the
     // environment), or empty when one may be.
     static std::string Unavailable();
@@ -46,25 +33,27 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Runs init, then frames until the window closes, a callback says stop
-    // or maxFrames have run, then shutdown. Returns the frames run.
-    long Run(Headless::Runner& runner, const Headless::Runner::Callbacks& callbacks, const Loop& loop);
+    // Displays frames of the session until the window closes or the session
+    // stops running. The host's Present should call Present below.
+    void Run(Engine::Session& session);
+    // Draws the world into the window's framebuffer (width x height pixels).
+    void Present(Engine::World& world, int width, int height);
 
     GlRender::Renderer& GetRenderer() { return _renderer; }
 
 private:
-    struct Event;
-    struct Queue;
-    Window();
-    void ApplyEvents(Engine::InputEvents& input);
+    Window() = default;
     static void OnMouseButton(GLFWwindow* w, int button, int action, int mods);
     static void OnCursor(GLFWwindow* w, double x, double y);
     static void OnKey(GLFWwindow* w, int key, int scancode, int action, int mods);
-    Platform::Vector2 ToPlatform(double x, double y) const;
+    static void OnFocus(GLFWwindow* w, int focused);
+    static void OnIconify(GLFWwindow* w, int iconified);
+    // Cursor position (window units) to framebuffer pixels from the top-left.
+    void ToPixels(double& x, double& y) const;
 
     GLFWwindow* _window = nullptr;
     GlRender::Renderer _renderer;
-    std::unique_ptr<Queue> _queue;
+    Engine::Session* _session = nullptr;
 };
 
 }  // namespace GlBackend

@@ -19,10 +19,9 @@ void Runner::SetFrameTime(float seconds) {
 }
 
 void Runner::SetScript(InputScript script, Resolver resolver) {
-    _script = std::move(script);
-    _resolver = std::move(resolver);
-    _nextEvent = 0;
-    _releaseTap = false;
+    _player = ScriptPlayer(std::move(script), std::move(resolver), [this](Platform::Vector2 p) {
+        return Platform::Vector2{p.x, static_cast<float>(_world.ScreenHeight()) - p.y};
+    });
 }
 
 long Runner::Run(const Callbacks& callbacks, long maxFrames) {
@@ -36,39 +35,43 @@ long Runner::Run(const Callbacks& callbacks, long maxFrames) {
     return _frames - start;
 }
 
-Platform::Vector2 Runner::ToPlatform(Platform::Vector2 p) const {
-    return {p.x, static_cast<float>(_world.ScreenHeight()) - p.y};
+ScriptPlayer::ScriptPlayer(InputScript script, Resolver resolver, Mapping mapping)
+    : _script(std::move(script)), _resolver(std::move(resolver)), _mapping(std::move(mapping)) {}
+
+Platform::Vector2 ScriptPlayer::ToPlatform(Platform::Vector2 p) const {
+    if (_mapping) return _mapping(p);
+    return {p.x, static_cast<float>(Engine::World::Current().ScreenHeight()) - p.y};
 }
 
-bool Runner::Apply(const ScriptEvent& event) {
+bool ScriptPlayer::Apply(const ScriptEvent& event, Engine::InputEvents& input) {
     auto key = static_cast<std::size_t>(event.key);
     switch (event.action) {
         case ScriptAction::Down:
-            if (_input.pointerWentUp) return false;
-            _input.pointer = ToPlatform(event.point);
-            _input.pointerHeld = true;
-            _input.pointerWentDown = true;
+            if (input.pointerWentUp) return false;
+            input.pointer = ToPlatform(event.point);
+            input.pointerHeld = true;
+            input.pointerWentDown = true;
             return true;
         case ScriptAction::Move:
-            _input.pointer = ToPlatform(event.point);
+            input.pointer = ToPlatform(event.point);
             return true;
         case ScriptAction::Up:
-            if (_input.pointerWentDown) return false;
-            _input.pointerHeld = false;
-            _input.pointerWentUp = true;
+            if (input.pointerWentDown) return false;
+            input.pointerHeld = false;
+            input.pointerWentUp = true;
             return true;
         case ScriptAction::KeyDown:
-            if (_input.keysWentUp[key]) return false;
-            _input.keys[key] = true;
-            _input.keysWentDown[key] = true;
+            if (input.keysWentUp[key]) return false;
+            input.keys[key] = true;
+            input.keysWentDown[key] = true;
             return true;
         case ScriptAction::KeyUp:
-            if (_input.keysWentDown[key]) return false;
-            _input.keys[key] = false;
-            _input.keysWentUp[key] = true;
+            if (input.keysWentDown[key]) return false;
+            input.keys[key] = false;
+            input.keysWentUp[key] = true;
             return true;
         case ScriptAction::TapOn: {
-            if (_input.pointerWentDown || _input.pointerWentUp) return false;
+            if (input.pointerWentDown || input.pointerWentUp) return false;
             std::optional<Platform::Vector2> point;
             if (_resolver) point = _resolver(event.path);
             if (!point) {
@@ -78,14 +81,28 @@ bool Runner::Apply(const ScriptEvent& event) {
                                      (_resolver ? "" : " (nothing can resolve element paths in this run)"));
                 return true;
             }
-            _input.pointer = *point;
-            _input.pointerHeld = true;
-            _input.pointerWentDown = true;
+            input.pointer = *point;
+            input.pointerHeld = true;
+            input.pointerWentDown = true;
             _releaseTap = true;
             return true;
         }
     }
     return true;
+}
+
+void ScriptPlayer::Apply(double elapsed, Engine::InputEvents& input) {
+    if (_releaseTap) {
+        _releaseTap = false;
+        input.pointerHeld = false;
+        input.pointerWentUp = true;
+    }
+    const auto& events = _script.Events();
+    double now = elapsed + kTimeEpsilon;
+    while (_nextEvent < events.size() && events[_nextEvent].time <= now && !_releaseTap) {
+        if (!Apply(events[_nextEvent], input)) break;
+        ++_nextEvent;
+    }
 }
 
 void Runner::Step() {
@@ -95,17 +112,7 @@ void Runner::Step() {
         _input.keysWentDown[i] = false;
         _input.keysWentUp[i] = false;
     }
-    if (_releaseTap) {
-        _releaseTap = false;
-        _input.pointerHeld = false;
-        _input.pointerWentUp = true;
-    }
-    const auto& events = _script.Events();
-    double now = Elapsed() + kTimeEpsilon;
-    while (_nextEvent < events.size() && events[_nextEvent].time <= now && !_releaseTap) {
-        if (!Apply(events[_nextEvent])) break;
-        ++_nextEvent;
-    }
+    _player.Apply(Elapsed(), _input);
     if (_source) _source(_input);
     _world.SetInput(_input);
     _world.RunFrame(_frameTime);

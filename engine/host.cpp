@@ -1,0 +1,342 @@
+#include "engine/host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "engine/application.h"
+#include "engine/content_loader.h"
+#include "engine/preferences.h"
+#include "platform/random.h"
+#include "platform/rendering.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+
+namespace Engine {
+
+// ---------------------------------------------------------------- steps
+
+int StepClock::Advance(double realSeconds) {
+    if (std::isfinite(realSeconds) && realSeconds > 0) _owed += realSeconds;
+    // A frame time read off a clock is rarely an exact multiple of the step:
+    // a hair short of a step still counts as one, so a steady 60 Hz display
+    // runs one step every frame rather than none and then two.
+    constexpr double kSlack = 1e-4;
+    int due = 0;
+    while (_owed + kSlack >= kStepSeconds && due < kMostStepsPerFrame) {
+        _owed -= kStepSeconds;
+        ++due;
+    }
+    if (_owed < 0) _owed = 0;
+    // What is beyond the cap is dropped: catching up on it would only make
+    // the next frames slow too.
+    if (due == kMostStepsPerFrame && _owed >= kStepSeconds) _owed = 0;
+    return due;
+}
+
+// ---------------------------------------------------------------- screen
+
+ScreenScale::ScreenScale(int width, int height) : _width(std::max(width, 1)), _height(std::max(height, 1)) {
+    _scale = static_cast<float>(kReferenceWidth) / static_cast<float>(_width);
+    _gameHeight = std::max(1, static_cast<int>(std::lround(static_cast<double>(_height) * kReferenceWidth / _width)));
+}
+
+Platform::Vector2 ScreenScale::ToGame(float x, float yFromTop) const {
+    float sy = static_cast<float>(_gameHeight) / static_cast<float>(_height);
+    return {x * _scale, static_cast<float>(_gameHeight) - yFromTop * sy};
+}
+
+Platform::Vector2 ScreenScale::ToSurface(Platform::Vector2 game) const {
+    float sy = static_cast<float>(_gameHeight) / static_cast<float>(_height);
+    return {game.x / _scale, (static_cast<float>(_gameHeight) - game.y) / sy};
+}
+
+// ---------------------------------------------------------------- input
+
+HostInput::HostInput() { _events.reserve(256); }
+
+bool HostInput::KeyWillBeHeld(Platform::Key key) const {
+    auto i = static_cast<std::size_t>(key);
+    return i < static_cast<std::size_t>(Platform::Key::Count) && _keys[i];
+}
+
+void HostInput::Push(Kind kind, Platform::Vector2 point, Platform::Key key) {
+    auto k = static_cast<std::size_t>(key);
+    if ((kind == Kind::KeyDown || kind == Kind::KeyUp) && (key == Platform::Key::None || k >= static_cast<std::size_t>(Platform::Key::Count)))
+        return;
+    switch (kind) {
+        case Kind::Down:
+            ++_presses;
+            _held = true;
+            break;
+        case Kind::Up: _held = false; break;
+        case Kind::KeyDown: _keys[k] = true; break;
+        case Kind::KeyUp: _keys[k] = false; break;
+        case Kind::Move: break;
+    }
+    if (kind != Kind::KeyDown && kind != Kind::KeyUp) _last = point;
+    if (kind == Kind::Move && _events.size() > _next && _events.back().kind == Kind::Move) {
+        _events.back().point = point;
+        return;
+    }
+    _events.push_back({kind, point, key});
+}
+
+void HostInput::Apply(InputEvents& input) {
+    for (; _next < _events.size(); ++_next) {
+        const Event& e = _events[_next];
+        auto key = static_cast<std::size_t>(e.key);
+        switch (e.kind) {
+            case Kind::Down:
+                if (input.pointerWentUp) return;
+                input.pointer = e.point;
+                input.pointerHeld = true;
+                input.pointerWentDown = true;
+                break;
+            case Kind::Up:
+                if (input.pointerWentDown) return;
+                input.pointer = e.point;
+                input.pointerHeld = false;
+                input.pointerWentUp = true;
+                break;
+            case Kind::Move: input.pointer = e.point; break;
+            case Kind::KeyDown:
+                if (input.keysWentUp[key]) return;
+                input.keys[key] = true;
+                input.keysWentDown[key] = true;
+                break;
+            case Kind::KeyUp:
+                if (input.keysWentDown[key]) return;
+                input.keys[key] = false;
+                input.keysWentUp[key] = true;
+                break;
+        }
+    }
+    _events.clear();
+    _next = 0;
+}
+
+std::optional<Platform::Vector2> ElementCentre(std::string_view path) {
+    Platform::GameObject* object = Platform::Scenes::Find(path);
+    if (!object || !object->ActiveInHierarchy()) return std::nullopt;
+    auto* rect = object->GetComponent<Platform::RectTransform>();
+    if (!rect) return std::nullopt;
+    return rect->ScreenRectangle().Center();
+}
+
+// ---------------------------------------------------------------- host
+
+bool Host::OpenStorage(std::string& error) {
+    Preferences::Open("");
+    return true;
+}
+
+// ---------------------------------------------------------------- session
+
+Session::Session(Host& host) : _host(host), _world(std::make_unique<World>()) {
+    _world->SetFixedFrameTime(kStepSeconds);
+    _world->SetScreenSize(_screen.GameWidth(), _screen.GameHeight());
+}
+
+Session::~Session() {
+    Shutdown();
+    _world->SetContent(nullptr);
+    _content.reset();
+    _world.reset();
+}
+
+bool Session::Start(const StartOptions& options, std::string& error) {
+    std::error_code ec;
+    if (options.contentDir.empty() || !std::filesystem::is_directory(options.contentDir, ec)) {
+        error = "content folder \"" + options.contentDir + "\" is not a folder";
+        return false;
+    }
+    if (options.registerKinds) options.registerKinds();
+    if (!_host.OpenStorage(error)) return false;
+    _seed = options.seed ? *options.seed : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+    Platform::Random::Seed(_seed);
+    _content = std::make_unique<JsonContent>(options.contentDir, *_world);
+    _world->SetContent(_content.get());
+    if (_content->BuildList().empty() || _world->ErrorCount() > 0) {
+        error = "the content in \"" + options.contentDir + "\" has no usable build list";
+        return false;
+    }
+    return true;
+}
+
+void Session::SetSurface(int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (width == _screen.SurfaceWidth() && height == _screen.SurfaceHeight()) return;
+    _screen = ScreenScale(width, height);
+    _world->SetScreenSize(_screen.GameWidth(), _screen.GameHeight());
+}
+
+void Session::PointerDown(float x, float y) {
+    if (_paused) {
+        // The tap on the overlay is the overlay's, and so is its release.
+        if (Resume()) _swallowUp = true;
+        return;
+    }
+    _input.Push(HostInput::Kind::Down, _screen.ToGame(x, y));
+}
+
+void Session::PointerMove(float x, float y) {
+    if (_paused) return;
+    _input.Push(HostInput::Kind::Move, _screen.ToGame(x, y));
+}
+
+void Session::PointerUp(float x, float y) {
+    if (_swallowUp) {
+        _swallowUp = false;
+        return;
+    }
+    // Released while paused: the release went in when the player left.
+    if (_paused || !_input.PointerWillBeHeld()) return;
+    _input.Push(HostInput::Kind::Up, _screen.ToGame(x, y));
+}
+
+void Session::Key(Platform::Key key, bool down) {
+    if (key == Platform::Key::None) return;
+    if (down && _paused) {
+        if (Resume()) _swallowKey = key;
+        return;
+    }
+    if (!down && key == _swallowKey) {
+        _swallowKey = Platform::Key::None;
+        return;
+    }
+    if (_paused) return;
+    if (down == _input.KeyWillBeHeld(key)) return;  // a repeat, or a release of nothing held
+    _input.Push(down ? HostInput::Kind::KeyDown : HostInput::Kind::KeyUp, {}, key);
+}
+
+void Session::Leave() {
+    _clock.Reset();
+    if (_paused) return;
+    _paused = true;
+    // What is held goes with the player: the game sees the release on the
+    // first step after the pause, after everything queued before it.
+    if (_input.PointerWillBeHeld()) _input.Push(HostInput::Kind::Up, _input.LastPoint());
+    for (int k = 1; k < static_cast<int>(Platform::Key::Count); ++k)
+        if (_input.KeyWillBeHeld(static_cast<Platform::Key>(k)))
+            _input.Push(HostInput::Kind::KeyUp, {}, static_cast<Platform::Key>(k));
+    _swallowUp = false;
+    _swallowKey = Platform::Key::None;
+    ShowOverlay();
+    SetPaused(true);
+}
+
+void Session::Return() {
+    if (_paused && !_tapToContinue) Resume();
+}
+
+bool Session::Resume() {
+    if (!_paused) return false;
+    _paused = false;
+    HideOverlay();
+    // The time away is not owed: the next frame counts from itself.
+    _clock.Reset();
+    _lastNow.reset();
+    SetPaused(false);
+    return true;
+}
+
+void Session::ShowOverlay() {
+    if (_overlay || _shutDown) return;
+    Platform::GameObject& root = Platform::Scenes::CreateObject("PauseOverlay");
+    auto* canvas = root.AddComponent<Platform::Canvas>();
+    canvas->referenceWidth = static_cast<float>(kReferenceWidth);
+    canvas->referenceHeight = static_cast<float>(_screen.GameHeight());
+    canvas->sortingOrder = 1 << 20;  // above every canvas of the game
+    root.AddComponent<Platform::RectTransform>();
+    auto full = [](Platform::GameObject& o) {
+        auto* rect = o.AddComponent<Platform::RectTransform>();
+        rect->anchorMin = {0, 0};
+        rect->anchorMax = {1, 1};
+        rect->sizeDelta = {0, 0};
+    };
+    Platform::GameObject& shade = Platform::Scenes::CreateObject("Shade", &root);
+    full(shade);
+    auto* image = shade.AddComponent<Platform::Image>();
+    image->sprite = "rect";
+    image->color = {0, 0, 0, 0.6f};
+    image->raycastTarget = false;
+    Platform::GameObject& label = Platform::Scenes::CreateObject("Label", &root);
+    full(label);
+    auto* text = label.AddComponent<Platform::Text>();
+    text->SetText("tap to continue");
+    text->fontSize = 44;
+    text->color = {1, 1, 1, 1};
+    text->raycastTarget = false;
+    _overlay = &root;
+}
+
+void Session::HideOverlay() {
+    if (!_overlay) return;
+    // Gone from the screen and from every query at once; removed at the end
+    // of the next step.
+    _overlay->SetActive(false);
+    Platform::Scenes::Destroy(*_overlay);
+    _overlay = nullptr;
+}
+
+int Session::Frame(double now) {
+    int due = 1;  // the first frame (and the first after a pause) runs one step
+    if (_lastNow) due = _clock.Advance(now - *_lastNow);
+    _lastNow = now;
+    if (_paused || _pinned) {
+        _clock.Reset();
+        due = 0;
+    }
+    int ran = Advance(due);
+    _host.Present(*_world, _screen.SurfaceWidth(), _screen.SurfaceHeight());
+    ++_frames;
+    _host.AfterFrame();
+    return ran;
+}
+
+int Session::Advance(int steps) {
+    int ran = 0;
+    while (ran < steps && _running && !_paused && !_shutDown) {
+        if (_stepLimit >= 0 && _steps >= _stepLimit) {
+            _running = false;
+            break;
+        }
+        Step();
+        ++ran;
+        if (_stepCheck && !_stepCheck()) _running = false;
+        if (_stepLimit >= 0 && _steps >= _stepLimit) _running = false;
+    }
+    return ran;
+}
+
+void Session::Step() {
+    _events.pointerWentDown = false;
+    _events.pointerWentUp = false;
+    for (int i = 0; i < static_cast<int>(Platform::Key::Count); ++i) {
+        _events.keysWentDown[i] = false;
+        _events.keysWentUp[i] = false;
+    }
+    _input.Apply(_events);
+    if (_stepInput) _stepInput(_events);
+    _world->SetInput(_events);
+    _world->RunFrame(kStepSeconds);
+    ++_steps;
+}
+
+void Session::Shutdown() {
+    if (_shutDown) return;
+    HideOverlay();
+    if (_paused) {
+        _paused = false;
+        SetPaused(false);
+    }
+    // The content owns what the world's objects point to: unload first.
+    _world->Shutdown();
+    _shutDown = true;
+}
+
+}  // namespace Engine

@@ -1,0 +1,276 @@
+#pragma once
+// The seam between the game and whatever runs it (a host), and the one
+// start-up and frame routine that every host shares.
+//
+// A host is the command-line runner, the desktop window, the browser page, or
+// tomorrow a phone's native shell. It provides only what differs between
+// them, through the Host interface below:
+//   - storage: where the preferences and the event log live (OpenStorage);
+//   - presenting a frame: drawing the world on its surface (Present);
+//   - the browser services: opening addresses and vibrating
+//     (engine/browser.h, engine/haptics.h; installed by the host);
+// and it feeds a Session with:
+//   - the clock: Session::Frame(now) once per displayed frame, now in seconds
+//     of any steady clock;
+//   - input: HostInput events in the host's own pixels (Session::Input());
+//   - its surface size (Session::SetSurface) and whether the player is there
+//     (Session::Leave / Session::Return).
+// The Session does everything else: registration of the game's kinds,
+// preferences, the seed, the content and its build-list check, the fixed
+// simulation step, input timing, the reference screen, pausing on leaving,
+// and where an element of the user interface is.
+//
+// Fixed step. The game advances in steps of kStepSeconds (1/60 s) whatever
+// the display's rate: Frame(now) runs as many steps as the real time since
+// the previous frame covers (the remainder carries to the next frame), at
+// most kMostStepsPerFrame, and drops what is beyond, so a stall (a hidden
+// tab, a slow phone, a debugger) costs at most kMostStepsPerFrame steps of
+// game time and never a spiral of catching up. Then the world is presented
+// once. The same input therefore gives the same play at 30, 60 or 144 Hz.
+//
+// Reference screen. The game sees a screen kReferenceWidth (540) pixels wide
+// whatever the real one is: its height follows the real screen's shape (a
+// 390x844 phone is 540x1169 to the game, 1440x3200 is 540x1200). Pointer
+// positions, Platform::Input::Screen*, the user-interface layout and every
+// rectangle the game reads count these pixels, so a swipe across the same
+// share of the screen moves the tube the same distance on every phone. Only
+// the host's surface (the framebuffer) counts real pixels; the renderer maps
+// one to the other.
+//
+// Pause. When the player leaves (the page is hidden or loses focus, the
+// window is minimised or loses focus) the host calls Leave(): the game stops
+// stepping, a held pointer and held keys are released (the game sees the
+// release on its next step), and a "tap to continue" overlay is shown. The
+// player's next press or key press, after Return() or not, resumes: that tap
+// (and its release) is taken by the overlay, never by the game. Input queued
+// before leaving stays queued, the time away is not owed to the game (no
+// jump), and game-side services hear about both edges through
+// Platform::Application (platform/application.h), for example to mute sound.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/world.h"
+#include "platform/input.h"
+#include "platform/math.h"
+
+namespace Engine {
+
+class JsonContent;
+
+// One simulation step, in seconds of game time (unscaled).
+inline constexpr float kStepSeconds = 1.0f / 60.0f;
+// Steps a displayed frame may run at most: 4 steps is 1/15 s, so a stall of
+// any length advances the game by at most 1/15 s.
+inline constexpr int kMostStepsPerFrame = 4;
+// Width of the screen the game sees, in its pixels (see above).
+inline constexpr int kReferenceWidth = 540;
+
+// The accumulator of real time into fixed steps.
+class StepClock {
+public:
+    // Adds the real seconds since the previous call (negative or non-finite
+    // counts as none) and returns the steps now due, at most
+    // kMostStepsPerFrame; real time beyond that is dropped.
+    int Advance(double realSeconds);
+    // Forgets the time owed (after a pause: the time away is not owed).
+    void Reset() { _owed = 0; }
+    double Owed() const { return _owed; }
+
+private:
+    double _owed = 0;
+};
+
+// The host's surface in real pixels and the reference screen the game sees.
+class ScreenScale {
+public:
+    ScreenScale() = default;
+    // A surface of width x height real pixels (at least 1x1).
+    ScreenScale(int width, int height);
+
+    int SurfaceWidth() const { return _width; }
+    int SurfaceHeight() const { return _height; }
+    // The screen of the game: kReferenceWidth wide, the height in proportion.
+    int GameWidth() const { return kReferenceWidth; }
+    int GameHeight() const { return _gameHeight; }
+    // Game pixels per real pixel.
+    float Scale() const { return _scale; }
+
+    // A real pixel position counted from the top-left corner, to game pixels
+    // counted from the bottom-left (as Platform::Input reports them).
+    Platform::Vector2 ToGame(float x, float yFromTop) const;
+    // The other way: a game position to real pixels from the top-left.
+    Platform::Vector2 ToSurface(Platform::Vector2 game) const;
+
+private:
+    int _width = kReferenceWidth, _height = 960, _gameHeight = 960;
+    float _scale = 1.0f;
+};
+
+// Pointer and key events of a host between steps, in order. Each step takes
+// what is due: a press and a release (of the pointer or of one key) never
+// land in the same step, so the game sees both; what has to wait stays for
+// the next step. Several moves in a row keep only the last. The storage is
+// reused: pushing and applying do not allocate once warm.
+class HostInput {
+public:
+    enum class Kind : std::uint8_t { Down, Move, Up, KeyDown, KeyUp };
+
+    HostInput();
+    // point: game pixels, bottom-left origin (ScreenScale::ToGame).
+    void Push(Kind kind, Platform::Vector2 point = {0, 0}, Platform::Key key = Platform::Key::None);
+    // Moves what is due into the coming step's input.
+    void Apply(InputEvents& input);
+    std::size_t Pending() const { return _events.size() - _next; }
+    // Whether the pointer (a key) is down once everything queued has been applied.
+    bool PointerWillBeHeld() const { return _held; }
+    bool KeyWillBeHeld(Platform::Key key) const;
+    // Where the pointer was last seen (game pixels).
+    Platform::Vector2 LastPoint() const { return _last; }
+    // Presses received so far.
+    int Presses() const { return _presses; }
+
+private:
+    struct Event {
+        Kind kind;
+        Platform::Vector2 point;
+        Platform::Key key;
+    };
+    std::vector<Event> _events;
+    std::size_t _next = 0;
+    bool _held = false;
+    bool _keys[static_cast<int>(Platform::Key::Count)] = {};
+    Platform::Vector2 _last{0, 0};
+    int _presses = 0;
+};
+
+// The centre of an active user-interface element by its object path (as the
+// runner's tap-on and the browser's test hook name it), in game pixels from
+// the bottom-left; nothing when there is no such element shown.
+std::optional<Platform::Vector2> ElementCentre(std::string_view path);
+
+// What a host provides (see the top of this file).
+class Host {
+public:
+    virtual ~Host() = default;
+    // Storage: opens the preferences store and points the analytics event
+    // log where this host keeps them (Engine::Preferences::Open,
+    // Engine::SetEventLogPath). False with a message when the run should not
+    // go on; the default keeps preferences in memory for this run.
+    virtual bool OpenStorage(std::string& error);
+    // Draws the world on the surface (width x height real pixels) and shows
+    // it. The default draws nothing (headless).
+    virtual void Present(World& world, int width, int height) {}
+    // After each displayed frame (a browser mirrors the preferences here).
+    virtual void AfterFrame() {}
+};
+
+struct StartOptions {
+    std::string contentDir;
+    // Registers every kind the content may name (the game's bundle provides
+    // it, the hosts' entry points pass it in).
+    void (*registerKinds)() = nullptr;
+    // The seed of the one random source; none: a random seed.
+    std::optional<std::uint64_t> seed;
+};
+
+// One run of the game on a host. Not copyable; one at a time (the world it
+// owns is the current one while it lives).
+class Session {
+public:
+    using StepInput = std::function<void(InputEvents& input)>;
+    using StepCheck = std::function<bool()>;
+
+    explicit Session(Host& host);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Registration, storage, seed, content and its build-list check. False
+    // with a message naming what is wrong (the folder, "no usable build
+    // list"); the errors in the content have been logged naming file and
+    // place. Load a scene next (GetWorld().RequestLoad).
+    bool Start(const StartOptions& options, std::string& error);
+
+    World& GetWorld() { return *_world; }
+    JsonContent* Content() { return _content.get(); }
+    std::uint64_t Seed() const { return _seed; }
+
+    // --- what the host feeds in ---
+    // The surface in real pixels; the game's screen follows (reference width).
+    void SetSurface(int width, int height);
+    const ScreenScale& Screen() const { return _screen; }
+    // Pointer events at real pixels from the surface's top-left corner, and
+    // keys. While paused a press or key press resumes instead.
+    void PointerDown(float x, float y);
+    void PointerMove(float x, float y);
+    void PointerUp(float x, float y);
+    void Key(Platform::Key key, bool down);
+    HostInput& Input() { return _input; }
+
+    // The player left: stop stepping, release what is held, show the overlay.
+    void Leave();
+    // The player is back; the overlay waits for a tap unless resuming needs
+    // none (SetTapToContinue(false), for a run that plays itself).
+    void Return();
+    bool Paused() const { return _paused; }
+    void SetTapToContinue(bool needed) { _tapToContinue = needed; }
+
+    // --- stepping ---
+    // Input of the run's own (a script, a bot) applied in every step after the
+    // host's events.
+    void SetStepInput(StepInput input) { _stepInput = std::move(input); }
+    // Called after every step; false ends the run (Running() turns false).
+    void SetStepCheck(StepCheck check) { _stepCheck = std::move(check); }
+    // Steps stop after this many in all (negative: no limit).
+    void SetStepLimit(long steps) { _stepLimit = steps; }
+    bool Running() const { return _running; }
+
+    // One displayed frame at now (seconds of a steady clock): the steps due
+    // (none while paused), then Present and AfterFrame. Returns the steps run.
+    int Frame(double now);
+    // Advances exactly `steps` steps now, whatever the clock (a test hook, and
+    // the headless runner's loop); presents nothing. Returns the steps run
+    // (fewer when the run ended or it is paused).
+    int Advance(int steps);
+    // When true, Frame runs no steps: only Advance moves the game (a test
+    // pins the clock so its timing does not depend on the machine's speed).
+    void PinClock(bool pinned) { _pinned = pinned; }
+    bool ClockPinned() const { return _pinned; }
+
+    long Steps() const { return _steps; }
+    long FramesShown() const { return _frames; }
+    // Unloads the scene (its OnDestroy hooks run); also done by the destructor.
+    void Shutdown();
+
+private:
+    void Step();
+    void ShowOverlay();
+    void HideOverlay();
+    bool Resume();
+
+    Host& _host;
+    std::unique_ptr<World> _world;
+    std::unique_ptr<JsonContent> _content;
+    ScreenScale _screen;
+    HostInput _input;
+    InputEvents _events;
+    StepClock _clock;
+    StepInput _stepInput;
+    StepCheck _stepCheck;
+    std::uint64_t _seed = 0;
+    std::optional<double> _lastNow;
+    long _steps = 0, _frames = 0, _stepLimit = -1;
+    bool _running = true, _paused = false, _tapToContinue = true, _pinned = false;
+    // The press that resumed is the overlay's: its release is not the game's.
+    bool _swallowUp = false;
+    Platform::Key _swallowKey = Platform::Key::None;
+    Platform::GameObject* _overlay = nullptr;
+    bool _shutDown = false;
+};
+
+}  // namespace Engine
