@@ -11,6 +11,7 @@
 #include "engine/preferences.h"
 #include "platform/random.h"
 #include "platform/rendering.h"
+#include "platform/trace.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -219,13 +220,16 @@ void Session::Leave() {
     _paused = true;
     // What is held goes with the player: the game sees the release on the
     // first step after the pause, after everything queued before it.
-    if (_input.PointerWillBeHeld()) _input.Push(HostInput::Kind::Up, _input.LastPoint());
+    // The pointer is let go off the screen, so the release presses no button
+    // it happened to be over.
+    if (_input.PointerWillBeHeld()) _input.Push(HostInput::Kind::Up, {-1, -1});
     for (int k = 1; k < static_cast<int>(Platform::Key::Count); ++k)
         if (_input.KeyWillBeHeld(static_cast<Platform::Key>(k)))
             _input.Push(HostInput::Kind::KeyUp, {}, static_cast<Platform::Key>(k));
     _swallowUp = false;
     _swallowKey = Platform::Key::None;
     ShowOverlay();
+    Platform::Trace::Emit("pause", [](Platform::Trace::Writer&) {});
     SetPaused(true);
 }
 
@@ -240,6 +244,7 @@ bool Session::Resume() {
     // The time away is not owed: the next frame counts from itself.
     _clock.Reset();
     _lastNow.reset();
+    Platform::Trace::Emit("resume", [](Platform::Trace::Writer&) {});
     SetPaused(false);
     return true;
 }

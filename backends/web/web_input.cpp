@@ -15,17 +15,17 @@ constexpr Platform::Key kKeys[] = {Platform::Key::W,      Platform::Key::A,     
 }  // namespace
 
 // The listeners. Positions: CSS pixels from the canvas's top-left scaled to
-// its drawing buffer, y flipped to count from the bottom. Codes: the index in
-// kKeys above.
-EM_JS(void, tp_web_install_input, (const char* selector), {
+// its drawing buffer. Codes: the index in kKeys above. session: the
+// Engine::Session the exported functions below are handed back.
+EM_JS(void, tp_web_install_input, (const char* selector, void* session), {
     var canvas = document.querySelector(UTF8ToString(selector));
     if (!canvas) { console.error("toothpaste: no canvas " + UTF8ToString(selector)); return; }
     var send = function(kind, clientX, clientY) {
         var r = canvas.getBoundingClientRect();
         var w = canvas.width, h = canvas.height;
         var x = (clientX - r.left) * (r.width > 0 ? w / r.width : 1);
-        var y = h - (clientY - r.top) * (r.height > 0 ? h / r.height : 1);
-        Module["_tp_web_pointer"](kind, x, y);
+        var y = (clientY - r.top) * (r.height > 0 ? h / r.height : 1);
+        Module["_tp_web_pointer"](session, kind, x, y);
     };
     var DOWN = 0, MOVE = 1, UP = 2;
     var touchId = null, lastTouch = -1e9, mouseDown = false, lastX = 0, lastY = 0;
@@ -92,22 +92,23 @@ EM_JS(void, tp_web_install_input, (const char* selector), {
         e.preventDefault();
         if (e.repeat) return;
         if (down) held[i] = true; else delete held[i];
-        Module["_tp_web_key"](down ? 1 : 0, i);
+        Module["_tp_web_key"](session, down ? 1 : 0, i);
     };
     window.addEventListener("keydown", function(e) { key(true, e); });
     window.addEventListener("keyup", function(e) { key(false, e); });
     // Leaving the page (another tab, an alert, the app switcher) takes the
-    // finger and the keys with it.
-    var release = function() {
-        if (touchId !== null || mouseDown) {
-            touchId = null; mouseDown = false;
-            send(UP, lastX, lastY);
-        }
-        for (var k in held) Module["_tp_web_key"](0, +k);
+    // finger and the keys with it: the session releases them and pauses.
+    var leave = function() {
+        touchId = null; mouseDown = false;
         held = {};
+        Module["_tp_web_presence"](session, 0);
     };
-    window.addEventListener("blur", release);
-    document.addEventListener("visibilitychange", function() { if (document.hidden) release(); });
+    var back = function() {
+        if (!document.hidden && document.hasFocus()) Module["_tp_web_presence"](session, 1);
+    };
+    window.addEventListener("blur", leave);
+    window.addEventListener("focus", back);
+    document.addEventListener("visibilitychange", function() { if (document.hidden) leave(); else back(); });
 });
 
 Platform::Key KeyOfCode(int code) {
@@ -115,74 +116,35 @@ Platform::Key KeyOfCode(int code) {
     return kKeys[code];
 }
 
-Input::Input() { _events.reserve(256); }
-
-void Input::Install(const char* canvasSelector) { tp_web_install_input(canvasSelector); }
-
-Input& Input::Page() {
-    static Input input;
-    return input;
-}
-
-void Input::Push(Kind kind, float x, float y, Platform::Key key) {
-    if (kind == Kind::Down) ++_presses;
-    if (kind != Kind::KeyDown && kind != Kind::KeyUp) _last = {x, y};
-    // Several moves in a row need only the last.
-    if (kind == Kind::Move && _events.size() > _next && _events.back().kind == Kind::Move) {
-        _events.back().point = {x, y};
-        return;
-    }
-    _events.push_back({kind, {x, y}, key});
-}
-
-void Input::Apply(Engine::InputEvents& input) {
-    for (; _next < _events.size(); ++_next) {
-        const Event& e = _events[_next];
-        auto key = static_cast<std::size_t>(e.key);
-        switch (e.kind) {
-            case Kind::Down:
-                if (input.pointerWentUp) return;
-                input.pointer = e.point;
-                input.pointerHeld = true;
-                input.pointerWentDown = true;
-                break;
-            case Kind::Up:
-                if (input.pointerWentDown) return;
-                input.pointer = e.point;
-                input.pointerHeld = false;
-                input.pointerWentUp = true;
-                break;
-            case Kind::Move: input.pointer = e.point; break;
-            case Kind::KeyDown:
-                if (input.keysWentUp[key]) return;
-                input.keys[key] = true;
-                input.keysWentDown[key] = true;
-                break;
-            case Kind::KeyUp:
-                if (input.keysWentDown[key]) return;
-                input.keys[key] = false;
-                input.keysWentUp[key] = true;
-                break;
-        }
-    }
-    _events.clear();
-    _next = 0;
-}
+void InstallInput(const char* canvasSelector, Engine::Session& session) { tp_web_install_input(canvasSelector, &session); }
 
 }  // namespace WebBackend
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void tp_web_pointer(int kind, double x, double y) {
-    using Kind = WebBackend::Input::Kind;
-    if (kind < 0 || kind > 2) return;
-    WebBackend::Input::Page().Push(static_cast<Kind>(kind), static_cast<float>(x), static_cast<float>(y));
+EMSCRIPTEN_KEEPALIVE void tp_web_pointer(void* arg, int kind, double x, double y) {
+    if (!arg) return;
+    auto& session = *static_cast<Engine::Session*>(arg);
+    auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+    switch (kind) {
+        case 0: session.PointerDown(fx, fy); break;
+        case 1: session.PointerMove(fx, fy); break;
+        case 2: session.PointerUp(fx, fy); break;
+        default: break;
+    }
 }
 
-EMSCRIPTEN_KEEPALIVE void tp_web_key(int down, int code) {
-    Platform::Key key = WebBackend::KeyOfCode(code);
-    if (key == Platform::Key::None) return;
-    WebBackend::Input::Page().Push(down ? WebBackend::Input::Kind::KeyDown : WebBackend::Input::Kind::KeyUp, 0, 0, key);
+EMSCRIPTEN_KEEPALIVE void tp_web_key(void* arg, int down, int code) {
+    if (arg) static_cast<Engine::Session*>(arg)->Key(WebBackend::KeyOfCode(code), down != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void tp_web_presence(void* arg, int here) {
+    if (!arg) return;
+    auto& session = *static_cast<Engine::Session*>(arg);
+    if (here)
+        session.Return();
+    else
+        session.Leave();
 }
 
 }

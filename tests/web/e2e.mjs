@@ -1,8 +1,14 @@
 // End-to-end test of the web build in headless Chromium: the page loads and
 // draws the level at a phone's size, taps and drags reach the game where
-// they land, settings survive a reload through localStorage, damaged saved
-// preferences do not stop the game, vibration and the privacy link reach the
-// browser, and a desktop mouse plays too.
+// they land, leaving the page pauses the game until a tap, settings survive
+// a reload through localStorage, damaged saved preferences do not stop the
+// game, vibration and the privacy link reach the browser, and a desktop
+// mouse plays too.
+//
+// The game's clock is pinned (window.__tpPinClock): the page draws at the
+// browser's pace but the game moves only when the test steps it
+// (Module.tpStep, 1/60 s a step), so a three-second drag is three seconds of
+// play however slow the machine is.
 //
 //   node e2e.mjs [SITE_DIR]     (default: ../../build/web/site)
 // Screenshots go to TP_WEB_OUT (default: out/ beside this file).
@@ -19,6 +25,8 @@ const out = resolve(process.env.TP_WEB_OUT || join(here, "out"));
 const kPrefsKey = "toothpaste/prefs.json";
 const kPhone = { width: 390, height: 844 };
 const kPhoneRatio = 2;
+// The game's screen is this many pixels wide on every device (engine/host.h).
+const kGameWidth = 540;
 
 let failures = 0;
 function check(ok, what, detail = "") {
@@ -33,6 +41,7 @@ function check(ok, what, detail = "") {
 async function openGame(browser, url, options) {
   const context = await browser.newContext(options);
   await context.addInitScript(() => {
+    window.__tpPinClock = true;
     window.__opened = [];
     window.open = (...args) => { window.__opened.push(args); return null; };
     window.__vibrations = [];
@@ -50,14 +59,27 @@ async function openGame(browser, url, options) {
   });
   page.on("pageerror", (e) => game.errors.push(`page error: ${e.message}`));
   await page.goto(url);
+  await ready(page);
   return game;
 }
 
+// The game has started in the page: its hooks are there and a frame was shown.
+const ready = (page) => page.waitForFunction(() => window.Module && Module.tpStep && Module.tpStatus, null, { timeout: 60000 });
+
 const status = (page) => page.evaluate(() => window.Module && Module.tpStatus ? { ...Module.tpStatus } : null);
 
+// Displayed frames (the page's own pace; the game does not move with them).
 async function waitFrames(page, count, timeout = 60000) {
   const start = (await status(page))?.frames || 0;
   await page.waitForFunction((n) => window.Module && Module.tpStatus && Module.tpStatus.frames >= n, start + count, { timeout });
+}
+
+// Game steps of 1/60 s, run at once; then a frame is shown, so a screenshot
+// sees them.
+async function step(page, count) {
+  const ran = await page.evaluate((n) => Module.tpStep(n), count);
+  await waitFrames(page, 1);
+  return ran;
 }
 
 async function waitEvent(game, predicate, timeout = 5000) {
@@ -75,7 +97,7 @@ async function tapElement(game, path) {
   const at = await centre(game.page, path);
   if (!at) return false;
   await game.page.touchscreen.tap(at.x, at.y);
-  await waitFrames(game.page, 3);
+  await step(game.page, 3);
   return true;
 }
 
@@ -117,8 +139,9 @@ async function pictureDifference(page, a, b) {
   }, [a.toString("base64"), b.toString("base64")]);
 }
 
-// The canvas alone (a wide window has black bars beside it).
+// The canvas alone (a wide window has black bars beside it), as last drawn.
 async function screenshot(page, name) {
+  await waitFrames(page, 1);
   const clip = await page.evaluate(() => {
     const r = document.getElementById("canvas").getBoundingClientRect();
     return { x: r.left, y: r.top, width: r.width, height: r.height };
@@ -136,8 +159,8 @@ async function phone(browser, url) {
   const game = await openGame(browser, url, { viewport: kPhone, deviceScaleFactor: kPhoneRatio, hasTouch: true, isMobile: true });
   const { page } = game;
   const loadStart = Date.now();
-  await waitFrames(page, 30);
-  console.log(`     first 30 frames after ${Date.now() - loadStart} ms`);
+  await step(page, 30);
+  console.log(`     first 30 steps after ${Date.now() - loadStart} ms`);
 
   const s = await status(page);
   check(s.width === kPhone.width * kPhoneRatio && s.height === kPhone.height * kPhoneRatio,
@@ -167,15 +190,18 @@ async function phone(browser, url) {
   check(startStats.dominant < 0.5 && startStats.colours > 50, "the start screen is a picture, not one colour",
         `${startStats.colours} colours, the most common on ${(startStats.dominant * 100).toFixed(1)}%`);
 
-  // A tap counts once, where it lands: the pointer the game sees is in
-  // drawing-buffer pixels from the bottom-left corner.
+  // A tap counts once, where it lands: the pointer the game sees is in the
+  // pixels of its 540-pixel-wide screen, from the bottom-left corner.
+  const gameHeight = Math.round(s.height * kGameWidth / s.width);
+  const toGame = (x, y) => ({ x: x * kGameWidth / kPhone.width, y: gameHeight - y * gameHeight / kPhone.height });
+  const landed = (now, x, y) => Math.abs(now.pointerX - toGame(x, y).x) < 1 && Math.abs(now.pointerY - toGame(x, y).y) < 1;
   const presses = s.presses;
   const gear = await centre(page, "Canvas/SettingsButton");
   await page.touchscreen.tap(gear.x, gear.y);
-  await waitFrames(page, 3);
+  await step(page, 3);
   let now = await status(page);
   check(now.presses === presses + 1, "one tap is one press", `${now.presses - presses} presses`);
-  check(Math.abs(now.pointerX - gear.x * kPhoneRatio) < 1 && Math.abs(now.pointerY - (kPhone.height - gear.y) * kPhoneRatio) < 1,
+  check(landed(now, gear.x, gear.y),
         "the game sees the tap where it landed",
         `CSS (${gear.x.toFixed(1)}, ${gear.y.toFixed(1)}) -> game (${now.pointerX.toFixed(1)}, ${now.pointerY.toFixed(1)})`);
   check(!!(await centre(page, "Canvas/SettingsPanel/HapticOff")), "the settings button opens the settings, vibration on");
@@ -192,28 +218,61 @@ async function phone(browser, url) {
   await tapElement(game, "Canvas/StartScreen/View");
   check(!!(await waitEvent(game, (e) => e.event === "phase" && e.phase === "Game")), "a tap on the start screen starts the level");
 
-  // Steer: a finger held down and swept from side to side for three seconds.
+  // Leaving the page pauses the game: no steps, the finger let go, an
+  // overlay until a tap, which the game does not get.
   const cdp = await game.context.newCDPSession(page);
   const y = 640;
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: 195, y }] });
+  await step(page, 2);
+  const held = await status(page);
+  await page.evaluate(() => window.dispatchEvent(new Event("blur")));
+  const idle = await page.evaluate(() => Module.tpStep(30));
+  const away = await status(page);
+  check(held.held && away.paused && idle === 0 && away.steps === held.steps, "leaving the page pauses the game",
+        `held ${held.held}, paused ${away.paused}, ${idle} steps run`);
+  await screenshot(page, "phone-paused.png");
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+  check((await status(page)).paused, "coming back waits for a tap");
+  await page.touchscreen.tap(195, 400);
+  await step(page, 1);
+  const back = await status(page);
+  check(!back.paused && !back.held && back.steps === held.steps + 1 && back.presses === held.presses,
+        "a tap continues, the held finger was let go and the tap is not the game's",
+        `paused ${back.paused}, held ${back.held}, ${back.steps - held.steps} steps, ${back.presses - held.presses} presses`);
+  check(!!(await waitEvent(game, (e) => e.event === "pause")) && !!(await waitEvent(game, (e) => e.event === "resume")),
+        "the pause and the resume are traced");
+
+  // Steer: a finger held down and swept from side to side for three seconds
+  // of play: a step after every move. The touches are made in the page, all
+  // in one go: sent one by one from here each would wait for a frame to be
+  // drawn, minutes on a slow machine.
   const xs = [];
   for (let i = 0; i <= 180; i++) xs.push(195 + 150 * Math.sin((i / 180) * 4 * Math.PI));
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: xs[0], y }] });
-  let mapped = true;
-  for (let i = 1; i < xs.length; i++) {
-    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: xs[i], y }] });
-    await page.waitForTimeout(16);
-    if (i % 45 === 0) {
-      await waitFrames(page, 1);
-      now = await status(page);
-      mapped &&= Math.abs(now.pointerX - xs[i] * kPhoneRatio) < 1 && Math.abs(now.pointerY - (kPhone.height - y) * kPhoneRatio) < 1;
+  const seen = await page.evaluate(([xs, y]) => {
+    const canvas = document.getElementById("canvas");
+    const touch = (type, x) => {
+      const t = new Touch({ identifier: 7, target: canvas, clientX: x, clientY: y });
+      const ended = type === "touchend";
+      canvas.dispatchEvent(new TouchEvent(type, { touches: ended ? [] : [t], changedTouches: [t], cancelable: true, bubbles: true }));
+    };
+    const seen = [];
+    touch("touchstart", xs[0]);
+    for (let i = 1; i < xs.length; i++) {
+      touch("touchmove", xs[i]);
+      Module.tpStep(1);
+      if (i % 30 === 15) seen.push({ i, x: Module.tpStatus.pointerX, y: Module.tpStatus.pointerY });
     }
-  }
+    window.__endDrag = () => touch("touchend", xs[xs.length - 1]);
+    return seen;
+  }, [xs, y]);
+  const mapped = seen.length === 6 && seen.every((p) => landed({ pointerX: p.x, pointerY: p.y }, xs[p.i], y));
   const playing = await screenshot(page, "phone-playing.png");
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-  await waitFrames(page, 3);
-  check(mapped, "the game follows the finger where it is during the drag");
+  await page.evaluate(() => window.__endDrag());
+  await step(page, 3);
+  check(mapped, "the game follows the finger where it is during the drag", JSON.stringify(seen));
   now = await status(page);
-  check(now.presses === presses + 5, "the drag is one more press", `${now.presses - presses} presses in all`);
+  check(now.presses === presses + 6, "the drag is one more press", `${now.presses - presses} presses in all`);
   const playStats = await pictureStats(page, playing);
   const moved = await pictureDifference(page, start, playing);
   check(playStats.dominant < 0.5 && moved > 0.2, "the level moved on while steering",
@@ -229,12 +288,13 @@ async function phone(browser, url) {
     const loads = () => game.events.filter((e) => e.event === "scene" && e.name === "Level 1").length;
     const before = loads();
     await tapElement(game, "Canvas/LosePanel/View/Replay");
-    for (let i = 0; i < 100 && loads() === before; i++) await page.waitForTimeout(50);
-    await waitFrames(page, 3);
+    for (let i = 0; i < 100 && loads() === before; i++) await step(page, 1);
+    await step(page, 3);
     check(loads() === before + 1 && !!(await centre(page, "Canvas/StartScreen/View")), "replay after a loss loads the level again");
   } else {
     await page.reload();
-    await waitFrames(page, 30);
+    await ready(page);
+    await step(page, 30);
   }
 
   // Settings persist: vibration off, reload, still off.
@@ -244,7 +304,8 @@ async function phone(browser, url) {
   check(toggled && saved && saved.Haptic === 1, "turning vibration off is saved in localStorage at once", JSON.stringify(saved));
   await page.reload();
   game.events.length = 0;
-  await waitFrames(page, 30);
+  await ready(page);
+  await step(page, 30);
   await tapElement(game, "Canvas/SettingsButton");
   check(!!(await centre(page, "Canvas/SettingsPanel/HapticOn")) && !(await centre(page, "Canvas/SettingsPanel/HapticOff")),
         "after a reload vibration is still off");
@@ -264,11 +325,12 @@ async function storedPreferences(browser, url) {
   for (const c of cases) {
     const game = await openGame(browser, url, { viewport: kPhone, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
     const { page } = game;
-    await waitFrames(page, 5);
+    await step(page, 5);
     await page.evaluate(([k, v]) => { localStorage.clear(); localStorage.setItem(k, v); }, [kPrefsKey, c.text]);
     await page.reload();
     game.events.length = 0;
-    await waitFrames(page, 30);
+    await ready(page);
+    await step(page, 30);
     const scene = await waitEvent(game, (e) => e.event === "scene" && e.index > 0);
     check(scene && scene.name === c.scene, `${c.name}: the game starts at ${c.scene}`, scene ? scene.name : "no level");
     const storage = await page.evaluate(() => ({ ...localStorage }));
@@ -295,7 +357,7 @@ async function desktop(browser, url) {
   console.log("# desktop, 1280x720, mouse");
   const game = await openGame(browser, url, { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 });
   const { page } = game;
-  await waitFrames(page, 30);
+  await step(page, 30);
   const layout = await page.evaluate(() => {
     const r = document.getElementById("canvas").getBoundingClientRect();
     return { left: r.left, width: r.width, height: r.height };
@@ -305,13 +367,16 @@ async function desktop(browser, url) {
   const before = (await status(page)).presses;
   const at = await centre(page, "Canvas/StartScreen/View");
   await page.mouse.click(at.x, at.y);
+  await step(page, 3);
   check(!!(await waitEvent(game, (e) => e.event === "phase" && e.phase === "Game")), "a click starts the level");
   const s = await status(page);
-  check(s.presses === before + 1 && Math.abs(s.pointerX - (at.x - layout.left)) < 1 && Math.abs(s.pointerY - (720 - at.y)) < 1,
+  // The column is 405 pixels wide; the game's screen 540.
+  const k = kGameWidth / layout.width;
+  check(s.presses === before + 1 && Math.abs(s.pointerX - (at.x - layout.left) * k) < 1 && Math.abs(s.pointerY - (720 - at.y) * k) < 1,
         "a click is one press, where it landed", `${s.presses - before} presses at (${s.pointerX}, ${s.pointerY})`);
   await page.mouse.move(at.x - 120, 500, { steps: 30 });
   await page.keyboard.press("ArrowLeft");
-  await waitFrames(page, 10);
+  await step(page, 10);
   await screenshot(page, "desktop-playing.png");
 
   // A resized window: the column and its drawing buffer follow.
@@ -346,7 +411,9 @@ if (!existsSync(join(site, "toothpaste.wasm"))) {
 }
 mkdirSync(out, { recursive: true });
 const { server, url } = await serve(site);
-const browser = await chromium.launch({ executablePath: process.env.TP_CHROMIUM || "/usr/bin/chromium" });
+// SwiftShader draws WebGL without a GPU; Chromium wants that asked for.
+const browser = await chromium.launch({ executablePath: process.env.TP_CHROMIUM || "/usr/bin/chromium",
+                                        args: ["--enable-unsafe-swiftshader"] });
 const started = Date.now();
 try {
   await phone(browser, url);

@@ -1,0 +1,11 @@
+// The browser's entry point: the game's bundle of kinds and the content the
+// page preloads, handed to the web host.
+#include "app/registration.h"
+#include "backends/web/web_host.h"
+
+int main() {
+    Engine::StartOptions options;
+    options.contentDir = "/content";
+    options.registerKinds = RegisterAllKinds;
+    return WebBackend::Run(options);
+}

@@ -1,0 +1,260 @@
+#include "backends/web/web_host.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+#include "backends/gl/gl_functions.h"
+#include "backends/gl/renderer.h"
+#include "backends/web/web_gl.h"
+#include "backends/web/web_input.h"
+#include "backends/web/web_services.h"
+#include "backends/web/web_storage.h"
+#include "engine/preferences.h"
+#include "platform/log.h"
+#include "platform/trace.h"
+
+namespace WebBackend {
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+// The atlas baked at build time (font_bake), not the TrueType file.
+constexpr const char* kFontPath = "/fonts/DejaVuSans-Bold.font";
+constexpr const char* kDataDir = "/data";
+constexpr const char* kPrefsFile = "/data/prefs.json";
+constexpr const char* kPrefsKey = "toothpaste/prefs.json";
+// Drawing-buffer pixels per CSS pixel at most: a 3x phone screen gains
+// little over 2x and costs more than twice the pixels.
+constexpr double kMostPixelRatio = 2.0;
+
+void* GlLoader(const char* name) { return GlFunction(name); }
+
+// The page's side of the session: drawing, storage.
+class PageHost final : public Engine::Host {
+public:
+    bool OpenStorage(std::string& error) override {
+        ::mkdir(kDataDir, 0755);
+        bool restored = _prefs.Restore();
+        if (!Engine::Preferences::Open(kPrefsFile) && restored) _prefs.KeepDamagedAside();
+        _prefs.Sync();
+        return true;
+    }
+    void Present(Engine::World& world, int width, int height) override {
+        if (contextLost) return;
+        renderer->Render(world, width, height);
+        renderer->Present(width, height);
+    }
+    void AfterFrame() override { _prefs.Poll(); }
+
+    // Made anew when the browser gives back a lost context.
+    std::unique_ptr<GlRender::Renderer> renderer = std::make_unique<GlRender::Renderer>();
+    bool contextLost = false;
+
+private:
+    StorageMirror _prefs{kPrefsKey, kPrefsFile};
+};
+
+// Everything the page's game is: it lives as long as the page (the browser
+// owns the loop), reached through the pointer the callbacks are given.
+struct Page {
+    PageHost host;
+    Engine::Session session{host};
+};
+
+// What the page (and its test) can read; see web_host.h.
+EM_JS(void, tp_web_status, (int frames, int steps, int width, int height, int presses, float x, float y, int held, int paused), {
+    var s = Module["tpStatus"] || (Module["tpStatus"] = {});
+    s.frames = frames;
+    s.steps = steps;
+    s.width = width;
+    s.height = height;
+    s.presses = presses;
+    s.pointerX = x;
+    s.pointerY = y;
+    s.held = !!held;
+    s.paused = !!paused;
+    if (frames === 1) {
+        var status = document.getElementById("status");
+        if (status) status.style.display = "none";
+    }
+});
+
+// The test hooks of web_host.h, bound to this page.
+EM_JS(void, tp_web_install_hooks, (const char* selector, void* page), {
+    var canvas = document.querySelector(UTF8ToString(selector));
+    Module["tpElementCentre"] = function(path) {
+        var n = lengthBytesUTF8(path) + 1;
+        var text = _malloc(n);
+        var out = _malloc(8);
+        stringToUTF8(path, text, n);
+        var found = Module["_tp_web_element_centre"](page, text, out);
+        var x = HEAPF32[out >> 2], y = HEAPF32[(out >> 2) + 1];
+        _free(text);
+        _free(out);
+        if (!found) return null;
+        var r = canvas.getBoundingClientRect();
+        return {x: r.left + x * r.width / canvas.width, y: r.top + y * r.height / canvas.height};
+    };
+    Module["tpPinClock"] = function(on) { Module["_tp_web_pin_clock"](page, on ? 1 : 0); };
+    Module["tpStep"] = function(n) { return Module["_tp_web_step"](page, n | 0); };
+});
+
+// A test asks for a pinned clock before the page starts (window.__tpPinClock),
+// so that not even the first frames step on their own.
+EM_JS(int, tp_web_pinned_at_start, (), { return typeof window !== "undefined" && window["__tpPinClock"] ? 1 : 0; });
+
+void Report(Page& page) {
+    const Engine::HostInput& input = page.session.Input();
+    const Engine::ScreenScale& screen = page.session.Screen();
+    tp_web_status(static_cast<int>(page.session.FramesShown()), static_cast<int>(page.session.Steps()),
+                  screen.SurfaceWidth(), screen.SurfaceHeight(), input.Presses(), input.LastPoint().x,
+                  input.LastPoint().y, page.session.GetWorld().Input().pointerHeld ? 1 : 0, page.session.Paused() ? 1 : 0);
+}
+
+// The canvas's CSS size times the pixel ratio; the drawing buffer follows it.
+void FitCanvas(Engine::Session& session) {
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
+    double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMostPixelRatio);
+    int width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
+    int height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
+    int current[2] = {0, 0};
+    emscripten_get_canvas_element_size(kCanvas, &current[0], &current[1]);
+    if (current[0] != width || current[1] != height) emscripten_set_canvas_element_size(kCanvas, width, height);
+    session.SetSurface(width, height);
+}
+
+void Frame(void* arg) {
+    Page& page = *static_cast<Page*>(arg);
+    try {
+        FitCanvas(page.session);
+        page.session.Frame(emscripten_get_now() / 1000.0);
+    } catch (const std::exception& e) {
+        // The world guards every hook; this is something outside them.
+        Platform::Log::Error(std::string("frame ") + std::to_string(page.session.FramesShown()) + ": " + e.what());
+    }
+    Report(page);
+}
+
+bool CreateContext(std::string& error) {
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    // The renderer draws into its own multisampled frame buffer and copies
+    // the result: the page's buffer needs no depth, alpha or antialiasing.
+    attributes.alpha = false;
+    attributes.depth = false;
+    attributes.stencil = false;
+    attributes.antialias = false;
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attributes);
+    if (context <= 0) {
+        error = "this browser cannot draw with WebGL2";
+        return false;
+    }
+    emscripten_webgl_make_context_current(context);
+    return GlRender::Load(GlLoader, error);
+}
+
+// A phone may take the GPU away (another app, a driver reset): the game goes
+// on undrawn until the browser gives a context back, which then gets a new
+// renderer (the old one's objects went with the old context).
+EM_BOOL OnContextLost(int, const void*, void* arg) {
+    static_cast<Page*>(arg)->host.contextLost = true;
+    Platform::Log::Warning("the WebGL context was lost; drawing resumes when the browser restores it");
+    return EM_TRUE;  // prevents the default, which would rule out a restore
+}
+
+EM_BOOL OnContextRestored(int, const void*, void* arg) {
+    PageHost& host = static_cast<Page*>(arg)->host;
+    std::string error;
+    auto renderer = std::make_unique<GlRender::Renderer>();
+    if (!GlRender::Load(GlLoader, error) || !renderer->Init(kFontPath, error)) {
+        ShowFailure("The game cannot draw again after losing its WebGL context: " + error + ".");
+        return EM_TRUE;
+    }
+    host.renderer = std::move(renderer);
+    host.contextLost = false;
+    Platform::Log::Info("the WebGL context was restored");
+    return EM_TRUE;
+}
+
+}  // namespace
+
+int Run(const Engine::StartOptions& options) {
+    InstallServices();
+    // The page's game lives until the page goes: the browser's loop and the
+    // listeners hold this pointer, and nothing ever ends it.
+    auto* page = new Page;
+
+    std::string error;
+    if (!CreateContext(error) || !page->host.renderer->Init(kFontPath, error)) {
+        ShowFailure("The game cannot start: " + error + ".");
+        return 1;
+    }
+    auto version = [](GLenum name) {
+        const GLubyte* s = GlRender::gl.GetString(name);
+        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+    };
+    Platform::Log::Info(version(GL_VERSION) + " (" + version(GL_RENDERER) + ")");
+    emscripten_set_webglcontextlost_callback(kCanvas, page, EM_TRUE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(kCanvas, page, EM_TRUE, OnContextRestored);
+
+    if (!page->session.Start(options, error)) {
+        ShowFailure("The game cannot start: " + error + ".");
+        return 1;
+    }
+    FitCanvas(page->session);
+    InstallInput(kCanvas, page->session);
+    tp_web_install_hooks(kCanvas, page);
+    page->session.PinClock(tp_web_pinned_at_start() != 0);
+    std::uint64_t seed = page->session.Seed();
+    Platform::Trace::Emit("run", [&](Platform::Trace::Writer& w) { w.Field("seed", std::to_string(seed)); });
+    page->session.GetWorld().RequestLoad(0);
+    // 0: the browser's animation frames set the pace. Never returns.
+    emscripten_set_main_loop_arg(Frame, page, 0, 1);
+    return 0;
+}
+
+}  // namespace WebBackend
+
+// The test hooks' way in (web_host.h).
+extern "C" {
+
+// The centre of an active user-interface element, in drawing-buffer pixels
+// from the top-left; 0 when there is none.
+EMSCRIPTEN_KEEPALIVE int tp_web_element_centre(void* arg, const char* path, float* xy) {
+    if (!arg || !path || !xy) return 0;
+    auto& page = *static_cast<WebBackend::Page*>(arg);
+    std::optional<Platform::Vector2> centre = Engine::ElementCentre(path);
+    if (!centre) return 0;
+    Platform::Vector2 at = page.session.Screen().ToSurface(*centre);
+    xy[0] = at.x;
+    xy[1] = at.y;
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void tp_web_pin_clock(void* arg, int on) {
+    if (arg) static_cast<WebBackend::Page*>(arg)->session.PinClock(on != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE int tp_web_step(void* arg, int steps) {
+    if (!arg || steps <= 0) return 0;
+    auto& page = *static_cast<WebBackend::Page*>(arg);
+    int ran = 0;
+    try {
+        ran = page.session.Advance(steps);
+        page.host.AfterFrame();
+    } catch (const std::exception& e) {
+        Platform::Log::Error(std::string("step ") + std::to_string(page.session.Steps()) + ": " + e.what());
+    }
+    WebBackend::Report(page);
+    return ran;
+}
+
+}
