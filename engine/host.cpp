@@ -173,6 +173,13 @@ void Session::SetSurface(int width, int height) {
     if (width == _screen.SurfaceWidth() && height == _screen.SurfaceHeight()) return;
     _screen = ScreenScale(width, height);
     _world->SetScreenSize(_screen.GameWidth(), _screen.GameHeight());
+    SetSafeAreaInsets(_insets);
+}
+
+void Session::SetSafeAreaInsets(World::Insets surfacePixels) {
+    _insets = surfacePixels;
+    float k = _screen.Scale();
+    _world->SetSafeAreaInsets({surfacePixels.left * k, surfacePixels.bottom * k, surfacePixels.right * k, surfacePixels.top * k});
 }
 
 void Session::PointerDown(float x, float y) {

@@ -204,6 +204,9 @@ public:
     // The surface in real pixels; the game's screen follows (reference width).
     void SetSurface(int width, int height);
     const ScreenScale& Screen() const { return _screen; }
+    // The edges of the surface that a notch or a system bar cover, in real
+    // pixels; the world gets them in the game's pixels.
+    void SetSafeAreaInsets(World::Insets surfacePixels);
     // Pointer events at real pixels from the surface's top-left corner, and
     // keys. While paused a press or key press resumes instead.
     void PointerDown(float x, float y);
@@ -257,6 +260,7 @@ private:
     std::unique_ptr<World> _world;
     std::unique_ptr<JsonContent> _content;
     ScreenScale _screen;
+    World::Insets _insets;
     HostInput _input;
     InputEvents _events;
     StepClock _clock;

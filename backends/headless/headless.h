@@ -10,8 +10,9 @@
 //   - input from the app itself each frame (Runner::SetInputSource), for a bot
 //     that plays through the same pointer events;
 //   - any screen size, for pointer coordinates and Platform::Input::Screen*;
-//   - the callback-driven loop shape (init, frame, shutdown) that a browser
-//     host can drive one frame at a time.
+//   - the callback-driven loop shape (init, frame, shutdown) of the tests.
+// The runner program itself is a host of Engine::Session (engine/host.h),
+// like the window and the browser; it replays scripts with ScriptPlayer.
 // Does not support:
 //   - rendering: nothing is drawn and no frame is timed against a clock;
 //   - more than one pointer (multi-touch) or text entry;
