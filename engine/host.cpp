@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/application.h"
+#include "engine/audio.h"
 #include "engine/content_loader.h"
 #include "engine/preferences.h"
 #include "platform/random.h"
@@ -143,6 +144,9 @@ Session::Session(Host& host) : _host(host), _world(std::make_unique<World>()) {
 
 Session::~Session() {
     Shutdown();
+    // The sound bank points into this content: it must not outlive it (a
+    // later content could even be made at the same address).
+    ResetAudio();
     _world->SetContent(nullptr);
     _content.reset();
     _world.reset();
@@ -237,6 +241,7 @@ void Session::Leave() {
     _swallowKey = Platform::Key::None;
     ShowOverlay();
     Platform::Trace::Emit("pause", [](Platform::Trace::Writer&) {});
+    SetAudioAway(true);
     SetPaused(true);
 }
 
@@ -252,6 +257,7 @@ bool Session::Resume() {
     _clock.Reset();
     _lastNow.reset();
     Platform::Trace::Emit("resume", [](Platform::Trace::Writer&) {});
+    SetAudioAway(false);
     SetPaused(false);
     return true;
 }
@@ -344,6 +350,7 @@ void Session::Shutdown() {
     HideOverlay();
     if (_paused) {
         _paused = false;
+        SetAudioAway(false);
         SetPaused(false);
     }
     // The content owns what the world's objects point to: unload first.

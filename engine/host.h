@@ -45,7 +45,8 @@
 // (and its release) is taken by the overlay, never by the game. Input queued
 // before leaving stays queued, the time away is not owed to the game (no
 // jump), and game-side services hear about both edges through
-// Platform::Application (platform/application.h), for example to mute sound.
+// Platform::Application (platform/application.h); the sound goes quiet
+// (Engine::SetAudioAway) for as long as the pause lasts.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -140,7 +140,12 @@ TEST(HostSession, TheSamePlayAt30_60And144FramesASecond) {
             EXPECT_NEAR(frames, 900, 2);
         } else {
             EXPECT_EQ(run.session.Steps(), steps);
-            EXPECT_EQ(events, reference) << fps << " frames a second";
+            EXPECT_EQ(events.size(), reference.size()) << fps << " frames a second";
+            for (std::size_t i = 0; i < std::min(events.size(), reference.size()); ++i)
+                if (events[i] != reference[i]) {
+                    ADD_FAILURE() << fps << " frames a second, line " << i << ": " << events[i] << " instead of " << reference[i];
+                    break;
+                }
         }
     }
 }
