@@ -1,6 +1,7 @@
 // The `toothpaste` runner: plays the game in a window, or headless for a
 // number of frames with scripted input, a seed and an optional
 // machine-readable trace, optionally writing the last frame as a picture.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -80,22 +81,51 @@ std::vector<const Engine::SceneEntry*> RunnableScenes() {
     return all;
 }
 
-// The build index that --scene names: a number, or a scene name.
-bool ResolveScene(const std::string& scene, int& index) {
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return lower(x) == lower(y);
+           });
+}
+
+std::string SceneList();
+
+// The build index that --scene names: a number (leading zeros allowed), or a
+// scene name, matched exactly or else regardless of case ("level 1" is
+// "Level 1"). On failure, why says what is wrong.
+bool ResolveScene(const std::string& scene, int& index, std::string& why) {
     std::vector<const Engine::SceneEntry*> scenes = RunnableScenes();
     int count = static_cast<int>(scenes.size());
     if (scene.empty()) {
         index = 0;
-        return Platform::Scenes::Count() > 0;
+        if (Platform::Scenes::Count() > 0) return true;
+        why = "the build list is empty";
+        return false;
     }
-    bool digits = scene.find_first_not_of("0123456789") == std::string::npos;
-    if (digits) {
-        index = scene.size() <= 9 ? std::stoi(scene) : -1;
-        return index >= 0 && index < count;
+    if (scene.find_first_not_of("0123456789") == std::string::npos) {
+        std::size_t first = std::min(scene.find_first_not_of('0'), scene.size() - 1);
+        std::string digits = scene.substr(first);
+        index = digits.size() <= 9 ? std::stoi(digits) : -1;
+        if (index >= 0 && index < count) return true;
+        why = "scene index " + scene + " is out of range: the build list and its samples go from 0 to " +
+              std::to_string(count - 1) + " (scenes: " + SceneList() + ")";
+        return false;
     }
     for (index = 0; index < count; ++index)
         if (scenes[static_cast<std::size_t>(index)]->name == scene) return true;
-    index = -1;
+    int found = -1;
+    for (int i = 0; i < count; ++i)
+        if (SameIgnoringCase(scenes[static_cast<std::size_t>(i)]->name, scene)) {
+            if (found >= 0) {
+                why = "\"" + scene + "\" matches more than one scene when case is ignored (scenes: " + SceneList() +
+                      "); give the name exactly or the index";
+                return false;
+            }
+            found = i;
+        }
+    index = found;
+    if (found >= 0) return true;
+    why = "no scene \"" + scene + "\" in the build list (scenes: " + SceneList() + ")";
     return false;
 }
 
@@ -309,8 +339,7 @@ int Run(const Options& options) {
 #endif
     Engine::LoadSounds();
     int sceneIndex = 0;
-    if (!ResolveScene(options.scene, sceneIndex))
-        return UsageError("no scene \"" + options.scene + "\" in the build list (scenes: " + SceneList() + ")");
+    if (std::string why; !ResolveScene(options.scene, sceneIndex, why)) return UsageError(why);
 
     // The script's points are pixels of the run's screen, as a device reports
     // them; they reach the game in its reference pixels like any pointer.
@@ -346,6 +375,7 @@ int Run(const Options& options) {
         w.Field("height", options.screenHeight);
     });
 
+    const long errorLinesBefore = Engine::ErrorLinesLogged();
     world.RequestLoad(sceneIndex);
     bool shotFailed = false;
 #if defined(TP_HAS_GL)
@@ -375,6 +405,13 @@ int Run(const Options& options) {
     long ran = session.Steps();
 
     int status = world.ErrorCount() > 0 || player.InputErrorCount() > 0 || shotFailed ? kExitContentOrInput : kExitOk;
+    // The bot stands in for a player: a level it finishes while hooks fail
+    // (a missing reference, an exception) is not a level that plays.
+    if (long failed = Engine::ErrorLinesLogged() - errorLinesBefore; bot && failed > 0) {
+        PrintError("autoplay: " + std::to_string(failed) + " error line" + (failed == 1 ? "" : "s") +
+                   " logged during play");
+        status = kExitContentOrInput;
+    }
     if (bot && bot->LevelsReported() < levels) {
         std::string why = bot->Stuck().empty() ? "the frame limit was reached" : bot->Stuck();
         PrintError("autoplay: " + std::to_string(bot->LevelsReported()) + " of " + std::to_string(levels) +

@@ -1,5 +1,6 @@
 #include "engine/log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -17,7 +18,10 @@ LogSink& Sink() {
     return sink;
 }
 
+std::atomic<long> g_errorLines{0};
+
 void Write(Platform::LogLevel level, std::string_view text) {
+    if (level == Platform::LogLevel::Error) g_errorLines.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard lock(SinkMutex());
     if (Sink()) {
         Sink()(level, text);
@@ -38,6 +42,8 @@ std::size_t SequenceLength(std::string_view s, std::size_t i) {
 }
 
 }  // namespace
+
+long ErrorLinesLogged() { return g_errorLines.load(std::memory_order_relaxed); }
 
 LogSink SetLogSink(LogSink sink) {
     std::lock_guard lock(SinkMutex());

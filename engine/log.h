@@ -17,6 +17,9 @@ LogSink SetLogSink(LogSink sink);
 
 const char* LogLevelName(Platform::LogLevel level);
 
+// How many error lines have been logged in this process, whatever the sink.
+long ErrorLinesLogged();
+
 // Code points that are valid text but change how the rest of a line shows
 // on a terminal or in a viewer: C1 controls and the bidirectional marks,
 // embeddings, overrides and isolates (U+202E turns the rest of the line

@@ -145,6 +145,13 @@ InputScript InputScript::Parse(std::string_view text, std::string fileName) {
             script.Fail(lineNumber, "time " + std::string(timeWord) + " is before the previous action's");
             continue;
         }
+        // The run lasts until the last action; a time like 1e300 would ask
+        // for more frames than any run can play.
+        if (event.time > kLongestScriptSeconds) {
+            script.Fail(lineNumber, "time " + std::string(timeWord) + " is past the longest input file (" +
+                                        std::to_string(static_cast<int>(kLongestScriptSeconds)) + " seconds, a day)");
+            continue;
+        }
         std::string_view actionWord = NextWord(rest);
         const Action* action = nullptr;
         for (const Action& a : kActions)

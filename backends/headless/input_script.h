@@ -9,8 +9,8 @@
 //   1.1        key-up    space       (key names in any case)
 //   2.0        tap-on    Canvas/StartButton   a press and release at its centre
 //
-// Seconds count from the start of the run in unscaled time and never go
-// backwards. Blank lines and text from a '#' to the end of the line are
+// Seconds count from the start of the run in unscaled time, never go
+// backwards and go up to kLongestScriptSeconds (a day). Blank lines and text from a '#' to the end of the line are
 // ignored. Errors name the file and line: `input.txt:7: unknown action "jump"`.
 #include <cstdint>
 #include <string>
@@ -21,6 +21,8 @@
 #include "platform/math.h"
 
 namespace Headless {
+
+inline constexpr double kLongestScriptSeconds = 86400;
 
 enum class ScriptAction : std::uint8_t { Down, Move, Up, KeyDown, KeyUp, TapOn };
 

@@ -57,6 +57,7 @@ TEST(InputScript, BadLinesNameFileAndLine) {
         {"0 key-up w", "input.txt:1: key-up W while it is not down"},
         {"0 tap-on", "input.txt:1: tap-on needs an object path"},
         {"2 move 1 1\n1 move 1 1", "input.txt:2: time 1 is before the previous action's"},
+        {"1 move 1 1\n1e300 up", "input.txt:2: time 1e300 is past the longest input file (86400 seconds, a day)"},
     };
     for (const Case& c : cases) {
         InputScript s = InputScript::Parse(c.text, "input.txt");

@@ -192,4 +192,27 @@ TEST_F(Autoplay, UsageErrors) {
     }
 }
 
+// A level the bot finishes while hooks fail is not a level that plays: here
+// the level has no WaitSystem, every paste contact fails on its missing
+// reference and the win pays nothing, and the run used to exit 0.
+TEST_F(Autoplay, ErrorsLoggedDuringPlayFailTheRun) {
+    fs::path content = _dir / "broken";
+    fs::copy(TP_CONTENT_DIR, content, fs::copy_options::recursive);
+    fs::path level = content / "scenes/level_1.json";
+    std::ifstream in(level);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string scene = text.str();
+    const std::string wait = R"({"type": "WaitSystem"},)";
+    ASSERT_NE(scene.find(wait), std::string::npos);
+    scene.erase(scene.find(wait), wait.size());
+    std::ofstream(level, std::ios::trunc) << scene;
+
+    Result r = Run({"--content", content.string(), "--autoplay", "--seed", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("level 1 (Level 1): win"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("MissingReferenceError: field '_waitSystem'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("error lines logged during play"), std::string::npos) << r.err;
+}
+
 }  // namespace

@@ -54,7 +54,9 @@ TEST_F(RunnerProgram, ExitCodesForHelpAndUsageErrors) {
         {{"--screen", "540"}, 2, "bad value \"540\" for --screen"},
         {{"--seed"}, 2, "option --seed needs a value"},
         {{"--headless", "--content", kFixture, "--scene", "Nope"}, 2, "no scene \"Nope\""},
-        {{"--headless", "--content", kFixture, "--scene", "7"}, 2, "no scene \"7\""},
+        {{"--headless", "--content", kFixture, "--scene", "7"}, 2,
+         "scene index 7 is out of range: the build list and its samples go from 0 to 1 (scenes: 0 \"Main\", 1 \"Broken\")"},
+        {{"--headless", "--content", kFixture, "--scene", "99999999999999999999"}, 2, "is out of range"},
         {{"--headless", "--content", "/nonexistent/content"}, 1, "\"/nonexistent/content\""},
     };
     for (const Case& c : cases) {
@@ -62,6 +64,18 @@ TEST_F(RunnerProgram, ExitCodesForHelpAndUsageErrors) {
         Result r = Run(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.message), std::string::npos) << r.err;
+    }
+}
+
+// --scene as a player would type it: the list says "Level 1", and "level 1"
+// or an index with leading zeros mean the same scene.
+TEST_F(RunnerProgram, SceneByNameInAnyCaseOrByIndex) {
+    for (const char* scene : {"Level 1", "level 1", "LEVEL 1", "1", "0000000001"}) {
+        SCOPED_TRACE(scene);
+        Result r = Run({"--headless", "--scene", scene, "--frames", "1", "--trace"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(R"("event":"run",)"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(R"("scene":1,)"), std::string::npos) << r.out;
     }
 }
 
