@@ -26,6 +26,7 @@
 // the lottery payout (0 after a loss) and the balance ("PlayerMoney") after
 // it. Each is emitted as the trace event "level_result" and handed to the
 // sink.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +52,10 @@ public:
     using ResultSink = std::function<void(const LevelResult&)>;
 
     Autoplay(int levels, ResultSink sink);
+
+    // How well it steers, 0 to 1 (AutoplaySteering); 1 unless set. The seed
+    // drives the steering's wobble.
+    void SetSkill(float skill, std::uint64_t seed) { _steering.SetSkill(skill, seed); }
 
     // Writes the pointer of the coming frame; call it before each frame.
     void BeforeFrame(Engine::InputEvents& input);

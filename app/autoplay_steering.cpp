@@ -70,9 +70,77 @@ const Platform::Collider* VolumeOf(const Platform::GameObject& object) {
 
 }  // namespace
 
+void AutoplaySteering::SetSkill(float skill, std::uint64_t seed) {
+    _skill = std::clamp(std::isfinite(skill) ? skill : 1.0f, 0.0f, 1.0f);
+    float clumsy = 1 - _skill;
+    _delayFrames = static_cast<int>(std::lround(static_cast<float>(kSlowestReactionFrames) * clumsy));
+    _wobbleSigma = kWidestWobble * clumsy;
+    _horizonFrames = kHorizonFrames * (kShortestLookShare + (1 - kShortestLookShare) * _skill);
+    // Not the seed itself, so the wobble does not follow the game's draws.
+    _noiseState = seed ^ 0x6a09e667f3bcc908ull;
+    _wobble = 0;
+}
+
 void AutoplaySteering::Reset() {
     _bandKnown = false;
     _targetX = 0;
+    _wobble = 0;
+    _pathsKept = 0;
+}
+
+float AutoplaySteering::Planned(int best) {
+    auto x = [this](int column) { return _left + static_cast<float>(column) * _columnDx; };
+    if (_delayFrames == 0) return x(best);
+    const int kept = static_cast<int>(_paths.size());
+    _pathHead = (_pathHead + 1) % kept;
+    auto& path = _paths[static_cast<std::size_t>(_pathHead)];
+    // The cheapest path on from the chosen column, as Fill's pass found it.
+    int c = best;
+    path[0] = x(c);
+    for (int k = 1; k <= _delayFrames; ++k) {
+        int slice = k + 1;
+        if (slice <= _slices) {
+            int next = c;
+            float bestCost = std::numeric_limits<float>::max();
+            for (int n = std::max(0, c - _reach); n <= std::min(_columns - 1, c + _reach); ++n) {
+                float cost = _value[static_cast<std::size_t>(slice * _columns + n)] +
+                             kMoveCost * static_cast<float>(std::abs(n - c));
+                if (cost < bestCost - 1e-4f) {
+                    bestCost = cost;
+                    next = n;
+                }
+            }
+            c = next;
+        }
+        path[static_cast<std::size_t>(k)] = x(c);
+    }
+    _pathsKept = std::min(_pathsKept + 1, kept);
+    if (_pathsKept <= _delayFrames) return path[0];
+    return _paths[static_cast<std::size_t>((_pathHead - _delayFrames + kept) % kept)][static_cast<std::size_t>(_delayFrames)];
+}
+
+// A standard normal draw from the bot's own generator (splitmix64, then
+// Box-Muller): the same numbers on every machine for a seed.
+float AutoplaySteering::Gaussian() {
+    auto next = [this] {
+        std::uint64_t z = (_noiseState += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        z ^= z >> 31;
+        // 53 bits into (0, 1].
+        return (static_cast<double>(z >> 11) + 1.0) * (1.0 / 9007199254740992.0);
+    };
+    double u = next(), v = next();
+    return static_cast<float>(std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v));
+}
+
+float AutoplaySteering::Aim(float planned) {
+    if (!(_wobbleSigma > 0)) return planned;
+    // A slow drift about the line (a mean-reverting walk over about half a
+    // second), not a jitter a finger could not make.
+    constexpr float kWobbleFrames = 30;
+    _wobble += -_wobble / kWobbleFrames + _wobbleSigma * std::sqrt(2.0f / kWobbleFrames) * Gaussian();
+    return std::clamp(planned + _wobble, _left, _left + static_cast<float>(_columns - 1) * _columnDx);
 }
 
 bool AutoplaySteering::ReadBand(const Project::Scripts::ToothPaste::SwipeController& swipe) {
@@ -110,14 +178,15 @@ float AutoplaySteering::PlanDrag(const Project::Scripts::ToothPaste::SwipeContro
     _columnDx = kColumnDx;
     _columns = std::clamp(static_cast<int>(std::floor((right - left) / kColumnDx)) + 1, 1, kMaxColumns);
     _sliceDz = forward * kFramesPerSlice;
-    _slices = std::clamp(static_cast<int>(std::ceil(kHorizonFrames / kFramesPerSlice)), 2, kMaxSlices);
+    float horizon = _skill < 1 ? _horizonFrames : kHorizonFrames;
+    _slices = std::clamp(static_cast<int>(std::ceil(horizon / kFramesPerSlice)), 2, kMaxSlices);
     float perSlice = kMaxDragPixels * t * kFramesPerSlice * kReachShare;
     _reach = std::max(1, static_cast<int>(std::floor(perSlice / kColumnDx)));
 
     Gather(position.z, _sliceDz * static_cast<float>(_slices));
     Fill(position.z);
     int best = Choose(position.x);
-    _targetX = _left + static_cast<float>(best) * _columnDx;
+    _targetX = Aim(Planned(best));
     float move = _targetX - position.x;
     if (std::fabs(move) < 0.01f) return 0;
     return std::clamp(move / t, -kMaxDragPixels, kMaxDragPixels);

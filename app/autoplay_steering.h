@@ -18,8 +18,19 @@
 // drag per frame (t = frame time x axisSpeed), so the drag for a wanted move
 // is the move / t, capped at a finger's speed.
 //
+// Skill (0 to 1) makes a weaker player of it: below 1 the hand follows the
+// plan the eye made some frames ago (a reaction delay: a drift off the line,
+// or something new at the edge of the look-ahead, is answered late), wobbles
+// about the line it means to take (steering noise) and plans over less of the
+// track ahead (a shorter look-ahead), each growing as the skill falls. The wobble comes
+// from a generator of the bot's own, seeded from the run's seed, so a run
+// repeats exactly and the game's random source is not touched. At skill 1
+// there is no delay, no wobble and the full look-ahead.
+//
 // Buffers are sized on first use and kept: planning a frame does not touch
 // the heap once warm.
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "gameplay/CollectableFinder.h"
@@ -31,6 +42,17 @@ class AutoplaySteering {
 public:
     // Horizontal pointer motion per frame the bot allows itself, in pixels.
     static constexpr float kMaxDragPixels = 20.0f;
+
+    // Reaction delay, wobble and look-ahead at skill 0; skill 1 has none of
+    // the first two and the full look-ahead of 60 frames.
+    static constexpr int kSlowestReactionFrames = 24;
+    static constexpr float kWidestWobble = 0.5f;  // scene units, standard deviation
+    static constexpr float kShortestLookShare = 0.3f;
+
+    // The skill, clamped to 0..1, and the seed of the wobble. Call before the
+    // first level.
+    void SetSkill(float skill, std::uint64_t seed);
+    float Skill() const { return _skill; }
 
     // Forgets what belonged to the previous level.
     void Reset();
@@ -57,6 +79,12 @@ private:
     void Gather(float tubeZ, float horizon);
     void Fill(float tubeZ);
     int Choose(float tubeX) const;
+    // The x the plan of this frame wants for the next one, or with a delay
+    // the x the plan of some frames ago wanted for it.
+    float Planned(int best);
+    // The x the hand actually aims at: the plan plus the wobble.
+    float Aim(float planned);
+    float Gaussian();
 
     float _minX = 0, _maxX = 0;
     bool _bandKnown = false;
@@ -66,6 +94,19 @@ private:
     int _slices = 0, _columns = 0, _reach = 0;
     float _left = 0, _columnDx = 0.1f;
     float _targetX = 0;
+
+    float _skill = 1;
+    int _delayFrames = 0;
+    float _wobbleSigma = 0;
+    float _horizonFrames = 0;
+    std::uint64_t _noiseState = 0;
+    float _wobble = 0;
+    // The paths of the last plans, frame by frame from the next one; the
+    // newest at _pathHead.
+    std::array<std::array<float, kSlowestReactionFrames + 1>, kSlowestReactionFrames + 1> _paths{};
+    int _pathHead = 0;
+    int _pathsKept = 0;
+
     std::vector<Thing> _things;
     std::vector<float> _cost;   // slices x columns, slice 0 is the present
     std::vector<float> _value;  // cheapest cost from a cell to the horizon

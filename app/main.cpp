@@ -355,6 +355,7 @@ int Run(const Options& options) {
             std::printf("level %d (%s): %s, cleaned %d/%d, payout %d, balance %d\n", r.level, name.c_str(),
                         r.win ? "win" : "loss", r.cleaned, r.dirty, r.payout, r.balance);
         });
+        if (options.skill) bot->SetSkill(*options.skill, seed);
     }
     session.SetStepInput([&](Engine::InputEvents& input) {
         player.Apply(static_cast<double>(session.Steps()) * Engine::kStepSeconds, input);

@@ -59,6 +59,10 @@ const char* Options::Usage() {
            "                       per level result\n"
            "  --levels N           with --autoplay: end the run after N level results\n"
            "                       (default: 1; --frames then defaults to N x 7200)\n"
+           "  --skill S            with --autoplay: how well the bot steers, from 0 to 1\n"
+           "                       (default 1). Below 1 it reacts later, wobbles about\n"
+           "                       its line and looks less far ahead; the seed drives\n"
+           "                       the wobble\n"
            "  --mute               play no sound (the trace still lists the requests)\n"
            "  --render-sounds DIR  write every sound of the content into DIR as a WAV\n"
            "                       file (NAME.wav) and exit\n"
@@ -129,6 +133,13 @@ bool Options::Parse(int argc, const char* const* argv, Options& out, std::string
             if (!ParseInteger(v, levels) || levels < 1 || levels > kMostLevels)
                 return bad(v, "a number of levels from 1 to 100000");
             out.levels = levels;
+        } else if (name == "--skill") {
+            float skill = 0;
+            if (!value(v)) return false;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), skill);
+            if (ec != std::errc() || end != v.data() + v.size() || !(skill >= 0 && skill <= 1))
+                return bad(v, "a number from 0 to 1");
+            out.skill = skill;
         } else if (name == "--content") {
             if (!value(v)) return false;
             out.contentDir = v;
@@ -164,6 +175,10 @@ bool Options::Parse(int argc, const char* const* argv, Options& out, std::string
     }
     if (out.levels && !out.autoplay) {
         error = "option --levels needs --autoplay";
+        return false;
+    }
+    if (out.skill && !out.autoplay) {
+        error = "option --skill needs --autoplay";
         return false;
     }
     if (out.autoplay && !out.inputFile.empty()) {

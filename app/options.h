@@ -16,6 +16,8 @@ struct Options {
     std::string renderSounds;
     // --levels: levels the bot plays before the run ends (with --autoplay).
     std::optional<int> levels;
+    // --skill: how well the bot steers, 0 to 1 (with --autoplay).
+    std::optional<float> skill;
     std::string contentDir;  // empty: the default content folder
     std::string scene;       // name or build index; empty: index 0
     std::optional<long> frames;

@@ -164,6 +164,45 @@ TEST_F(Autoplay, PlaysFiveLevelsOfTheRealContentTheSameWayTwice) {
     EXPECT_EQ(Run(args).out, first.out);
 }
 
+// Every level of the build list: the bot at full skill wins it, and a player
+// who taps to start and then does nothing loses it (the tube left in the
+// middle lane runs dry or meets the holes there).
+TEST_F(Autoplay, EveryLevelIsWonByTheBotAndLostWhenLeftAlone) {
+    std::ifstream manifest(std::string(TP_CONTENT_DIR) + "/build.json");
+    Json build = Json::parse(manifest);
+    std::size_t count = build["scenes"].size();
+    ASSERT_GE(count, 13u) << "the boot scene and at least twelve levels";
+    for (std::size_t scene = 1; scene < count; ++scene) {
+        std::string name = build["scenes"][scene]["name"];
+        SCOPED_TRACE(name);
+        Result played = Run({"--autoplay", "--scene", std::to_string(scene), "--seed", "1", "--skill", "1"});
+        ASSERT_EQ(played.status, 0) << played.err;
+        EXPECT_EQ(played.out.rfind("level 1 (" + name + "): win, ", 0), 0u) << played.out;
+
+        Result idle = Run({"--scene", std::to_string(scene), "--trace", "--frames", "7200", "--input",
+                           std::string(TP_FIXTURES_DIR) + "/input/tap_once.txt"});
+        ASSERT_EQ(idle.status, 0) << idle.err;
+        std::vector<std::string> phases;
+        for (const Json& e : Events(idle.out, "phase")) phases.push_back(e["phase"]);
+        EXPECT_EQ(phases, (std::vector<std::string>{"Start", "Game", "FinishLose"}));
+    }
+}
+
+// A weaker bot is still a repeatable one: the seed drives its wobble, so a
+// seed gives the same run, and another seed another run.
+TEST_F(Autoplay, SkillBelowOneRepeatsForASeed) {
+    auto play = [&](const char* seed) {
+        return Run({"--autoplay", "--scene", "Level 5", "--skill", "0.5", "--seed", seed, "--trace"}).out;
+    };
+    std::string first = play("3");
+    ASSERT_EQ(Events(first, "level_result").size(), 1u) << first;
+    EXPECT_EQ(play("3"), first);
+    std::vector<std::string> others;
+    for (const char* seed : {"4", "5", "6"}) others.push_back(play(seed));
+    EXPECT_TRUE(others[0] != first || others[1] != first || others[2] != first)
+        << "the seed changes how the bot steers";
+}
+
 TEST_F(Autoplay, FewerLevelsThanAskedIsAFailure) {
     Result r = Run({"--content", FlowContent(), "--autoplay", "--levels", "2", "--frames", "100", "--seed", "1"});
     EXPECT_EQ(r.status, 1);
@@ -183,6 +222,11 @@ TEST_F(Autoplay, UsageErrors) {
         {{"--autoplay", "--levels", "0"}, "bad value \"0\" for --levels"},
         {{"--autoplay", "--levels", "many"}, "bad value \"many\" for --levels"},
         {{"--autoplay", "--input", "x.txt"}, "options --autoplay and --input cannot be combined"},
+        {{"--skill", "0.5"}, "option --skill needs --autoplay"},
+        {{"--autoplay", "--skill", "1.5"}, "bad value \"1.5\" for --skill: expected a number from 0 to 1"},
+        {{"--autoplay", "--skill", "0,5"}, "bad value \"0,5\" for --skill"},
+        {{"--autoplay", "--skill", "nan"}, "bad value \"nan\" for --skill"},
+        {{"--autoplay", "--skill", "0.5x"}, "bad value \"0.5x\" for --skill"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

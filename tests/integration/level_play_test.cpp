@@ -31,7 +31,8 @@ using Project::Scripts::Level::LevelController;
 using Project::Scripts::Level::LevelSystem;
 using Project::Scripts::ToothPaste::PasteAnimation;
 
-constexpr int kLevel = 1;
+constexpr int kLevel = 1;       // steering and cleaning, refills on the way
+constexpr int kHolesLevel = 2;  // holes, the first in the lane the tube starts in
 constexpr float kBaseDrain = -8;   // the tube's authored value
 constexpr float kHoleDamage = 3;   // TeethHoleReaction.holeDamage on the tube
 constexpr float kRefillAmount = 50;  // assets/collectables/refill.json
@@ -57,11 +58,11 @@ protected:
     }
 
     // Loads the level with an input script and finds the tube.
-    void Load(const std::string& inputFile) {
+    void Load(const std::string& inputFile, int buildIndex = kLevel) {
         auto script = Headless::InputScript::Load(std::string(TP_FIXTURES_DIR) + "/input/" + inputFile);
         ASSERT_TRUE(script.Ok()) << (script.Errors().empty() ? "" : script.Errors()[0]);
         _runner.SetScript(std::move(script));
-        _runner.GetWorld().RequestLoad(kLevel);
+        _runner.GetWorld().RequestLoad(buildIndex);
         _runner.Step();
         ASSERT_EQ(_runner.GetWorld().ErrorCount(), 0);
         Platform::GameObject* tube = Platform::Scenes::Find("Tube");
@@ -156,7 +157,7 @@ TEST_F(RealLevel, CounterAndSettingsPanelsAreWired) {
 // The first centre hole triples the drain rate for one second (60 frames),
 // then the base rate is back; the bulge falls three times as fast meanwhile.
 TEST_F(RealLevel, HoleMultipliesTheDrainForOneSecond) {
-    Load("tap_once.txt");
+    Load("tap_once.txt", kHolesLevel);
     ASSERT_TRUE(StepUntil([&] { return level->_endSwitch; }, 120));
     EXPECT_EQ(paste->value, kBaseDrain);
     EXPECT_EQ(paste->temporaryValue, kBaseDrain);

@@ -140,11 +140,11 @@ TEST_F(LevelRun, LevelWaitsInStartUntilTheFirstTap) {
     }
 }
 
-// Left in the centre lane the tube meets the holes there and runs empty long
-// before the finish line: the loss phase at once, then one lose signal per
-// frame of the following 1.5 s, each answered with the teeth count.
+// Left in the centre lane of level 2 the tube meets the holes there and runs
+// empty long before the finish line: the loss phase at once, then one lose
+// signal per frame of the following 1.5 s, each answered with the teeth count.
 TEST_F(LevelRun, TubeLeftUnsteeredRunsEmptyAndLoses) {
-    Played r = Play({"--content", TP_CONTENT_DIR, "--scene", "1", "--frames", "600", "--trace", "--input",
+    Played r = Play({"--content", TP_CONTENT_DIR, "--scene", "Level 2", "--frames", "600", "--trace", "--input",
                   kInput + "tap_once.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Phases(), (std::vector<std::string>{"Start", "Game", "FinishLose"}));

@@ -1,0 +1,333 @@
+#!/usr/bin/env python3
+"""Builds the level scenes of content/ from the level files in tools/levels/.
+
+A level file says what a designer decides (the jaw's lanes, the rows of
+teeth, holes, saws and refills, the tube's speed and drain) in a few dozen
+lines; this script turns it into the scene file the game loads, placing the
+content's prefabs, and writes the build list. The scenes it writes are
+committed: the game never runs this script.
+
+    tools/make_levels.py            write content/scenes/level_*.json and build.json
+    tools/make_levels.py --check    exit 1, naming the files, if they differ from
+                                    what would be written (the test runs this)
+
+The format is described in docs/content.md ("Level files").
+"""
+import json
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+LEVELS = os.path.join(ROOT, "tools", "levels")
+CONTENT = os.path.join(ROOT, "content")
+
+# What a cell of a row places. Refills float over a tooth of the row.
+CELLS = {
+    ".": ("healthy", None),
+    "d": ("dirty", None),
+    "o": ("bad", None),
+    "s": ("saw", None),
+    "r": ("healthy", "refill"),
+    "R": ("dirty", "refill"),
+}
+PREFABS = {
+    "healthy": "prefabs/tooth_healthy.json",
+    "dirty": "prefabs/tooth_dirty.json",
+    "bad": "prefabs/tooth_bad.json",
+    "saw": "prefabs/saw.json",
+    "refill": "prefabs/pickup.json",
+    "tube": "prefabs/tube.json",
+    "finish": "prefabs/finish.json",
+    "ui": "prefabs/ui/level_ui.json",
+}
+TOOTH_Y = 0.5
+SAW_Y = 0.9
+REFILL_Y = 2
+TUBE_Y = 2
+# Half the width of a tooth (the prefab's scale): the band reaches this far
+# past the outer lanes, and the gum a little further.
+TOOTH_HALF_WIDTH = 0.9
+GUM_MARGIN = 0.9
+# Ground before the first row and after the finish line.
+GUM_BEFORE = 4
+GUM_AFTER = 4
+FINISH_GAP = 4.5  # from the last row to the finish line
+FINISH_WIDTH = 8.4  # the finish prefab's banner, scaled to the jaw
+
+# Keys of a level file and their defaults.
+DEFAULTS = {
+    "name": None,
+    "teaches": "",
+    "lanes": "3",
+    "spacing": "2.4",
+    "rows": "2.5",
+    "first": "5",
+    "speed": "8",
+    "drain": "-8",
+    "sky": "#7FC8F8",
+}
+
+
+class LevelError(Exception):
+    pass
+
+
+def lane_names(count):
+    """Names of the lanes, left to right: L C R for three."""
+    if count % 2:
+        half = count // 2
+        return ["L" * (half - i) for i in range(half)] + ["C"] + ["R" * (i + 1) for i in range(half)]
+    half = count // 2
+    return ["L" * (half - i) for i in range(half)] + ["R" * (i + 1) for i in range(half)]
+
+
+def read_level(path):
+    """Parses and expands a level file into its settings and rows of cells."""
+    settings = dict(DEFAULTS)
+    blocks = {}
+    rows = []
+    name = os.path.relpath(path, ROOT)
+    target = None
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    for number, raw in enumerate(lines, 1):
+        where = f"{name}:{number}"
+        line = raw.split("#", 1)[0].strip()
+        if not line:
+            continue
+        words = line.split()
+        key = words[0]
+        if target is None and key in settings:
+            value = line[len(key):].strip()
+            if not value:
+                raise LevelError(f"{where}: {key} needs a value")
+            settings[key] = value
+        elif key == "block":
+            if len(words) != 2 or words[1] in blocks:
+                raise LevelError(f"{where}: expected 'block NAME' with a new name")
+            blocks[words[1]] = target = []
+        elif key == "end":
+            if target is None or target is rows:
+                raise LevelError(f"{where}: 'end' outside a block")
+            target = None
+        elif key == "track":
+            target = rows
+        elif target is None:
+            raise LevelError(f"{where}: unknown setting \"{key}\"")
+        else:
+            repeat = 1
+            if words[-1].startswith("*"):
+                if not re.fullmatch(r"\*[1-9]\d*", words[-1]):
+                    raise LevelError(f"{where}: bad repeat \"{words[-1]}\"")
+                repeat = int(words[-1][1:])
+                words = words[:-1]
+            if len(words) == 2 and words[0] == "use":
+                if words[1] not in blocks:
+                    raise LevelError(f"{where}: no block \"{words[1]}\" defined above")
+                target.extend(blocks[words[1]] * repeat)
+            elif len(words) == 1:
+                target.extend([(words[0], where)] * repeat)
+            else:
+                raise LevelError(f"{where}: expected a row of cells, 'use BLOCK', with an optional *N")
+    if not settings["name"]:
+        raise LevelError(f"{name}: no name")
+    try:
+        numbers = {k: float(settings[k]) for k in ("spacing", "rows", "first", "speed", "drain")}
+        lanes = int(settings["lanes"])
+    except ValueError as e:
+        raise LevelError(f"{name}: {e}")
+    if not 1 <= lanes <= 7:
+        raise LevelError(f"{name}: lanes must be 1 to 7")
+    if not rows:
+        raise LevelError(f"{name}: no track rows")
+    for cells, where in rows:
+        if len(cells) != lanes:
+            raise LevelError(f"{where}: \"{cells}\" has {len(cells)} cells for {lanes} lanes")
+        for c in cells:
+            if c not in CELLS:
+                raise LevelError(f"{where}: unknown cell \"{c}\" (known: {' '.join(CELLS)})")
+    settings.update(numbers)
+    settings["lanes"] = lanes
+    return settings, [cells for cells, _ in rows]
+
+
+def num(x):
+    """A coordinate as the scenes write it: integers without a point."""
+    x = round(x, 4)
+    return int(x) if x == int(x) else x
+
+
+def layout(settings, rows):
+    """Everything the scene places, and the figures the docs show."""
+    lanes, spacing = settings["lanes"], settings["spacing"]
+    names = lane_names(lanes)
+    xs = [(i - (lanes - 1) / 2) * spacing for i in range(lanes)]
+    teeth, refills = [], []
+    counts = {"healthy": 0, "dirty": 0, "bad": 0, "saw": 0, "refill": 0}
+    for r, cells in enumerate(rows):
+        z = settings["first"] + r * settings["rows"]
+        for lane, c in enumerate(cells):
+            kind, extra = CELLS[c]
+            counts[kind] += 1
+            label = ("Saw " if kind == "saw" else "Tooth ") + names[lane] + str(r)
+            y = SAW_Y if kind == "saw" else TOOTH_Y
+            teeth.append({"prefab": PREFABS[kind], "name": label, "position": [num(xs[lane]), y, num(z)]})
+            if extra == "refill":
+                counts["refill"] += 1
+                refills.append([num(xs[lane]), REFILL_Y, num(z)])
+    last = settings["first"] + (len(rows) - 1) * settings["rows"]
+    finish = last + FINISH_GAP
+    edge = xs[-1] + TOOTH_HALF_WIDTH
+    return {
+        "xs": xs,
+        "teeth": teeth,
+        "refills": refills,
+        "counts": counts,
+        "finish": finish,
+        "band": edge,
+        "gum": (-GUM_BEFORE, finish + GUM_AFTER, 2 * (edge + GUM_MARGIN)),
+    }
+
+
+def scene(settings, rows):
+    """The scene file's objects for a level."""
+    lay = layout(settings, rows)
+    band = lay["band"]
+    gum0, gum1, gum_width = lay["gum"]
+    # Wider jaws: the camera stands further back and higher.
+    widen = max(0.0, band - 3.3)
+    camera = {
+        "name": "Main Camera",
+        "position": [0, num(5 + widen * 0.9), num(-7 - widen * 1.2)],
+        "rotation": [30, 0, 0],
+        "components": [{"type": "Camera", "fieldOfView": 55, "backgroundColor": settings["sky"]}],
+    }
+    finish_scale = max(1.0, gum_width / FINISH_WIDTH)
+    return [
+        {
+            "name": "System",
+            "components": [
+                {"type": "MonoDI"},
+                {"type": "WaitSystem"},
+                {"type": "AnalyticsHandler"},
+                {"type": "MoneySystem"},
+                {"type": "SceneProgression"},
+                {
+                    "type": "LevelController",
+                    "toothPaste": "Tube/Nozzle/PasteStream",
+                    "finishParticles": ["Finish/ConfettiLeft", "Finish/ConfettiRight"],
+                },
+            ],
+        },
+        {
+            "prefab": PREFABS["tube"],
+            "name": "Tube",
+            "position": [0, TUBE_Y, 0],
+            "override": {
+                "PasteAnimation": {"speed": num(settings["speed"]), "value": num(settings["drain"])},
+                "SwipeController": {"_minX": num(-band), "_maxX": num(band)},
+            },
+            "children": [camera],
+        },
+        {
+            "name": "Gum",
+            "position": [0, -0.25, num((gum0 + gum1) / 2)],
+            "scale": [num(gum_width), 0.5, num(gum1 - gum0)],
+            "components": [{"type": "MeshRenderer", "mesh": "cube", "material": "assets/materials/gum.json"}],
+        },
+        {"name": "Jaw", "children": lay["teeth"]},
+        {
+            "name": "Pickups",
+            "children": [
+                {"prefab": PREFABS["refill"], "name": f"Refill {i + 1}", "position": p}
+                for i, p in enumerate(lay["refills"])
+            ],
+        },
+        dict(
+            {"prefab": PREFABS["finish"], "name": "Finish", "position": [0, 1.5, num(lay["finish"])]},
+            **({"scale": [num(finish_scale), 1, 1]} if finish_scale > 1 else {}),
+        ),
+        {"prefab": PREFABS["ui"], "name": "Canvas"},
+    ]
+
+
+def dump(value, indent=0):
+    """JSON as the content is written: small objects on one line, lists of
+    objects one per line."""
+    flat = json.dumps(value, separators=(", ", ": "))
+    pad = "  " * indent
+    if len(flat) + len(pad) <= 120 or not isinstance(value, (dict, list)):
+        return flat
+    inner = "  " * (indent + 1)
+    if isinstance(value, list):
+        return "[\n" + ",\n".join(inner + dump(v, indent + 1) for v in value) + "\n" + pad + "]"
+    return (
+        "{\n"
+        + ",\n".join(inner + json.dumps(k) + ": " + dump(v, indent + 1) for k, v in value.items())
+        + "\n"
+        + pad
+        + "}"
+    )
+
+
+def level_files():
+    return sorted(f for f in os.listdir(LEVELS) if re.fullmatch(r"level_\d+\.txt", f))
+
+
+def outputs():
+    """Every file this script writes, by path relative to the content folder."""
+    files = {}
+    entries = [{"name": "Boot", "path": "scenes/boot.json"}]
+    for f in level_files():
+        settings, rows = read_level(os.path.join(LEVELS, f))
+        path = "scenes/level_%d.json" % int(f[len("level_"):-len(".txt")])
+        files[path] = dump({"objects": scene(settings, rows)}) + "\n"
+        entries.append({"name": settings["name"], "path": path})
+    with open(os.path.join(CONTENT, "build.json"), encoding="utf-8") as f:
+        build = json.load(f)
+    build["scenes"] = entries
+    files["build.json"] = dump(build) + "\n"
+    return files
+
+
+def main(argv):
+    check = argv[1:] == ["--check"]
+    if argv[1:] and not check:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    try:
+        files = outputs()
+    except (LevelError, OSError, ValueError) as e:
+        print(f"make_levels: {e}", file=sys.stderr)
+        return 1
+    stale = []
+    for path, text in files.items():
+        full = os.path.join(CONTENT, path)
+        old = None
+        if os.path.exists(full):
+            with open(full, encoding="utf-8") as f:
+                old = f.read()
+        if old == text:
+            continue
+        stale.append(path)
+        if not check:
+            with open(full, "w", encoding="utf-8") as f:
+                f.write(text)
+    # Level scenes no level file makes any more.
+    made = set(files)
+    for f in sorted(os.listdir(os.path.join(CONTENT, "scenes"))):
+        path = "scenes/" + f
+        if re.fullmatch(r"level_\d+\.json", f) and path not in made:
+            stale.append(path + " (no level file makes it)")
+            if not check:
+                os.remove(os.path.join(CONTENT, path))
+    if check and stale:
+        print("make_levels: out of date, run tools/make_levels.py: " + ", ".join("content/" + s for s in stale),
+              file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
