@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "gameplay/LevelProgressDriver.h"
@@ -99,7 +100,8 @@ TEST_F(Feedback, ProgressBarRunsFromTheFirstTapToTheEndAndTheLosePanelSaysHowFar
 }
 
 TEST_F(Feedback, PasteGaugeEmptiesWarnsBelowAQuarterAndAHitShowsItsCostAndFlashes) {
-    Session run(_dir, 3, kIdle, 1);
+    // Level 2: the first level with holes, one in the middle lane.
+    Session run(_dir, 3, kIdle, 2);
     run.Frames(3);
     const float full = Width(kGauge);
     EXPECT_FALSE(Shown("Canvas/PasteGauge"));
@@ -185,13 +187,21 @@ TEST_F(Feedback, NoEffectRunsOnAfterItsMomentUnlessAuthoredToLoop) {
     run.Frames(3);
     int bursts = 0;
     std::vector<Platform::ParticleSystem*> systems;
+    // How long each system had been playing when last seen emitting: a play
+    // is new when it was not emitting then or has started again since.
+    std::map<const Platform::ParticleSystem*, float> playing;
     ASSERT_TRUE(run.StepUntil(
         [&] {
             systems.clear();
             Platform::Scenes::FindAll(systems, true);
             for (Platform::ParticleSystem* p : systems) {
-                if (!p->IsEmitting()) continue;
-                if (p->PlayedFor() == 0) ++bursts;
+                if (!p->IsEmitting()) {
+                    playing.erase(p);
+                    continue;
+                }
+                auto seen = playing.find(p);
+                if (seen == playing.end() || p->PlayedFor() < seen->second) ++bursts;
+                playing[p] = p->PlayedFor();
                 EXPECT_FALSE(p->PlayedFor() > 3 && !p->loop)
                     << p->GetGameObject().Path() << " still emits " << p->PlayedFor() << " s after it was played";
                 if (p->PlayedFor() > 3 && !p->loop) return true;
