@@ -32,6 +32,10 @@ constexpr float kReachShare = 0.8f;
 constexpr float kHazardMargin = 0.25f;
 constexpr float kRewardOverlap = 0.15f;
 constexpr float kHazardCost = 100;
+// How far beyond kHazardMargin a wobbling hand keeps from hazards, in
+// standard deviations of its wobble, and what coming closer costs a slice.
+constexpr float kCautionWobbles = 2.5f;
+constexpr float kCautionCost = 20;
 constexpr float kDirtyReward = 10;
 constexpr float kPickupReward = 14;
 // A little cost per column moved keeps the tube from wandering for nothing.
@@ -237,7 +241,6 @@ void AutoplaySteering::Fill(float tubeZ) {
 
     for (const Thing& thing : _things) {
         const Box& f = thing.againstPaste ? _paste : _body;
-        float margin = thing.value > 0 ? kHazardMargin : -kRewardOverlap;
         // Slices at which the footprint's z-range meets the thing's.
         float firstRaw = (thing.box.z0 - f.z1 - tubeZ) / _sliceDz;
         float lastRaw = (thing.box.z1 - f.z0 - tubeZ) / _sliceDz;
@@ -245,15 +248,22 @@ void AutoplaySteering::Fill(float tubeZ) {
         int span = std::max(1, last - first + 1);
         first = std::max(first, 1);
         last = std::min(last, _slices);
-        // Columns at which the footprint's x-range meets it (with the margin).
-        float lo = (thing.box.x0 - margin - f.x1 - _left) / _columnDx;
-        float hi = (thing.box.x1 + margin - f.x0 - _left) / _columnDx;
-        int c0 = std::max(0, static_cast<int>(std::floor(lo)) + 1);
-        int c1 = std::min(_columns - 1, static_cast<int>(std::ceil(hi)) - 1);
-        if (first > last || c0 > c1) continue;
-        float value = thing.spread ? thing.value / static_cast<float>(span) : thing.value;
-        for (int k = first; k <= last; ++k)
-            for (int c = c0; c <= c1; ++c) _cost[at(k, c)] += value;
+        if (first > last) continue;
+        // Adds value to the columns at which the footprint's x-range meets
+        // the thing's widened by margin.
+        auto add = [&](float margin, float value) {
+            float lo = (thing.box.x0 - margin - f.x1 - _left) / _columnDx;
+            float hi = (thing.box.x1 + margin - f.x0 - _left) / _columnDx;
+            int c0 = std::max(0, static_cast<int>(std::floor(lo)) + 1);
+            int c1 = std::min(_columns - 1, static_cast<int>(std::ceil(hi)) - 1);
+            for (int k = first; k <= last; ++k)
+                for (int c = c0; c <= c1; ++c) _cost[at(k, c)] += value;
+        };
+        bool hazard = thing.value > 0;
+        add(hazard ? kHazardMargin : -kRewardOverlap, thing.spread ? thing.value / static_cast<float>(span) : thing.value);
+        // A hand that wobbles keeps a wider berth where it can: the band of
+        // its wobble around a hazard costs something, less than the hazard.
+        if (hazard && _wobbleSigma > 0) add(kHazardMargin + kCautionWobbles * _wobbleSigma, kCautionCost);
     }
 
     // Cheapest way from each cell to the horizon, moving at most _reach

@@ -15,6 +15,7 @@
 #include "app/autoplay.h"
 #include "app/options.h"
 #include "app/registration.h"
+#include "app/top_view.h"
 #include "backends/headless/headless.h"
 #include "engine/audio.h"
 #include "engine/content_check.h"
@@ -390,6 +391,8 @@ int Run(const Options& options) {
         // The last frame is drawn before the scene goes.
         std::vector<std::uint8_t> pixels;
         std::string why;
+        if (options.topView && !TopView::Apply(options.screenWidth, options.screenHeight))
+            Platform::Log::Warning("--top-view: the scene has no camera or no track to show");
         shotRenderer->Render(world, options.screenWidth, options.screenHeight);
         shotRenderer->ReadPixels(pixels);
         if (!GlBackend::WritePng(options.screenshot, options.screenWidth, options.screenHeight, pixels, why)) {

@@ -38,6 +38,8 @@ const char* Options::Usage() {
            "  --screenshot FILE    run without a window at the fixed frame time, render\n"
            "                       offscreen (no display needed) and write the last\n"
            "                       frame to FILE as PNG\n"
+           "  --top-view           with --screenshot: draw the whole track from straight\n"
+           "                       above, without the user interface (a level's plan)\n"
            "  --content DIR        content folder (default: the repository's content/,\n"
            "                       else content/ next to the executable)\n"
            "  --scene NAME|INDEX   start at this scene of the build list (default: 0)\n"
@@ -120,6 +122,8 @@ bool Options::Parse(int argc, const char* const* argv, Options& out, std::string
             if (!flag(out.trace)) return false;
         } else if (name == "--check-content") {
             if (!flag(out.checkContent)) return false;
+        } else if (name == "--top-view") {
+            if (!flag(out.topView)) return false;
         } else if (name == "--autoplay") {
             if (!flag(out.autoplay)) return false;
         } else if (name == "--mute") {
@@ -175,6 +179,10 @@ bool Options::Parse(int argc, const char* const* argv, Options& out, std::string
     }
     if (out.levels && !out.autoplay) {
         error = "option --levels needs --autoplay";
+        return false;
+    }
+    if (out.topView && out.screenshot.empty()) {
+        error = "option --top-view needs --screenshot";
         return false;
     }
     if (out.skill && !out.autoplay) {

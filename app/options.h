@@ -26,6 +26,8 @@ struct Options {
     std::string dataDir;  // empty: the per-user data folder
     // --screenshot: render offscreen and write the last frame there (PNG).
     std::string screenshot;
+    // --top-view: the screenshot shows the whole track from above.
+    bool topView = false;
     int screenWidth = 540;
     int screenHeight = 960;
 
