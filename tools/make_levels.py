@@ -49,11 +49,21 @@ TUBE_Y = 2
 # past the outer lanes, and the gum a little further.
 TOOTH_HALF_WIDTH = 0.9
 GUM_MARGIN = 0.9
-# Ground before the first row and after the finish line.
-GUM_BEFORE = 4
-GUM_AFTER = 4
+# Ground behind the tube's start (under the play view's lower edge) and past
+# the finish line (the tube rolls on after it, under the finish view).
+GUM_BEFORE = 14
+GUM_AFTER = 60
 FINISH_GAP = 4.5  # from the last row to the finish line
 FINISH_WIDTH = 8.4  # the finish prefab's banner, scaled to the jaw
+# The camera rig the tube prefab carries is framed for a steering band this
+# wide (three lanes); its views' offsets (prefabs/camera_rig.json) are scaled
+# for wider ones, with a little more room than in proportion.
+JAW_BAND = 3.3
+RIG_STEP_BACK = 1.1
+RIG_VIEWS = {"Play View": (0, 7.5, -7.5), "Finish View": (0, 12, -13)}
+# Colour sets of assets/colors/, one per level in play order unless a level
+# names its own.
+PALETTES = ["rose", "mint", "sunset", "lavender", "sky", "peach", "lime", "candy", "berry", "lagoon", "grape", "dusk"]
 
 # Keys of a level file and their defaults.
 DEFAULTS = {
@@ -65,7 +75,8 @@ DEFAULTS = {
     "first": "5",
     "speed": "8",
     "drain": "-8",
-    "sky": "#7FC8F8",
+    "colors": "",
+    "sky": "",
 }
 
 
@@ -190,19 +201,24 @@ def layout(settings, rows):
     }
 
 
-def scene(settings, rows):
-    """The scene file's objects for a level."""
+def scene(settings, rows, number):
+    """The scene file's objects for a level (number: its place in play order)."""
     lay = layout(settings, rows)
     band = lay["band"]
     gum0, gum1, gum_width = lay["gum"]
-    # Wider jaws: the camera stands further back and higher.
-    widen = max(0.0, band - 3.3)
-    camera = {
-        "name": "Main Camera",
-        "position": [0, num(5 + widen * 0.9), num(-7 - widen * 1.2)],
-        "rotation": [30, 0, 0],
-        "components": [{"type": "Camera", "fieldOfView": 55, "backgroundColor": settings["sky"]}],
+    colors = settings["colors"] or PALETTES[(number - 1) % len(PALETTES)]
+    tube_override = {
+        "PasteAnimation": {"speed": num(settings["speed"]), "value": num(settings["drain"])},
+        "SwipeController": {"_minX": num(-band), "_maxX": num(band)},
     }
+    # A wider jaw: both views stand back, so that the tube on an outer lane
+    # stays wholly in the picture (the rig pins the camera over the centre).
+    widen = band / JAW_BAND * RIG_STEP_BACK
+    if band > JAW_BAND:
+        for view, offset in RIG_VIEWS.items():
+            tube_override[f"Camera Rig/{view}:VirtualCamera"] = {"followOffset": [num(v * widen) for v in offset]}
+    if settings["sky"]:
+        tube_override["Camera Rig/Main Camera:Camera"] = {"backgroundColor": settings["sky"]}
     finish_scale = max(1.0, gum_width / FINISH_WIDTH)
     return [
         {
@@ -217,6 +233,17 @@ def scene(settings, rows):
                     "type": "LevelController",
                     "toothPaste": "Tube/Nozzle/PasteStream",
                     "finishParticles": ["Finish/ConfettiLeft", "Finish/ConfettiRight"],
+                    "allObjectsColor": f"assets/colors/{colors}.json",
+                },
+                {
+                    "type": "AllColors",
+                    "_rendererPaste": "assets/materials/paste.json",
+                    "_rendererGum": "Gum",
+                    "_rendererHealthyTooth": "assets/materials/tooth_healthy.json",
+                    "_rendererMediumTooth": "assets/materials/tooth_dirty.json",
+                    "_rendererSaw": "assets/materials/saw_metal.json",
+                    "_paste": "assets/materials/tube_cap.json",
+                    "_levelController": "System",
                 },
             ],
         },
@@ -224,11 +251,7 @@ def scene(settings, rows):
             "prefab": PREFABS["tube"],
             "name": "Tube",
             "position": [0, TUBE_Y, 0],
-            "override": {
-                "PasteAnimation": {"speed": num(settings["speed"]), "value": num(settings["drain"])},
-                "SwipeController": {"_minX": num(-band), "_maxX": num(band)},
-            },
-            "children": [camera],
+            "override": tube_override,
         },
         {
             "name": "Gum",
@@ -279,10 +302,10 @@ def outputs():
     """Every file this script writes, by path relative to the content folder."""
     files = {}
     entries = [{"name": "Boot", "path": "scenes/boot.json"}]
-    for f in level_files():
+    for number, f in enumerate(level_files(), 1):
         settings, rows = read_level(os.path.join(LEVELS, f))
         path = "scenes/level_%d.json" % int(f[len("level_"):-len(".txt")])
-        files[path] = dump({"objects": scene(settings, rows)}) + "\n"
+        files[path] = dump({"objects": scene(settings, rows, number)}) + "\n"
         entries.append({"name": settings["name"], "path": path})
     with open(os.path.join(CONTENT, "build.json"), encoding="utf-8") as f:
         build = json.load(f)

@@ -58,10 +58,12 @@ def idle(runner, scene):
 
 
 def picture(runner, scene, lay, path):
-    gum0, gum1, gum_width = lay["gum"]
-    length = gum1 - gum0
+    # What --top-view frames: the collision volumes, from the tube at the
+    # start to the finish line, across the jaw.
+    _, _, gum_width = lay["gum"]
+    length = lay["finish"] + 2.5
     width = min(MOST_WIDTH, int(length * PIXELS_PER_UNIT))
-    height = max(40, int(width * (gum_width + 1.5) / (length + 4)))
+    height = max(40, int(width * gum_width / length))
     done = run([runner, "--screenshot", path, "--top-view", "--scene", str(scene), "--frames", "3", "--seed", "1",
                 "--screen", f"{width}x{height}"])
     if done.returncode != 0:
@@ -116,10 +118,10 @@ def main():
         "(README, Autoplay). *Idle* is a player who taps to start and then does nothing",
         "(`tests/fixtures/input/tap_once.txt`).",
         "",
-        "| level | length | lanes | speed | dirty | holes | saws | refills | "
+        "| level | length | lanes | speed | drain | dirty | holes | saws | refills | "
         + " | ".join(f"skill {s}: wins, cleaned" for s in SKILLS)
         + " | idle |",
-        "|---|---|---|---|---|---|---|---|" + "---|" * len(SKILLS) + "---|",
+        "|---|---|---|---|---|---|---|---|---|" + "---|" * len(SKILLS) + "---|",
     ]
     for scene, f, settings, lay, _ in levels:
         c = lay["counts"]
@@ -130,7 +132,8 @@ def main():
         outcome = {"FinishLose": "lost", "FinishWin": "won"}.get(idle_phase[scene], idle_phase[scene])
         out.append(
             f"| [{settings['name']}](#{settings['name'].lower().replace(' ', '-')}) | {make_levels.num(lay['finish'])} "
-            f"| {settings['lanes']} | {make_levels.num(settings['speed'])} | {c['dirty']} | {c['bad']} | {c['saw']} "
+            f"| {settings['lanes']} | {make_levels.num(settings['speed'])} | {make_levels.num(settings['drain'])} "
+            f"| {c['dirty']} | {c['bad']} | {c['saw']} "
             f"| {c['refill']} | " + " | ".join(cells) + f" | {outcome} |"
         )
     out.append("")
