@@ -275,19 +275,21 @@ def scene(settings, rows, number):
     ]
 
 
-def dump(value, indent=0):
+def dump(value, indent=0, key=None):
     """JSON as the content is written: small objects on one line, lists of
-    objects one per line."""
+    objects one per line, and a component always on one line."""
     flat = json.dumps(value, separators=(", ", ": "))
     pad = "  " * indent
     if len(flat) + len(pad) <= 120 or not isinstance(value, (dict, list)):
         return flat
     inner = "  " * (indent + 1)
     if isinstance(value, list):
+        if key == "components":
+            return "[\n" + ",\n".join(inner + json.dumps(v, separators=(", ", ": ")) for v in value) + "\n" + pad + "]"
         return "[\n" + ",\n".join(inner + dump(v, indent + 1) for v in value) + "\n" + pad + "]"
     return (
         "{\n"
-        + ",\n".join(inner + json.dumps(k) + ": " + dump(v, indent + 1) for k, v in value.items())
+        + ",\n".join(inner + json.dumps(k) + ": " + dump(v, indent + 1, k) for k, v in value.items())
         + "\n"
         + pad
         + "}"

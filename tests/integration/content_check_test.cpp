@@ -4,6 +4,8 @@
 // played before).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,7 +48,9 @@ TEST_F(CheckGameContent, AllIsWellInOneLine) {
     TestSupport::ProgramResult r = Check(TP_CONTENT_DIR);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.rfind("content OK: 4 scenes, 5 samples, ", 0), 0u) << r.out;
+    std::ifstream manifest(std::string(TP_CONTENT_DIR) + "/build.json");
+    std::size_t scenes = nlohmann::json::parse(manifest)["scenes"].size();
+    EXPECT_EQ(r.out.rfind("content OK: " + std::to_string(scenes) + " scenes, 5 samples, ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find(" prefabs and "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" assets checked in " + std::string(TP_CONTENT_DIR) + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);

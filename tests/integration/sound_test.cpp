@@ -77,14 +77,15 @@ struct Trace {
 
 class SoundRun : public TestSupport::TempDirTest {
 protected:
-    // Level 1 of the real content, played by the runner with this input; the
-    // data folder is kept across runs of one test, as a player's is.
-    Trace Play(const std::string& input, long frames) {
+    // A level of the real content (build index; level 1 unless given),
+    // played by the runner with this input; the data folder is kept across
+    // runs of one test, as a player's is.
+    Trace Play(const std::string& input, long frames, int scene = 1) {
         fs::path file = _dir / ("input-" + std::to_string(++_runs) + ".txt");
         std::ofstream(file) << input;
         TestSupport::ProgramResult run = TestSupport::RunRunner(
             {"--headless", "--seed", "7", "--data-dir", (_dir / "data").string(), "--content", TP_CONTENT_DIR,
-             "--scene", "1", "--frames", std::to_string(frames), "--trace", "--input", file.string()},
+             "--scene", std::to_string(scene), "--frames", std::to_string(frames), "--trace", "--input", file.string()},
             _dir / "stderr.txt");
         Trace t;
         t.status = run.status;
@@ -177,9 +178,9 @@ TEST_F(SoundRun, SoundSwitchedOffSilencesTheEffectsAndStaysOffInTheNextRun) {
 }
 
 TEST_F(SoundRun, HazardSoundsOncePerHit) {
-    // Left unsteered, the tube runs over the holes of the middle lane until
-    // its paste runs out.
-    Trace t = Play(TestSupport::ReadAll(kInput + "tap_once.txt"), 900);
+    // Left unsteered in level 2 (the first with holes), the tube runs over the
+    // holes of the middle lane until its paste runs out.
+    Trace t = Play(TestSupport::ReadAll(kInput + "tap_once.txt"), 900, 2);
     ASSERT_EQ(t.status, 0) << t.err;
     std::vector<long> hits = t.HapticFrames("heavy");
     ASSERT_FALSE(hits.empty());
