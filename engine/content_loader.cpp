@@ -1,6 +1,7 @@
 // The content loader's entry points, its file cache and its error lines.
 #include "engine/content_loader.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -268,16 +269,24 @@ std::string JsonContent::DisplayPath(std::string_view relative) const {
 }
 
 std::vector<std::string> JsonContent::JsonFilesIn(std::string_view folder) const {
+    // opendir rather than std::filesystem's iterators, which would add
+    // kilobytes to the browser's download for one listing.
     std::vector<std::string> names;
-    std::error_code ec;
-    fs::path base = fs::path(_dir.empty() ? "." : _dir) / fs::path(std::string(folder));
-    fs::directory_iterator it(base, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::error_code fileEc;
-        if (it->is_regular_file(fileEc) && it->path().extension() == ".json")
-            names.push_back(it->path().stem().generic_string());
+    std::string base = (_dir.empty() ? std::string(".") : _dir) + "/" + std::string(folder);
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name.size() <= 5 || !name.ends_with(".json")) continue;
+        struct stat info {};
+        std::string path = base + "/" + std::string(name);
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.emplace_back(name.substr(0, name.size() - 5));
     }
-    std::sort(names.begin(), names.end());
+    ::closedir(dir);
+    // A handful of names: an insertion sort is all it takes (std::sort of
+    // strings would cost the browser build kilobytes).
+    for (std::size_t i = 1; i < names.size(); ++i)
+        for (std::size_t j = i; j > 0 && names[j] < names[j - 1]; --j) names[j].swap(names[j - 1]);
     return names;
 }
 

@@ -38,6 +38,7 @@ void Sound::Describe(Platform::ClassBuilder<Sound>& c) {
 
 namespace {
 
+constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
 // Layers of layers are followed this deep; deeper ones (or a cycle) are left out.
 constexpr int kDeepestLayer = 8;
 // Echo repeats at most, however strong the feedback.
@@ -142,7 +143,7 @@ bool ParseToken(std::string_view token, double& frequency, double& steps, std::s
         return false;
     }
     int midi = 12 * (name[i] - '0' + 1) + semitone;
-    frequency = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+    frequency = 440.0f * std::pow(2.0f, static_cast<float>(midi - 69) / 12.0f);
     return true;
 }
 
@@ -279,19 +280,21 @@ void RenderInto(const Sound& s, std::vector<float>& out, std::size_t offset, boo
         for (std::size_t k = 0; k < count && first + k < own.size(); ++k) {
             double t = k / rate;
             double progress = span > 0 ? t / span : 0;
-            double semis = p.sweep * progress +
-                           (p.vibrato > 0 ? p.vibrato * std::sin(2 * std::numbers::pi * p.vibratoRate * t) : 0);
-            double f = n.frequency * std::pow(2.0, semis / 12.0);
+            // Single-precision functions: the samples need no more, and the
+            // browser build ships no double-precision ones for them.
+            float semis = p.sweep * static_cast<float>(progress) +
+                          (p.vibrato > 0 ? p.vibrato * std::sin(kTwoPi * p.vibratoRate * static_cast<float>(t)) : 0.0f);
+            double f = n.frequency * std::pow(2.0f, semis / 12.0f);
             double dt = std::min(f / rate, 0.5);
             double v = 0;
             switch (p.waveform) {
-                case Waveform::Sine: v = std::sin(2 * std::numbers::pi * phase); break;
+                case Waveform::Sine: v = std::sin(kTwoPi * static_cast<float>(phase)); break;
                 case Waveform::Triangle: v = 1 - 4 * std::fabs(phase - 0.5); break;
                 case Waveform::Saw: v = 2 * phase - 1 - PolyBlep(phase, dt); break;
                 case Waveform::Square: {
                     v = phase < p.duty ? 1 : -1;
                     v += PolyBlep(phase, dt);
-                    v -= PolyBlep(std::fmod(phase + 1 - p.duty, 1.0), dt);
+                    v -= PolyBlep(phase + 1 - p.duty >= 1 ? phase - p.duty : phase + 1 - p.duty, dt);
                     break;
                 }
                 case Waveform::Noise: v = 0; break;
@@ -304,9 +307,9 @@ void RenderInto(const Sound& s, std::vector<float>& out, std::size_t offset, boo
             double white = static_cast<double>(noiseState) / 2147483648.0 - 1.0;
             double mix = p.waveform == Waveform::Noise ? white : (1 - p.noise) * v + p.noise * white;
             if (p.lowpass > 0) {
-                double end = p.lowpassEnd > 0 ? p.lowpassEnd : p.lowpass;
-                double cutoff = p.lowpass * std::pow(end / p.lowpass, progress);
-                double a = 1 - std::exp(-2 * std::numbers::pi * cutoff / rate);
+                float end = p.lowpassEnd > 0 ? p.lowpassEnd : p.lowpass;
+                float cutoff = p.lowpass * std::pow(end / p.lowpass, static_cast<float>(progress));
+                double a = 1 - std::exp(-kTwoPi * cutoff / static_cast<float>(rate));
                 low1 += a * (mix - low1);
                 low2 += a * (low1 - low2);
                 mix = low2;

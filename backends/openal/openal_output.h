@@ -20,7 +20,6 @@
 // "file" (a WAV writer) run it where there is no sound card (CI, a virtual
 // display).
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,10 +44,10 @@ public:
 
     // The browser pauses its own way (the page's AudioContext); when set,
     // this replaces the device pause.
-    std::function<void(bool away)> onSuspend;
+    void (*onSuspend)(bool away) = nullptr;
     // Whether a play can be heard now; effects asked for while it is false
     // are dropped rather than piled up (a page whose audio is still locked).
-    std::function<bool()> canPlay;
+    bool (*canPlay)() = nullptr;
 
     void Load(int id, const Engine::SoundClip& clip) override;
     void Play(int id, float gain, float pitch) override;

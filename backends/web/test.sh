@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the browser build and runs its tests (tests/web): the standard
 # library completions and the engine's error handling as compiled for the
-# browser, under node; then the end-to-end test in headless Chromium.
+# browser, under node; then the end-to-end test and the sound test in
+# headless Chromium.
 # Exit status 0 when all passed.
 # Needs: emscripten, chromium, nodejs with npm (playwright-core comes from
 # npm into tests/web/node_modules; no browser is downloaded).
@@ -25,4 +26,5 @@ if [ ! -d node_modules/playwright-core ] || [ package-lock.json -nt node_modules
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 fi
 bash "$root/tests/web/serve_test.sh"
-exec node e2e.mjs "$build/site"
+node e2e.mjs "$build/site"
+exec node audio.mjs "$build/site"

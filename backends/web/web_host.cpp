@@ -11,6 +11,7 @@
 
 #include "backends/gl/gl_functions.h"
 #include "backends/gl/renderer.h"
+#include "backends/web/web_audio.h"
 #include "backends/web/web_gl.h"
 #include "backends/web/web_input.h"
 #include "backends/web/web_services.h"
@@ -209,6 +210,7 @@ int Run(const Engine::StartOptions& options) {
         ShowFailure("The game cannot start: " + error + ".");
         return 1;
     }
+    StartAudio();
     FitCanvas(page->session);
     InstallInput(kCanvas, page->session);
     tp_web_install_hooks(kCanvas, page);
