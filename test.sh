@@ -36,6 +36,9 @@ if [ "$web" = 1 ]; then packages="$packages $(grep -hv '^#' .ci/packages-web)"; 
 bash .ci/install-missing.sh $packages
 if [ "$web" = 1 ] && ! command -v npm >/dev/null; then bash .ci/install-missing.sh npm; fi
 
+# Tests play no sound: OpenAL Soft's null output wherever one opens a device.
+export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+
 cmake --preset headless
 cmake --build --preset headless
 ctest --preset headless "$@"
