@@ -19,8 +19,6 @@ constexpr float kLowestPitch = 0.25f, kHighestPitch = 4.0f;
 
 struct Entry {
     std::string name;
-    // Owned by the content, which outlives the entry (see Bank()).
-    const Sound* asset = nullptr;
     double seconds = 0;
     int maxVoices = 1;
     bool loop = false;
@@ -56,11 +54,17 @@ double Now() { return World::Exists() ? World::Current().UnscaledTime() : 0.0; }
 
 float MasterGain() { return S().muted || S().away ? 0.0f : 1.0f; }
 
+std::string PathOf(std::string_view name) { return "sounds/" + std::string(name) + ".json"; }
+
+// The sound's samples, made from its asset as the current content has it
+// (the entry keeps no pointer into a content that may be gone).
 SoundClip ClipOf(const Entry& e) {
     SoundClip clip;
     clip.name = e.name;
-    clip.samples = ToPcm16(Synthesize(*e.asset));
     clip.loop = e.loop;
+    ContentSource* content = World::Exists() ? World::Current().Content() : nullptr;
+    if (auto* sound = content ? dynamic_cast<const Sound*>(content->LoadAsset(PathOf(e.name))) : nullptr)
+        clip.samples = ToPcm16(Synthesize(*sound));
     return clip;
 }
 
@@ -97,7 +101,7 @@ Entry* Find(std::string_view name, int* id = nullptr) {
         Platform::Log::Error("no sound \"" + std::string(name) + "\": there is no content");
         return nullptr;
     }
-    std::string path = "sounds/" + std::string(name) + ".json";
+    std::string path = PathOf(name);
     Platform::Asset* asset = content->LoadAsset(path);
     auto* sound = dynamic_cast<const Sound*>(asset);
     if (!sound) {
@@ -115,7 +119,6 @@ Entry* Find(std::string_view name, int* id = nullptr) {
     s.missing.pop_back();
     Entry e;
     e.name = std::string(name);
-    e.asset = sound;
     e.seconds = SoundSeconds(*sound);
     e.maxVoices = std::clamp<int>(sound->maxVoices, 1, static_cast<int>(kMostVoices));
     e.loop = sound->loop;

@@ -1,8 +1,8 @@
 // The page's sound in headless Chromium, under the autoplay rule phones
 // apply (no audio before the player touches the page): the AudioContext of
 // emscripten's OpenAL waits suspended until the first tap, the game's sounds
-// reach Web Audio after it, and hiding the page suspends the context until it
-// is shown again.
+// reach Web Audio after it, and hiding the page pauses the game and suspends
+// the context until the player is back.
 //
 //   node audio.mjs [SITE_DIR]     (default: ../../build/web/site)
 // Exit status 0 when every check passed.
@@ -103,9 +103,22 @@ try {
   await page.waitForTimeout(500);
   check((await audio(page)).plays === playsHidden, "no effect is played while the page is hidden");
 
+  check(events.some((e) => e.event === "pause"), "the game paused with the page");
+
+  // Back on the page the game waits for a tap to continue; that tap brings
+  // the sound back with the game.
   await setHidden(page, false);
+  await page.waitForTimeout(300);
+  if (!events.some((e) => e.event === "resume")) {
+    const box = await page.evaluate(() => {
+      const r = document.getElementById("canvas").getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    await page.touchscreen.tap(box.x, box.y);
+  }
   const back = await until(page, async () => (await audio(page)).state === "running", 5000);
-  check(back, "showing it again resumes the audio", JSON.stringify(await audio(page)));
+  check(back && events.some((e) => e.event === "resume"), "coming back resumes the game and its audio",
+        JSON.stringify(await audio(page)));
   check(errors.length === 0, "the page logged no error", errors.join(" | "));
 } catch (e) {
   check(false, "the test ran to its end", e.stack || String(e));
