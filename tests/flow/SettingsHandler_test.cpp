@@ -1,5 +1,5 @@
-// The settings panel, the stored haptics setting and its pulses, and the
-// privacy-policy link.
+// The settings panel, the stored haptics setting and its pulses, the stored
+// sound setting and the mute, and the privacy-policy link.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -14,6 +14,7 @@
 #include "flow/HapticHandler.h"
 #include "flow/SettingsHandler.h"
 #include "flow/UiHelper.h"
+#include "platform/audio.h"
 #include "platform/preferences.h"
 #include "platform/rendering.h"
 #include "platform/ui.h"
@@ -40,8 +41,10 @@ protected:
 
     // The overlay: a canvas with the settings button in the middle of the
     // screen, the panel with the two state objects, and the handler.
-    void Load(std::optional<int> storedHaptic = std::nullopt, std::string url = "https://example.com/privacy") {
+    void Load(std::optional<int> storedHaptic = std::nullopt, std::string url = "https://example.com/privacy",
+              std::optional<int> storedSound = std::nullopt) {
         if (storedHaptic) Platform::Preferences::SetInt("Haptic", *storedHaptic);
+        if (storedSound) Platform::Preferences::SetInt("Sound", *storedSound);
         int index = w.Add("Overlay", [this, url](Engine::World&) {
             auto& overlay = Object("Overlay");
             Attach<Platform::Canvas>(overlay);
@@ -51,11 +54,15 @@ protected:
             view = &Object("Panel", &overlay);
             hapticOn = &Object("HapticOn", view);
             hapticOff = &Object("HapticOff", view);
+            soundOn = &Object("SoundOn", view);
+            soundOff = &Object("SoundOff", view);
             settings = &Attach<SettingsHandler>(Object("Settings"));
             Authored<std::string>(*settings, "_url") = url;
             Authored<Platform::Ref<Platform::GameObject>>(*settings, "_view").Reset(view);
             Authored<Platform::Ref<Platform::GameObject>>(*settings, "_hapticOn").Reset(hapticOn);
             Authored<Platform::Ref<Platform::GameObject>>(*settings, "_hapticOff").Reset(hapticOff);
+            Authored<Platform::Ref<Platform::GameObject>>(*settings, "_soundOn").Reset(soundOn);
+            Authored<Platform::Ref<Platform::GameObject>>(*settings, "_soundOff").Reset(soundOff);
         });
         w.Load(index);
     }
@@ -86,6 +93,8 @@ protected:
     Platform::GameObject* view = nullptr;
     Platform::GameObject* hapticOn = nullptr;
     Platform::GameObject* hapticOff = nullptr;
+    Platform::GameObject* soundOn = nullptr;
+    Platform::GameObject* soundOff = nullptr;
 };
 
 TEST_F(SettingsTest, StoredSettingDecidesTheStateAndThePulses) {
@@ -122,6 +131,40 @@ TEST_F(SettingsTest, SwitchingHapticsStoresAndShowsTheNewState) {
         SettingsHandler::IsHaptic(value);
         EXPECT_EQ(SettingsHandler::IsHaptic(), value);
     }
+}
+
+// The sound switch is kept as the haptics one, under its own key, and the
+// audio's master mute follows it from the panel's first frame.
+TEST_F(SettingsTest, SoundSettingIsStoredApartAndMutesTheAudio) {
+    struct Case {
+        std::optional<int> stored;
+        bool isSound;
+    };
+    const Case cases[] = {{std::nullopt, true}, {0, true}, {1, false}, {2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "nothing stored");
+        Engine::Preferences::Reset();
+        Platform::Audio::SetMuted(!c.isSound);  // left the other way by the last scene
+        Platform::Audio::SetMuted(c.isSound);
+        Load(std::nullopt, "https://example.com/privacy", c.stored);
+        EXPECT_EQ(SettingsHandler::IsSound(), c.isSound);
+        EXPECT_EQ(Platform::Audio::Muted(), !c.isSound);
+        EXPECT_EQ(soundOn->ActiveSelf(), !c.isSound);
+        EXPECT_EQ(soundOff->ActiveSelf(), c.isSound);
+        EXPECT_TRUE(SettingsHandler::IsHaptic()) << "haptics keep their own setting";
+    }
+
+    settings->OnDisableSound();
+    EXPECT_EQ(Platform::Preferences::GetInt("Sound", -1), 1);
+    EXPECT_EQ(Platform::Preferences::GetInt("Haptic", -1), -1);
+    EXPECT_TRUE(Platform::Audio::Muted());
+    EXPECT_TRUE(soundOn->ActiveSelf());
+    EXPECT_FALSE(soundOff->ActiveSelf());
+    settings->OnEnableSound();
+    EXPECT_EQ(Platform::Preferences::GetInt("Sound", -1), 0);
+    EXPECT_FALSE(Platform::Audio::Muted());
+    EXPECT_FALSE(soundOn->ActiveSelf());
+    EXPECT_TRUE(soundOff->ActiveSelf());
 }
 
 TEST_F(SettingsTest, OpenPanelClosesOnAReleaseOutsideTheUserInterface) {
