@@ -17,6 +17,7 @@
 #include "engine/world.h"
 #include "platform/audio.h"
 #include "platform/resources.h"
+#include "tests/support/CountingNew.h"
 #include "tests/support/TempContent.h"
 
 namespace {
@@ -122,6 +123,26 @@ TEST_F(AudioService, MuteDropsEffectsAndKeepsTheMusicInPlace) {
                                               "play 1", "stop music"}));
     // The loop is exactly its two steps long.
     EXPECT_EQ(out.loadedSamples[2], static_cast<std::size_t>(0.5 * Engine::kSoundSampleRate));
+}
+
+// What the game asks for every frame of play costs no allocation once the
+// sounds are loaded (the trace off, as it is outside tests and --trace).
+TEST_F(AudioService, RequestsAllocateNothingOnceLoaded) {
+    Engine::SetTraceSink({});
+    Engine::LoadSounds();
+    Platform::Audio::PlayMusic("loop");
+    long allocations = -1;
+    {
+        TestSupport::CountAllocations count;
+        for (int i = 0; i < 5; ++i) Platform::Audio::Play("blip", 1, 1.0f + 0.01f * static_cast<float>(i));
+        Platform::Audio::PlayMusic("loop", 0.5f);
+        Platform::Audio::SetMuted(true);
+        Platform::Audio::Play("blip");
+        Platform::Audio::SetMuted(false);
+        allocations = count.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(Engine::AudioLog::Plays("blip"), 2);
 }
 
 TEST_F(AudioService, BadOrMissingSoundsAreContentErrorsReportedOnce) {
