@@ -32,6 +32,14 @@ bool Apply(int screenWidth, int screenHeight) {
     }
     if (!any) return false;
 
+    // A plan is flat: a material bent around the tube ("_Power", kept up to
+    // date each frame by the level's bend components) would sink the far end
+    // of the track out of the picture.
+    std::vector<Platform::MeshRenderer*> renderers;
+    Platform::Scenes::FindAll(renderers);
+    for (Platform::MeshRenderer* r : renderers)
+        if (Platform::Material* m = r->SharedMaterial(); m && m->HasProperty("_Power")) m->SetFloat("_Power", 0);
+
     std::vector<Platform::Canvas*> canvases;
     Platform::Scenes::FindAll(canvases);
     for (Platform::Canvas* canvas : canvases) canvas->GetGameObject().SetActive(false);

@@ -52,7 +52,7 @@ GUM_MARGIN = 0.9
 # Ground behind the tube's start (under the play view's lower edge) and past
 # the finish line (the tube rolls on after it, under the finish view).
 GUM_BEFORE = 14
-GUM_AFTER = 60
+GUM_AFTER = 80
 FINISH_GAP = 4.5  # from the last row to the finish line
 FINISH_WIDTH = 8.4  # the finish prefab's banner, scaled to the jaw
 # The camera rig the tube prefab carries is framed for a steering band this
@@ -61,6 +61,11 @@ FINISH_WIDTH = 8.4  # the finish prefab's banner, scaled to the jaw
 JAW_BAND = 3.3
 RIG_STEP_BACK = 1.1
 RIG_VIEWS = {"Play View": (0, 7.5, -7.5), "Finish View": (0, 12, -13)}
+# How strongly each level's world bends away from the tube (the Power of the
+# tube prefab's Bend components), in play order unless a level gives its
+# own: gentle while the levels teach, stronger as they test, so less of the
+# track ahead shows.
+BENDS = [0.004, 0.0045, 0.005, 0.005, 0.0055, 0.0055, 0.006, 0.006, 0.0065, 0.007, 0.007, 0.0075]
 # Colour sets of assets/colors/, one per level in play order unless a level
 # names its own.
 PALETTES = ["rose", "mint", "sunset", "lavender", "sky", "peach", "lime", "candy", "berry", "lagoon", "grape", "dusk"]
@@ -76,6 +81,7 @@ DEFAULTS = {
     "speed": "8",
     "drain": "-8",
     "colors": "",
+    "bend": "",
     "sky": "",
 }
 
@@ -158,6 +164,11 @@ def read_level(path):
         for c in cells:
             if c not in CELLS:
                 raise LevelError(f"{where}: unknown cell \"{c}\" (known: {' '.join(CELLS)})")
+    if settings["bend"]:
+        try:
+            numbers["bend"] = float(settings["bend"])
+        except ValueError as e:
+            raise LevelError(f"{name}: bend: {e}")
     settings.update(numbers)
     settings["lanes"] = lanes
     return settings, [cells for cells, _ in rows]
@@ -201,6 +212,20 @@ def layout(settings, rows):
     }
 
 
+def bend_components():
+    """The bend components of the tube prefab: (child of its Bend object, kind)."""
+    with open(os.path.join(CONTENT, PREFABS["tube"]), encoding="utf-8") as f:
+        tube = json.load(f)["root"]
+    found = []
+    for child in tube.get("children", []):
+        if child.get("name") == "Bend":
+            for part in child.get("children", []):
+                for c in part.get("components", []):
+                    if c.get("type") in ("RoundMesh", "RoundMeshV2"):
+                        found.append((part["name"], c["type"]))
+    return found
+
+
 def scene(settings, rows, number):
     """The scene file's objects for a level (number: its place in play order)."""
     lay = layout(settings, rows)
@@ -219,6 +244,9 @@ def scene(settings, rows, number):
             tube_override[f"Camera Rig/{view}:VirtualCamera"] = {"followOffset": [num(v * widen) for v in offset]}
     if settings["sky"]:
         tube_override["Camera Rig/Main Camera:Camera"] = {"backgroundColor": settings["sky"]}
+    bend = settings["bend"] if settings["bend"] != "" else BENDS[min(number, len(BENDS)) - 1]
+    for child, kind in bend_components():
+        tube_override[f"Bend/{child}:{kind}"] = {"Power": num(bend)}
     finish_scale = max(1.0, gum_width / FINISH_WIDTH)
     return [
         {
