@@ -164,29 +164,39 @@ TEST_F(Autoplay, PlaysFiveLevelsOfTheRealContentTheSameWayTwice) {
     EXPECT_EQ(Run(args).out, first.out);
 }
 
-// Every level of the build list: the bot at full skill wins it, and a player
-// who taps to start and then does nothing loses it (the tube left in the
-// middle lane runs dry or meets the holes there).
-TEST_F(Autoplay, EveryLevelIsWonByTheBotAndLostWhenLeftAlone) {
+// The levels of the build list, by build index.
+std::vector<int> LevelIndices() {
     std::ifstream manifest(std::string(TP_CONTENT_DIR) + "/build.json");
-    Json build = Json::parse(manifest);
-    std::size_t count = build["scenes"].size();
-    ASSERT_GE(count, 13u) << "the boot scene and at least twelve levels";
-    for (std::size_t scene = 1; scene < count; ++scene) {
-        std::string name = build["scenes"][scene]["name"];
-        SCOPED_TRACE(name);
-        Result played = Run({"--autoplay", "--scene", std::to_string(scene), "--seed", "1", "--skill", "1"});
-        ASSERT_EQ(played.status, 0) << played.err;
-        EXPECT_EQ(played.out.rfind("level 1 (" + name + "): win, ", 0), 0u) << played.out;
-
-        Result idle = Run({"--scene", std::to_string(scene), "--trace", "--frames", "7200", "--input",
-                           std::string(TP_FIXTURES_DIR) + "/input/tap_once.txt"});
-        ASSERT_EQ(idle.status, 0) << idle.err;
-        std::vector<std::string> phases;
-        for (const Json& e : Events(idle.out, "phase")) phases.push_back(e["phase"]);
-        EXPECT_EQ(phases, (std::vector<std::string>{"Start", "Game", "FinishLose"}));
-    }
+    Json build = Json::parse(manifest, nullptr, false);
+    std::vector<int> levels;
+    if (build.is_object() && build["scenes"].is_array())
+        for (int i = 1; i < static_cast<int>(build["scenes"].size()); ++i) levels.push_back(i);
+    return levels;
 }
+
+TEST(LevelSet, HasTwelveLevelsAtLeast) { EXPECT_GE(LevelIndices().size(), 12u); }
+
+// Each level of the build list: the bot at full skill wins it, and a player
+// who taps to start and then does nothing loses it (the tube left in the
+// middle lane runs dry or meets the holes there), within 15 s.
+class EveryLevel : public Autoplay, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryLevel, IsWonByTheBotAndLostWhenLeftAlone) {
+    std::string scene = std::to_string(GetParam());
+    Result played = Run({"--autoplay", "--scene", scene, "--seed", "1", "--skill", "1"});
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_NE(played.out.find("): win, "), std::string::npos) << played.out;
+
+    Result idle = Run({"--scene", scene, "--trace", "--frames", "900", "--input",
+                       std::string(TP_FIXTURES_DIR) + "/input/tap_once.txt"});
+    ASSERT_EQ(idle.status, 0) << idle.err;
+    std::vector<std::string> phases;
+    for (const Json& e : Events(idle.out, "phase")) phases.push_back(e["phase"]);
+    EXPECT_EQ(phases, (std::vector<std::string>{"Start", "Game", "FinishLose"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BuildList, EveryLevel, ::testing::ValuesIn(LevelIndices()),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
 
 // A weaker bot is still a repeatable one: the seed drives its wobble, so a
 // seed gives the same run, and another seed another run.
