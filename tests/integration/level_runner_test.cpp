@@ -236,6 +236,31 @@ TEST_F(LevelRun, SteeringWellCleansTeethAndWins) {
     EXPECT_EQ(r.Haptics("heavy"), 0);
 }
 
+// The winning routes of the input fixtures: each takes every dirty tooth and
+// refill of its level and touches no hole or saw.
+TEST_F(LevelRun, FixtureRoutesWinTheirLevelsCleanly) {
+    struct Case {
+        const char* scene;
+        const char* input;
+        int dirty, refills;
+    };
+    const Case cases[] = {
+        {"Level 1", "steer_to_win.txt", 24, 3},
+        {"Level 2", "steer_to_win_level_2.txt", 27, 5},
+        {"Level 3", "steer_to_win_level_3.txt", 29, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        Played r = Play({"--content", TP_CONTENT_DIR, "--scene", c.scene, "--frames", "1500", "--trace", "--input",
+                         kInput + c.input});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.Phases(), (std::vector<std::string>{"Start", "Game", "FinishWin"}));
+        EXPECT_EQ(r.Haptics("light"), c.dirty);
+        EXPECT_EQ(r.Haptics("medium"), c.refills);
+        EXPECT_EQ(r.Haptics("heavy"), 0);
+    }
+}
+
 // The settings panel's buttons, pressed through the pointer path: haptics
 // switched off are stored and silence the pulses of the teeth cleaned after,
 // and the privacy policy opens its address.
