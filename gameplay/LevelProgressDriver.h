@@ -8,7 +8,7 @@
 #include "flow/FinishLevelHandler.h"
 #include "flow/StartMenu.h"
 #include "flow/UiProgressView.h"
-#include "gameplay/PasteAnimation.h"
+#include "gameplay/TrackRun.h"
 
 namespace Project::Scripts::Feedback {
 
@@ -23,19 +23,13 @@ public:
 
     Platform::Ref<Template::Scripts::UI::Progress::UiProgressView> progressView;
 
-    // The share of the way from where the tube started to the finish line, 0
-    // to 1; 0 when the level has no finish line in front of the tube.
-    static float Share(float startZ, float finishZ, float tubeZ);
-
     static void Describe(Platform::ClassBuilder<LevelProgressDriver>& c);
 
 private:
     void OnStartLevel(OnStartLevelSignal);
     void OnFinishLevel(FinishSignal);
 
-    Platform::Ref<ToothPaste::PasteAnimation> _tube;
-    Platform::Ref<Platform::GameObject> _finish;
-    float _startZ = 0;
+    TrackRun _run;
     bool _visible = false;
 };
 

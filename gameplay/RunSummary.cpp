@@ -2,9 +2,6 @@
 
 #include <cmath>
 
-#include "gameplay/LevelProgressDriver.h"
-#include "platform/scene.h"
-
 namespace Project::Scripts::Feedback {
 
 void RunSummary::Describe(Platform::ClassBuilder<RunSummary>& c) {
@@ -28,17 +25,12 @@ void RunSummary::OnSyncStart() {
 }
 
 void RunSummary::Start() {
-    _tube.Reset(Platform::Scenes::FindFirstActive<ToothPaste::PasteAnimation>());
-    _tube.SetFieldName("the level's tube (PasteAnimation)", this);
-    _finish.Reset(Platform::Scenes::FindWithTag(ToothPaste::PasteAnimation::FinishTag));
-    _finish.SetFieldName("the level's finish line (tag FinishLevel)", this);
-    if (_tube) _startZ = _tube->GetTransform().Position().z;
+    _run.Find(this);
 }
 
 void RunSummary::OnFinishLevel(FinishSignal) {
     if (!progressText) return;
-    float share = LevelProgressDriver::Share(_startZ, _finish->GetTransform().Position().z,
-                                             _tube->GetTransform().Position().z);
+    float share = _run.Share();
     // Floor, so a tube short of the line never reads 100%.
     progressText->SetText(Format(progressFormat, static_cast<std::int32_t>(std::floor(share * 100))));
 }

@@ -8,7 +8,7 @@
 #include "composition/InjectedMono.h"
 #include "flow/FinishLevelHandler.h"
 #include "flow/OnReceiveTeethCount.h"
-#include "gameplay/PasteAnimation.h"
+#include "gameplay/TrackRun.h"
 #include "platform/ui.h"
 
 namespace Project::Scripts::Feedback {
@@ -35,9 +35,7 @@ private:
     void OnFinishLevel(FinishSignal);
     void OnTeethCount(Teeth::OnReceiveTeethCount count);
 
-    Platform::Ref<ToothPaste::PasteAnimation> _tube;
-    Platform::Ref<Platform::GameObject> _finish;
-    float _startZ = 0;
+    TrackRun _run;
 };
 
 }  // namespace Project::Scripts::Feedback

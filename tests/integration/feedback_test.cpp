@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "gameplay/LevelProgressDriver.h"
+#include "gameplay/TrackRun.h"
 #include "gameplay/PasteAnimation.h"
 #include "gameplay/PasteGauge.h"
 #include "gameplay/RunSummary.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-using Project::Scripts::Feedback::LevelProgressDriver;
+using Project::Scripts::Feedback::TrackRun;
 using Project::Scripts::Feedback::PasteGauge;
 using Project::Scripts::Feedback::RunSummary;
 using Session = TestSupport::ContentSession;
@@ -55,11 +55,11 @@ constexpr const char* kGauge = "Canvas/PasteGauge/Track/Fill";
 class Feedback : public TestSupport::TempDirTest {};
 
 TEST(FeedbackFormulas, SharesAndTexts) {
-    EXPECT_FLOAT_EQ(LevelProgressDriver::Share(0, 100, 25), 0.25f);
-    EXPECT_FLOAT_EQ(LevelProgressDriver::Share(0, 100, -5), 0.0f);
-    EXPECT_FLOAT_EQ(LevelProgressDriver::Share(0, 100, 130), 1.0f);
-    EXPECT_FLOAT_EQ(LevelProgressDriver::Share(50, 50, 60), 0.0f);   // no track in front of the tube
-    EXPECT_FLOAT_EQ(LevelProgressDriver::Share(50, 10, 60), 0.0f);
+    EXPECT_FLOAT_EQ(TrackRun::Share(0, 100, 25), 0.25f);
+    EXPECT_FLOAT_EQ(TrackRun::Share(0, 100, -5), 0.0f);
+    EXPECT_FLOAT_EQ(TrackRun::Share(0, 100, 130), 1.0f);
+    EXPECT_FLOAT_EQ(TrackRun::Share(50, 50, 60), 0.0f);   // no track in front of the tube
+    EXPECT_FLOAT_EQ(TrackRun::Share(50, 10, 60), 0.0f);
     EXPECT_FLOAT_EQ(PasteGauge::Share(0), 1.0f);
     EXPECT_FLOAT_EQ(PasteGauge::Share(Project::Scripts::ToothPaste::PasteAnimation::LoseThreshold), 0.0f);
     EXPECT_FLOAT_EQ(PasteGauge::Share(-35), 0.75f);
