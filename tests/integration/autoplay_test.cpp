@@ -199,11 +199,13 @@ INSTANTIATE_TEST_SUITE_P(BuildList, EveryLevel, ::testing::ValuesIn(LevelIndices
                          [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
 
 // A weaker bot is still a repeatable one: the seed drives its wobble, so a
-// seed gives the same run, and another seed another run.
+// seed gives the same run, and another seed another run. Skill 1 is the bot
+// without the option.
 TEST_F(Autoplay, SkillBelowOneRepeatsForASeed) {
-    auto play = [&](const char* seed) {
-        return Run({"--autoplay", "--scene", "Level 5", "--skill", "0.5", "--seed", seed, "--trace"}).out;
+    auto play = [&](const char* seed, const char* skill = "0.5") {
+        return Run({"--autoplay", "--scene", "Level 5", "--skill", skill, "--seed", seed, "--trace"}).out;
     };
+    EXPECT_EQ(play("3", "1"), Run({"--autoplay", "--scene", "Level 5", "--seed", "3", "--trace"}).out);
     std::string first = play("3");
     ASSERT_EQ(Events(first, "level_result").size(), 1u) << first;
     EXPECT_EQ(play("3"), first);
