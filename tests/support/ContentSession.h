@@ -20,6 +20,7 @@
 #include "app/registration.h"
 #include "backends/headless/headless.h"
 #include "engine/content_loader.h"
+#include "engine/host.h"
 #include "engine/log.h"
 #include "engine/preferences.h"
 #include "engine/social_sdk.h"
@@ -56,12 +57,7 @@ public:
         Platform::Random::Seed(seed);
         Headless::InputScript script = Headless::InputScript::Parse(input, "session input");
         EXPECT_TRUE(script.Ok()) << (script.Errors().empty() ? "" : script.Errors()[0]);
-        _runner.SetScript(std::move(script), [](std::string_view path) -> std::optional<Platform::Vector2> {
-            Platform::GameObject* object = Platform::Scenes::Find(path);
-            auto* rect = object && object->ActiveInHierarchy() ? object->GetComponent<Platform::RectTransform>() : nullptr;
-            if (!rect) return std::nullopt;
-            return rect->ScreenRectangle().Center();
-        });
+        _runner.SetScript(std::move(script), Engine::ElementCentre);
         _content = std::make_unique<Engine::JsonContent>(contentDir, _runner.GetWorld());
         _runner.GetWorld().SetContent(_content.get());
         _runner.GetWorld().RequestLoad(scene);
