@@ -277,15 +277,26 @@ void RenderInto(const Sound& s, std::vector<float>& out, std::size_t offset, boo
         auto count = static_cast<std::size_t>(span * rate);
         double phase = 0, low1 = 0, low2 = 0;
         noiseState = 0x9E3779B9u ^ static_cast<std::uint32_t>(ni * 2654435761u);
+        // Most notes hold their pitch and their filter: those are worked out
+        // once, not per sample (the music is some three million samples).
+        const bool gliding = p.sweep != 0 || p.vibrato > 0;
+        const float lowEnd = p.lowpassEnd > 0 ? p.lowpassEnd : p.lowpass;
+        const bool sweepingFilter = p.lowpass > 0 && lowEnd != p.lowpass;
+        // Single-precision functions: the samples need no more, and the
+        // browser build ships no double-precision ones for them.
+        auto filterCoefficient = [&](float cutoff) {
+            return 1.0 - std::exp(-kTwoPi * cutoff / static_cast<float>(rate));
+        };
+        double a = p.lowpass > 0 ? filterCoefficient(p.lowpass) : 0;
+        double dt = std::min(n.frequency / rate, 0.5);
         for (std::size_t k = 0; k < count && first + k < own.size(); ++k) {
             double t = k / rate;
             double progress = span > 0 ? t / span : 0;
-            // Single-precision functions: the samples need no more, and the
-            // browser build ships no double-precision ones for them.
-            float semis = p.sweep * static_cast<float>(progress) +
-                          (p.vibrato > 0 ? p.vibrato * std::sin(kTwoPi * p.vibratoRate * static_cast<float>(t)) : 0.0f);
-            double f = n.frequency * std::pow(2.0f, semis / 12.0f);
-            double dt = std::min(f / rate, 0.5);
+            if (gliding) {
+                float semis = p.sweep * static_cast<float>(progress) +
+                              (p.vibrato > 0 ? p.vibrato * std::sin(kTwoPi * p.vibratoRate * static_cast<float>(t)) : 0.0f);
+                dt = std::min(n.frequency * std::pow(2.0f, semis / 12.0f) / rate, 0.5);
+            }
             double v = 0;
             switch (p.waveform) {
                 case Waveform::Sine: v = std::sin(kTwoPi * static_cast<float>(phase)); break;
@@ -307,9 +318,7 @@ void RenderInto(const Sound& s, std::vector<float>& out, std::size_t offset, boo
             double white = static_cast<double>(noiseState) / 2147483648.0 - 1.0;
             double mix = p.waveform == Waveform::Noise ? white : (1 - p.noise) * v + p.noise * white;
             if (p.lowpass > 0) {
-                float end = p.lowpassEnd > 0 ? p.lowpassEnd : p.lowpass;
-                float cutoff = p.lowpass * std::pow(end / p.lowpass, static_cast<float>(progress));
-                double a = 1 - std::exp(-kTwoPi * cutoff / static_cast<float>(rate));
+                if (sweepingFilter) a = filterCoefficient(p.lowpass * std::pow(lowEnd / p.lowpass, static_cast<float>(progress)));
                 low1 += a * (mix - low1);
                 low2 += a * (low1 - low2);
                 mix = low2;
