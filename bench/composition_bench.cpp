@@ -1,13 +1,10 @@
-// Signal delivery against Boost.Signals2, injection of a component with a
-// full point table, and a frame of a scene with a few hundred components.
+// Injection of a component with a full point table (the signal bus has its
+// own file, beside its peers).
 #include <benchmark/benchmark.h>
-
-#include <boost/signals2/signal.hpp>
 
 #include "composition/InjectedMono.h"
 #include "composition/Markers.h"
 #include "composition/MonoDI.h"
-#include "composition/SignalBus.h"
 #include "composition/WaitSystem.h"
 #include "composition/registration.h"
 #include "tests/support/TestScene.h"
@@ -18,76 +15,6 @@ using Template::Scripts::DI::Get;
 using Template::Scripts::DI::In;
 using Template::Scripts::DI::InjectedMono;
 using Template::Scripts::DI::MonoDI;
-using Template::Scripts::Signal::SignalBus;
-
-struct Payload {
-    bool IsWin;
-    int AmountOfPoints;
-    bool ShowPoints;
-};
-
-struct Receiver {
-    long sum = 0;
-    void OnPayload(Payload p) { sum += p.AmountOfPoints; }
-};
-
-void BM_SignalBusFireOneHandler(benchmark::State& state) {
-    SignalBus bus;
-    Receiver r;
-    bus.Sub(&r, &Receiver::OnPayload);
-    Payload p{true, 1, true};
-    for (auto _ : state) {
-        bus.Fire(p);
-        benchmark::DoNotOptimize(r.sum);
-    }
-}
-BENCHMARK(BM_SignalBusFireOneHandler);
-
-void BM_BoostSignals2OneHandler(benchmark::State& state) {
-    boost::signals2::signal<void(Payload)> signal;
-    Receiver r;
-    signal.connect([&r](Payload p) { r.OnPayload(p); });
-    Payload p{true, 1, true};
-    for (auto _ : state) {
-        signal(p);
-        benchmark::DoNotOptimize(r.sum);
-    }
-}
-BENCHMARK(BM_BoostSignals2OneHandler);
-
-// A one-field payload, as most of the game's signals carry (the coins paid,
-// the teeth cleaned): it travels in a register all the way. The payload above
-// has the finish signal's three fields, which GCC builds on the stack and
-// reloads for the call, a cost both buses pay alike.
-struct Count {
-    std::int32_t value;
-};
-struct CountReceiver {
-    std::int64_t sum = 0;
-    void OnCount(Count c) { sum += c.value; }
-};
-
-void BM_SignalBusFireOneFieldPayload(benchmark::State& state) {
-    SignalBus bus;
-    CountReceiver r;
-    bus.Sub(&r, &CountReceiver::OnCount);
-    for (auto _ : state) {
-        bus.Fire(Count{1});
-        benchmark::DoNotOptimize(r.sum);
-    }
-}
-BENCHMARK(BM_SignalBusFireOneFieldPayload);
-
-void BM_BoostSignals2OneFieldPayload(benchmark::State& state) {
-    boost::signals2::signal<void(Count)> signal;
-    CountReceiver r;
-    signal.connect([&r](Count c) { r.OnCount(c); });
-    for (auto _ : state) {
-        signal(Count{1});
-        benchmark::DoNotOptimize(r.sum);
-    }
-}
-BENCHMARK(BM_BoostSignals2OneFieldPayload);
 
 // Services offered on the system object, as in a level scene.
 class ServiceA : public Platform::Component {};

@@ -6,9 +6,12 @@
 // `void TraceFields(Platform::Trace::Writer&) const` for the trace stream.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -19,18 +22,11 @@ namespace Template::Scripts::Signal {
 
 namespace detail {
 std::size_t NextPayloadId();
+// Numbered once per payload type at start-up, so that Fire reads the number
+// without the guard of a function-local static.
 template <class T>
-std::size_t PayloadId() {
-    static const std::size_t id = NextPayloadId();
-    return id;
-}
-struct ListBase {
-    virtual ~ListBase() = default;
-};
-template <class T>
-struct List final : ListBase {
-    std::vector<Platform::Delegate<void(T)>> handlers;
-};
+inline const std::size_t payloadId = NextPayloadId();
+
 template <class T>
 std::string_view PayloadName() {
     if constexpr (requires { T::SignalName; })
@@ -39,6 +35,76 @@ std::string_view PayloadName() {
         return typeid(T).name();
 }
 void ReportHandlerError(std::string_view payload, std::size_t handlerIndex, std::exception_ptr error);
+
+// One bound handler as Fire calls it: a function and the object it runs on.
+//
+// NOTE: with GCC a member handler is resolved to the member function itself
+// when it is subscribed (GCC's bound-member-function extension), so a call is
+// one indirect jump straight into the handler, as with a handler known at
+// compile time. Other compilers, and member pointers that need an adjustment
+// of the object address (a handler of a secondary base class), go through a
+// small thunk that calls through the member pointer.
+template <class T>
+struct Call {
+    // Exactly one of the two is set.
+    void (*direct)(void* object, T);
+    void (*thunk)(const Call&, T);
+    void* object;
+    const void* target;
+    // The handler's place among all handlers of its type, for error lines.
+    std::size_t index;
+    alignas(void*) unsigned char method[2 * sizeof(void*)];
+};
+
+#if defined(__GNUC__) && !defined(__clang__)
+#define TP_SIGNAL_RESOLVED_MEMBERS 1
+#endif
+
+// A payload of several fields built right before Fire (the usual
+// `Fire(Finish{true, 0, true})`) is written to the stack field by field, and
+// GCC reloads it in whole words to pass it to a handler: a load that spans
+// several pending stores waits for them to reach the cache (a store-forwarding
+// stall of some 4 ns per Fire). Such a payload is therefore copied once into
+// whole words, and each handler is called from a small function that reads it
+// from there.
+template <class T>
+inline constexpr bool passByImage =
+#if defined(__GNUC__) && !defined(__clang__)
+    std::is_trivially_copyable_v<T> && sizeof(T) <= 16 && sizeof(T) > alignof(T);
+#else
+    false;
+#endif
+
+template <class T>
+struct Image {
+    alignas(16) std::uint64_t words[2] = {0, 0};
+    explicit Image(const T& data) {
+        std::memcpy(words, &data, sizeof(T));
+        // Keeps the words as words in memory.
+        asm("" : "+m"(words));
+    }
+};
+
+struct ListBase {
+    virtual ~ListBase() = default;
+    virtual void Clear() = 0;
+};
+template <class T>
+struct List final : ListBase {
+    // Bound handlers in subscription order. Empty and unbound handlers are
+    // never called, so they are only counted.
+    std::vector<Call<T>> calls;
+    std::size_t subscribed = 0;
+    // Closures, kept where their address stays put; a Call points at one.
+    std::vector<std::unique_ptr<Platform::Delegate<void(T)>>> closures;
+
+    // Keeps the capacity, so that subscribing again does not allocate.
+    void Clear() override {
+        calls.clear();
+        closures.clear();
+        subscribed = 0;
+    }
+};
 }  // namespace detail
 
 class SignalBus {
@@ -49,59 +115,112 @@ public:
 
     template <class T>
     SignalBus& Sub(Platform::Delegate<void(T)> callBack) {
-        GetList<T>().handlers.push_back(std::move(callBack));
+        auto& list = GetList<T>();
+        std::size_t index = list.subscribed++;
+        if (!callBack.IsBound()) return *this;
+        auto& stored = list.closures.emplace_back(std::make_unique<Platform::Delegate<void(T)>>(std::move(callBack)));
+        detail::Call<T> call{};
+        call.direct = [](void* closure, T data) {
+            static_cast<const Platform::Delegate<void(T)>*>(closure)->InvokeIfBound(std::move(data));
+        };
+        call.object = stored.get();
+        call.target = stored->Target();
+        call.index = index;
+        list.calls.push_back(call);
         return *this;
     }
     template <class T, class C>
     SignalBus& Sub(C* subscriber, void (C::*handler)(T)) {
-        return Sub<T>(Platform::Delegate<void(T)>(subscriber, handler));
+        auto& list = GetList<T>();
+        std::size_t index = list.subscribed++;
+        // A member handler without its object is unbound: never called.
+        if (!subscriber || !handler) return *this;
+        list.calls.push_back(MemberCall(subscriber, handler, index));
+        return *this;
     }
 
     // Removes the most recent handler bound to the same object.
     template <class T>
     SignalBus& UnSub(Platform::Delegate<void(T)> callBack) {
-        auto& handlers = GetList<T>().handlers;
-        for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
-            if (it->Target() == callBack.Target() && it->IsBound()) {
-                handlers.erase(std::next(it).base());
-                break;
-            }
-        }
+        RemoveLast(GetList<T>(), callBack.Target());
         return *this;
     }
     template <class T, class C>
     SignalBus& UnSub(C* subscriber, void (C::*handler)(T)) {
-        return UnSub<T>(Platform::Delegate<void(T)>(subscriber, handler));
+        RemoveLast(GetList<T>(), subscriber);
+        return *this;
     }
 
     template <class T>
     SignalBus& Fire(T data) {
-        auto& handlers = GetList<T>().handlers;
+        if constexpr (detail::passByImage<T>) {
+            FireImage(detail::Image<T>(data));
+            return *this;
+        }
+        auto& calls = GetList<T>().calls;
         if (Platform::Trace::Active()) TraceFire(data);
-        for (std::size_t i = 0; i < handlers.size(); ++i) {
+        // By index, and the size read again after each handler: a handler may
+        // fire (and so create the lists of) other payload types.
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            const detail::Call<T>& call = calls[i];
             try {
-                handlers[i].InvokeIfBound(data);
+                if (call.direct) [[likely]]
+                    call.direct(call.object, data);
+                else
+                    call.thunk(call, data);
             } catch (...) {
-                detail::ReportHandlerError(detail::PayloadName<T>(), i, std::current_exception());
+                detail::ReportHandlerError(detail::PayloadName<T>(), call.index, std::current_exception());
             }
         }
         return *this;
+    }
+
+    template <class T>
+    void FireImage(const detail::Image<T>& image) {
+        auto& calls = GetList<T>().calls;
+        if (Platform::Trace::Active()) {
+            T data;
+            std::memcpy(&data, image.words, sizeof(T));
+            TraceFire(data);
+        }
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            const detail::Call<T>& call = calls[i];
+            try {
+                CallWithImage(call, image.words);
+            } catch (...) {
+                detail::ReportHandlerError(detail::PayloadName<T>(), call.index, std::current_exception());
+            }
+        }
+    }
+    // Out of line, so that the payload is read from the words as words.
+    template <class T>
+    [[gnu::noinline]] static void CallWithImage(const detail::Call<T>& call, const void* words) {
+        T data;
+        std::memcpy(&data, words, sizeof(T));
+        if (call.direct)
+            call.direct(call.object, data);
+        else
+            call.thunk(call, data);
     }
 
     // Number of handlers of T (creates the list, like Fire does).
     template <class T>
     std::size_t HandlerCount() {
-        return GetList<T>().handlers.size();
+        return GetList<T>().subscribed;
     }
 
-    void Clear() { _dictionary.clear(); }
+    // Empties every list; the lists themselves stay for the next subscriber.
+    void Clear() {
+        for (auto& list : _dictionary)
+            if (list) list->Clear();
+    }
     void Dispose() { Clear(); }
 
 private:
     // The lookup is inlined into every Fire; making a list is not.
     template <class T>
     [[gnu::always_inline]] detail::List<T>& GetList() {
-        std::size_t id = detail::PayloadId<T>();
+        std::size_t id = detail::payloadId<T>;
         if (id < _dictionary.size() && _dictionary[id]) [[likely]]
             return static_cast<detail::List<T>&>(*_dictionary[id]);
         return MakeList<T>(id);
@@ -114,8 +233,55 @@ private:
         return static_cast<detail::List<T>&>(*slot);
     }
 
+    template <class T, class C>
+    static detail::Call<T> MemberCall(C* subscriber, void (C::*handler)(T), std::size_t index) {
+        using M = void (C::*)(T);
+        static_assert(sizeof(M) <= sizeof(detail::Call<T>::method), "member function pointer too large");
+        detail::Call<T> call{};
+        call.object = subscriber;
+        call.target = subscriber;
+        call.index = index;
+#ifdef TP_SIGNAL_RESOLVED_MEMBERS
+        // The second word of a member pointer is the object's adjustment; the
+        // resolved function expects the object unadjusted only when it is 0.
+        std::uintptr_t words[2];
+        static_assert(sizeof(M) == sizeof(words));
+        std::memcpy(words, &handler, sizeof(M));
+        if (words[1] == 0) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+#pragma GCC diagnostic ignored "-Wpedantic"
+            call.direct = reinterpret_cast<void (*)(void*, T)>(subscriber->*handler);
+#pragma GCC diagnostic pop
+            return call;
+        }
+#endif
+        std::memcpy(call.method, &handler, sizeof(M));
+        call.thunk = [](const detail::Call<T>& c, T data) {
+            M m;
+            std::memcpy(&m, c.method, sizeof(M));
+            (static_cast<C*>(c.object)->*m)(std::move(data));
+        };
+        return call;
+    }
+
     template <class T>
-    static void TraceFire(const T& data) {
+    static void RemoveLast(detail::List<T>& list, const void* target) {
+        auto& calls = list.calls;
+        for (std::size_t i = calls.size(); i-- > 0;) {
+            if (calls[i].target != target) continue;
+            for (std::size_t j = i + 1; j < calls.size(); ++j) --calls[j].index;
+            calls.erase(calls.begin() + static_cast<std::ptrdiff_t>(i));
+            --list.subscribed;
+            return;
+        }
+    }
+
+    // Cold, and given its own copy: a payload whose address is never taken on
+    // the hot path stays in registers instead of being built on the stack
+    // field by field and reloaded in words (a store-forwarding stall).
+    template <class T>
+    [[gnu::noinline, gnu::cold]] static void TraceFire(T data) {
         Platform::Trace::Emit("signal", [&](Platform::Trace::Writer& w) {
             w.Field("type", detail::PayloadName<T>());
             if constexpr (requires { data.TraceFields(w); }) data.TraceFields(w);

@@ -31,6 +31,18 @@ TEST(Allocation, FireDoesNotAllocateOnceTheListExists) {
     EXPECT_EQ(a.sum, b.sum);
 }
 
+// Clear keeps the emptied lists, so a subscription that lives for a few
+// signals costs no allocation once its type has been used.
+TEST(Allocation, SubscribeFireClearDoesNotAllocateOnceWarm) {
+    Template::Scripts::Signal::SignalBus bus;
+    Target a;
+    bus.Sub(&a, &Target::OnHit).Fire(Hit{1}).Clear();
+    TestSupport::CountAllocations count;
+    for (int i = 0; i < 100; ++i) bus.Sub(&a, &Target::OnHit).Fire(Hit{1}).Clear();
+    EXPECT_EQ(count.Count(), 0);
+    EXPECT_EQ(a.sum, 101);
+}
+
 TEST(Allocation, FramesWithWaitsDoNotAllocateOnceWarm) {
     Template::RegisterCompositionKinds();
     TestSupport::World w;

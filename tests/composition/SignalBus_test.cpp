@@ -43,16 +43,71 @@ TEST(SignalBus, AHandlerSubscribedTwiceRunsTwice) {
     EXPECT_EQ(calls.size(), 2u);
 }
 
+// The error line names the handler by its place among all handlers of the
+// type, the skipped unbound one included.
 TEST(SignalBus, AFailingHandlerIsLoggedAndTheOthersStillRun) {
     std::vector<std::string> calls;
     Listener a{&calls, "a"}, bad{&calls, "bad"}, c{&calls, "c"};
     SignalBus bus;
+    bus.Sub(static_cast<Listener*>(nullptr), &Listener::OnPing);
     bus.Sub(&a, &Listener::OnPing).Sub(&bad, &Listener::Throws).Sub(&c, &Listener::OnPing);
     Engine::LogCapture log;
     bus.Fire(Ping{2});
     EXPECT_EQ(calls, (std::vector<std::string>{"a:2", "c:2"}));
     ASSERT_EQ(log.Count(Platform::LogLevel::Error), 1);
     EXPECT_TRUE(log.Contains("boom in bad"));
+    EXPECT_TRUE(log.Contains("handler 2"));
+}
+
+// Handlers reached through a virtual function, and one declared in a second
+// base class (its object address must be adjusted), get the right object and
+// a copy of every field.
+struct Wide {
+    bool win;
+    int points;
+    bool show;
+};
+struct Padding {
+    long filler = 0;
+    virtual ~Padding() = default;
+};
+struct WideListener {
+    std::vector<std::string>* calls;
+    virtual ~WideListener() = default;
+    virtual void OnWide(Wide w) {
+        calls->push_back("base:" + std::to_string(w.win) + std::to_string(w.points) + std::to_string(w.show));
+    }
+};
+struct Overriding : WideListener {
+    void OnWide(Wide w) override { calls->push_back("derived:" + std::to_string(w.points)); }
+};
+struct SecondBase : Padding, WideListener {};
+
+TEST(SignalBus, VirtualAndSecondBaseHandlersReachTheirObject) {
+    std::vector<std::string> calls;
+    Overriding derived;
+    derived.calls = &calls;
+    SecondBase second;
+    second.calls = &calls;
+    SignalBus bus;
+    bus.Sub(static_cast<WideListener*>(&derived), &WideListener::OnWide);
+    bus.Sub<Wide, SecondBase>(&second, &SecondBase::OnWide);
+    bus.Fire(Wide{true, 42, false});
+    EXPECT_EQ(calls, (std::vector<std::string>{"derived:42", "base:1420"}));
+}
+
+TEST(SignalBus, UnSubRemovesTheLatestHandlerOfThatObject) {
+    std::vector<std::string> calls;
+    Listener a{&calls, "a"}, bad{&calls, "bad"};
+    SignalBus bus;
+    bus.Sub(&a, &Listener::OnPing).Sub(&bad, &Listener::OnPing).Sub(&a, &Listener::OnPing).Sub(&bad, &Listener::Throws);
+    bus.UnSub(&a, &Listener::OnPing);
+    EXPECT_EQ(bus.HandlerCount<Ping>(), 3u);
+    Engine::LogCapture log;
+    bus.Fire(Ping{3});
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:3", "bad:3"}));
+    // The failing handler moved up one place.
+    EXPECT_TRUE(log.Contains("handler 2"));
 }
 
 TEST(SignalBus, UnboundAndEmptyHandlersAreSkippedSilently) {
@@ -78,9 +133,14 @@ TEST(SignalBus, FiringWithoutSubscribersCreatesTheListAndClearEmptiesAll) {
     bus.Fire(Pong{});
     EXPECT_EQ(bus.HandlerCount<Pong>(), 0u);
     bus.Sub(&a, &Listener::OnPing).Sub(&a, &Listener::OnPong);
+    bus.Sub<Ping>([&calls](Ping) { calls.push_back("closure"); });
     bus.Clear();
     bus.Fire(Ping{}).Fire(Pong{});
     EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(bus.HandlerCount<Ping>(), 0u);
+    // The emptied lists take new handlers as before.
+    bus.Sub(&a, &Listener::OnPing).Fire(Ping{4});
+    EXPECT_EQ(calls, std::vector<std::string>{"a:4"});
 }
 
 TEST(SignalBus, NestedFireOfAnotherTypeRunsDepthFirst) {
