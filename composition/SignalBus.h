@@ -146,7 +146,7 @@ public:
         return *this;
     }
     template <class T, class C>
-    SignalBus& UnSub(C* subscriber, void (C::*handler)(T)) {
+    SignalBus& UnSub(C* subscriber, void (C::*)(T)) {
         RemoveLast(GetList<T>(), subscriber);
         return *this;
     }
