@@ -225,6 +225,24 @@ Registry& TheRegistry() {
 }  // namespace
 
 namespace detail {
+void LinkKind(ClassInfo& info) {
+    const ClassInfo* base = info.base;
+    if (base && !base->Kind()) return;
+    std::uint32_t depth = base ? base->kind.depth + 1 : 0;
+    if (depth >= KindChain::kMaxDepth) return;
+    if (base) info.kind = base->kind;
+    info.kind.depth = depth;
+    info.kind.chain[depth] = &info.kind;
+    info.kindLinked = true;
+}
+
+const KindChain* FindKindChain(const std::type_info& type) {
+    const ClassInfo* info = Platform::FindClass(std::type_index(type));
+    return info ? info->Kind() : nullptr;
+}
+
+std::size_t RegisteredKindCount() { return TheRegistry().all.size(); }
+
 ClassInfo& NewClass(std::type_index type, std::string name) {
     auto& r = TheRegistry();
     auto info = std::make_unique<ClassInfo>();

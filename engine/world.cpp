@@ -208,6 +208,7 @@ Component& World::AttachComponent(GameObject& object, std::unique_ptr<Component>
     Component* c = component.get();
     c->_owner = &object;
     c->_class = cls ? cls : Platform::FindClass(std::type_index(typeid(*c)));
+    c->_kind = c->_class ? c->_class->Kind() : nullptr;
     c->_order = _nextOrder++;
     AllocateSlot(*c);
     object._components.push_back(std::move(component));

@@ -42,6 +42,7 @@ public:
     Vector3 size{1, 1, 1};
     Bounds WorldBounds() const override;
     static void Describe(ClassBuilder<BoxCollider>& c) {
+        c.Base<Collider>();
         DescribeCollider(c);
         c.Field<&BoxCollider::size>("size");
     }
@@ -54,6 +55,7 @@ public:
     Vector3 WorldCenter() const;
     float WorldRadius() const;
     static void Describe(ClassBuilder<SphereCollider>& c) {
+        c.Base<Collider>();
         DescribeCollider(c);
         c.Field<&SphereCollider::radius>("radius");
     }

@@ -193,6 +193,14 @@ struct ClassInfo {
     bool hasLateUpdate = true;
     std::unique_ptr<Component> (*createComponent)() = nullptr;
     std::unique_ptr<Asset> (*createAsset)() = nullptr;
+    // Component kinds: whether a component is one of this class, by the
+    // language's cast (what the kind chain must agree with).
+    bool (*isInstance)(const Component*) = nullptr;
+    // Component kinds: the chain of registered bases, for queries by kind
+    // (platform/scene.h). nullptr for a kind nested too deep for a chain.
+    const KindChain* Kind() const { return kindLinked ? &kind : nullptr; }
+    KindChain kind;
+    bool kindLinked = false;
 
     // A field of this class or a base, or nullptr.
     const FieldInfo* FindField(std::string_view fieldName) const;
@@ -369,6 +377,8 @@ private:
 
 namespace detail {
 ClassInfo& NewClass(std::type_index type, std::string name);
+// Builds the kind chain of a component class once its base is known.
+void LinkKind(ClassInfo& info);
 const ClassInfo* FindClass(std::type_index type);
 ClassInfo* MutableClass(std::type_index type);
 }  // namespace detail
@@ -393,6 +403,10 @@ const ClassInfo& Register(std::string name) {
     if constexpr (requires(ClassBuilder<C>& b) { C::Describe(b); }) {
         ClassBuilder<C> builder(info);
         C::Describe(builder);
+    }
+    if constexpr (std::is_base_of_v<Component, C>) {
+        info.isInstance = [](const Component* c) { return dynamic_cast<const C*>(c) != nullptr; };
+        detail::LinkKind(info);
     }
     return info;
 }

@@ -10,9 +10,13 @@
 //   Update, LateUpdate   every frame while active and enabled
 //   OnDisable  when it stops being active and enabled
 //   OnDestroy  when its object is destroyed or its scene unloaded (if it woke)
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/math.h"
@@ -31,6 +35,38 @@ class Collider;
 struct ClassInfo;
 
 enum class Space { Self, World };
+
+// Where a registered component kind sits among the registered kinds: the
+// chain of its registered bases from the root down to itself. "Is this
+// component a T" is then one comparison, chain[depth of T] == T's chain, for
+// T itself and for every kind derived from it. Built at registration
+// (platform/registry.h).
+struct KindChain {
+    static constexpr std::uint32_t kMaxDepth = 8;
+    std::uint32_t depth = 0;
+    const KindChain* chain[kMaxDepth] = {};
+};
+
+namespace detail {
+// The chain of the kind registered for this exact type, or nullptr.
+const KindChain* FindKindChain(const std::type_info& type);
+std::size_t RegisteredKindCount();
+
+// T's chain, looked up once T is registered.
+template <class T>
+const KindChain* KindChainOf() {
+    static const KindChain* chain = nullptr;
+    static std::size_t seen = static_cast<std::size_t>(-1);
+    if (!chain) [[unlikely]] {
+        std::size_t count = RegisteredKindCount();
+        if (count != seen) {
+            seen = count;
+            chain = FindKindChain(typeid(T));
+        }
+    }
+    return chain;
+}
+}  // namespace detail
 
 class Transform {
 public:
@@ -111,7 +147,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (T* t = As<T>(c.get())) return t;
         return nullptr;
     }
     // First T on this object or a descendant, depth-first.
@@ -128,7 +164,7 @@ public:
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !_activeInHierarchy) return;
         for (const auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (T* t = As<T>(c.get())) out.push_back(t);
         for (GameObject* child : _children) child->GetComponentsInChildren(out, includeInactive);
     }
 
@@ -141,6 +177,11 @@ public:
     Component* AddComponentOwned(std::unique_ptr<Component> component);
 
     void SetParent(GameObject* parent, bool worldPositionStays = true);
+
+    // The component as a T, or nullptr: by the registered kinds when both are
+    // registered (one comparison), by the language's cast otherwise.
+    template <class T>
+    static T* As(Component* c);
 
 private:
     friend class Engine::World;
@@ -192,12 +233,28 @@ private:
 
     GameObject* _owner = nullptr;
     const ClassInfo* _class = nullptr;
+    const KindChain* _kind = nullptr;
     bool _enabled = true;
     bool _awoken = false;
     bool _started = false;
     bool _enabledCalled = false;
     std::uint32_t _order = 0;  // creation order within the world
 };
+
+template <class T>
+T* GameObject::As(Component* c) {
+    if constexpr (std::is_same_v<T, Component>) {
+        return c;
+    } else if constexpr (requires { static_cast<T*>(c); }) {
+        const KindChain* want = detail::KindChainOf<T>();
+        const KindChain* kind = c->_kind;
+        if (want && kind) [[likely]]
+            return kind->depth >= want->depth && kind->chain[want->depth] == want ? static_cast<T*>(c) : nullptr;
+        return dynamic_cast<T*>(c);
+    } else {
+        return dynamic_cast<T*>(c);
+    }
+}
 
 // The scenes of the build list and the loaded scene.
 namespace Scenes {

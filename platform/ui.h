@@ -70,6 +70,7 @@ public:
     float fillAmount = 1.0f;
 
     static void Describe(ClassBuilder<Image>& c) {
+        c.Base<Graphic>();
         DescribeGraphic(c);
         c.Field<&Image::sprite>("sprite").OneOf(kSpriteNames);
         c.Field<&Image::fillAmount>("fillAmount");
@@ -97,6 +98,7 @@ public:
     }
 
     static void Describe(ClassBuilder<Text>& c) {
+        c.Base<Graphic>();
         DescribeGraphic(c);
         c.Field<&Text::text>("text");
         c.Field<&Text::fontSize>("fontSize");
