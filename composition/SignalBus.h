@@ -257,12 +257,19 @@ private:
         }
 #endif
         std::memcpy(call.method, &handler, sizeof(M));
-        call.thunk = [](const detail::Call<T>& c, T data) {
-            M m;
-            std::memcpy(&m, c.method, sizeof(M));
-            (static_cast<C*>(c.object)->*m)(std::move(data));
-        };
+        call.thunk = &CallThroughMember<T, C>;
         return call;
+    }
+
+    // NOTE: the undefined-behaviour sanitizer's type check of this call is
+    // left out: it takes the object address as adjusted for a handler of a
+    // secondary base class for the start of a C, and reports a valid call.
+    template <class T, class C>
+    [[gnu::no_sanitize("vptr")]] static void CallThroughMember(const detail::Call<T>& c, T data) {
+        using M = void (C::*)(T);
+        M m;
+        std::memcpy(&m, c.method, sizeof(M));
+        (static_cast<C*>(c.object)->*m)(std::move(data));
     }
 
     template <class T>

@@ -85,16 +85,40 @@ Vector3 QuatToEuler(Quaternion q) {
 }  // namespace
 
 Vector3 Transform::LocalEulerAngles() const { return QuatToEuler(_localRotation); }
-void Transform::SetLocalEulerAngles(Vector3 degrees) { _localRotation = EulerToQuat(degrees); }
+void Transform::SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(EulerToQuat(degrees)); }
 
-glm::mat4 Transform::LocalToWorld() const {
-    // Translation x rotation x scale, written out: contacts ask for this for
-    // every volume every frame.
+void Transform::MarkDirty() {
+    _dirty = true;
+    if (_moveLog && _loggedEpoch != _moveLog->epoch) {
+        _loggedEpoch = _moveLog->epoch;
+        _moveLog->moved.push_back(_owner);
+    }
+    for (GameObject* child : _owner->Children())
+        if (Transform& t = child->GetTransform(); !t._dirty) t.MarkDirty();
+}
+
+void Transform::Recompute() const {
+    // Translation x rotation x scale, written out.
     glm::mat3 r = glm::mat3_cast(_localRotation);
     glm::mat4 local(glm::vec4(r[0] * _localScale.x, 0), glm::vec4(r[1] * _localScale.y, 0),
                     glm::vec4(r[2] * _localScale.z, 0), glm::vec4(_localPosition, 1));
-    if (GameObject* p = _owner->Parent()) return p->GetTransform().LocalToWorld() * local;
-    return local;
+    if (GameObject* p = _owner->Parent()) {
+        const Transform& parent = p->GetTransform();
+        parent.Refresh();
+        _world = parent._world * local;
+        _worldRotation = parent._worldRotation * _localRotation;
+        _worldScale = parent._worldScale * _localScale;
+    } else {
+        _world = local;
+        _worldRotation = _localRotation;
+        _worldScale = _localScale;
+    }
+    _dirty = false;
+}
+
+glm::mat4 Transform::LocalToWorld() const {
+    Refresh();
+    return _world;
 }
 
 Vector3 Transform::Position() const {
@@ -104,26 +128,26 @@ Vector3 Transform::Position() const {
 
 void Transform::SetPosition(Vector3 world) {
     if (GameObject* p = _owner->Parent())
-        _localPosition = p->GetTransform().InverseTransformPoint(world);
+        SetLocalPosition(p->GetTransform().InverseTransformPoint(world));
     else
-        _localPosition = world;
+        SetLocalPosition(world);
 }
 
 Quaternion Transform::Rotation() const {
-    if (GameObject* p = _owner->Parent()) return p->GetTransform().Rotation() * _localRotation;
-    return _localRotation;
+    Refresh();
+    return _worldRotation;
 }
 
 void Transform::SetRotation(Quaternion world) {
     if (GameObject* p = _owner->Parent())
-        _localRotation = glm::inverse(p->GetTransform().Rotation()) * world;
+        SetLocalRotation(glm::inverse(p->GetTransform().Rotation()) * world);
     else
-        _localRotation = world;
+        SetLocalRotation(world);
 }
 
 Vector3 Transform::LossyScale() const {
-    if (GameObject* p = _owner->Parent()) return p->GetTransform().LossyScale() * _localScale;
-    return _localScale;
+    Refresh();
+    return _worldScale;
 }
 
 Vector3 Transform::Forward() const { return Rotation() * Vector3(0, 0, 1); }
@@ -138,7 +162,7 @@ void Transform::Translate(Vector3 delta, Space relativeTo) {
 void Transform::Rotate(Vector3 eulerDegrees, Space relativeTo) {
     Quaternion q = EulerToQuat(eulerDegrees);
     if (relativeTo == Space::Self)
-        _localRotation = _localRotation * q;
+        SetLocalRotation(_localRotation * q);
     else
         SetRotation(q * Rotation());
 }
@@ -156,10 +180,14 @@ void Transform::LookAt(Vector3 worldTarget, Vector3 worldUp) {
     SetRotation(glm::quat_cast(m));
 }
 
-Vector3 Transform::TransformPoint(Vector3 local) const { return Vector3(LocalToWorld() * glm::vec4(local, 1)); }
+Vector3 Transform::TransformPoint(Vector3 local) const {
+    Refresh();
+    return Vector3(_world * glm::vec4(local, 1));
+}
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-    return Vector3(glm::inverse(LocalToWorld()) * glm::vec4(world, 1));
+    Refresh();
+    return Vector3(glm::inverse(_world) * glm::vec4(world, 1));
 }
 
 // ---------------------------------------------------------------- objects

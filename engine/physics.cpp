@@ -129,29 +129,68 @@ constexpr double kAxisHysteresis = 1.5;
 Physics::Physics(World& world) : _world(world) {}
 
 void Physics::Contacts() {
-    _bodies.clear();
-    _current.clear();
     _begun.clear();
+    _current.clear();
     _candidates = 0;
+    if (++_step == 0) {
+        std::fill(_movedAt.begin(), _movedAt.end(), 0u);
+        _step = 1;
+    }
+    bool regather = !_gathered || _world.StructureVersion() != _structure;
+    if (!regather) regather = !TakeMoves();
+    // The log's objects are only read while the structure is unchanged, so
+    // none of them can have been destroyed since it was written.
+    _log.moved.clear();
+    if (++_log.epoch == 0) _log.epoch = 1;
+
+    if (regather) {
+        Regather();
+        ChooseAxis();
+        UpdateSweep();
+        SortSweep();
+        IndexSweep();
+        Sweep();
+    } else if (_moved.empty()) {
+        // Nothing moved: the pairs are the previous step's, none began.
+        return;
+    } else if (_moved.size() * 4 > _bodies.size()) {
+        for (std::uint32_t b : _moved) {
+            SweepEntry& e = _sweep[_sweepOf[b]];
+            e.bounds = _bodies[b].bounds;
+            e.trigger = _bodies[b].trigger;
+        }
+        CountSpread();
+        ChooseAxis();
+        SortSweep();
+        IndexSweep();
+        Sweep();
+    } else {
+        SweepMoved();
+    }
+    FindBegun();
+    Deliver();
+}
+
+void Physics::Regather() {
+    _bodies.clear();
     for (double& s : _sum) s = 0;
     for (double& s : _sumSquares) s = 0;
     if (++_stamp == 0) {
         std::fill(_slotStamp.begin(), _slotStamp.end(), 0u);
+        std::fill(_objectStamp.begin(), _objectStamp.end(), 0u);
         _stamp = 1;
     }
-
     for (GameObject* root : _world.Roots()) Gather(*root);
-    ChooseAxis();
-    UpdateSweep();
-    SortSweep();
-    Sweep();
-    FindBegun();
-    Deliver();
+    _movedAt.assign(_bodies.size(), 0);
+    _sweepOf.resize(_bodies.size());
+    _gathered = true;
+    _structure = _world.StructureVersion();
 }
 
 void Physics::Gather(GameObject& object) {
     if (!object.ActiveInHierarchy() || _world.DestroyRequested(object)) return;
     const auto& components = object.Components();
+    const std::size_t first = _bodies.size();
     for (const auto& c : components) {
         if (!c->Enabled()) continue;
         switch (KindOf(*c)) {
@@ -161,12 +200,26 @@ void Physics::Gather(GameObject& object) {
             case VolumeKind::Other: AddBody(static_cast<Collider&>(*c), object, Shape::Other); break;
         }
     }
+    if (_bodies.size() > first) {
+        std::uint32_t slot = object.Slot();
+        if (slot >= _objectStamp.size()) {
+            std::size_t size = std::max<std::size_t>(slot + 1, _objectStamp.size() * 2);
+            _objectStamp.resize(size, 0);
+            _objectFirst.resize(size, 0);
+            _objectCount.resize(size, 0);
+        }
+        _objectStamp[slot] = _stamp;
+        _objectFirst[slot] = static_cast<std::uint32_t>(first);
+        _objectCount[slot] = static_cast<std::uint32_t>(_bodies.size() - first);
+        object.GetTransform()._moveLog = &_log;
+    }
     for (GameObject* child : object.Children()) Gather(*child);
 }
 
-void Physics::AddBody(Collider& collider, GameObject& owner, Shape shape) {
-    Body body{&collider, &owner, collider.Slot(), collider.Generation(), {}, {}, 0, shape, collider.isTrigger, false};
-    switch (shape) {
+void Physics::Measure(Body& body) {
+    Collider& collider = *body.collider;
+    body.trigger = collider.isTrigger;
+    switch (body.shape) {
         case Shape::Box: body.bounds = static_cast<Platform::BoxCollider&>(collider).WorldBounds(); break;
         case Shape::Sphere: {
             auto& sphere = static_cast<Platform::SphereCollider&>(collider);
@@ -178,10 +231,13 @@ void Physics::AddBody(Collider& collider, GameObject& owner, Shape shape) {
         }
         case Shape::Other: body.bounds = collider.WorldBounds(); break;
     }
-    // A volume at a non-finite place (a NaN position) overlaps nothing, and
-    // would break the ordering the sweep relies on.
-    if (!Finite(body.bounds)) return;
+    // A NaN position would break the ordering the sweep relies on.
+    body.finite = Finite(body.bounds);
+}
 
+void Physics::AddBody(Collider& collider, GameObject& owner, Shape shape) {
+    Body body{&collider, &owner, collider.Slot(), collider.Generation(), {}, {}, 0, shape, false, false, false};
+    Measure(body);
     std::uint32_t slot = body.slot;
     if (slot >= _slotStamp.size()) {
         std::size_t size = std::max<std::size_t>(slot + 1, _slotStamp.size() * 2);
@@ -190,12 +246,45 @@ void Physics::AddBody(Collider& collider, GameObject& owner, Shape shape) {
     }
     _slotStamp[slot] = _stamp;
     _slotBody[slot] = static_cast<std::uint32_t>(_bodies.size());
-    Platform::Vector3 mid = (body.bounds.min + body.bounds.max) * 0.5f;
-    for (int i = 0; i < 3; ++i) {
-        _sum[i] += mid[i];
-        _sumSquares[i] += static_cast<double>(mid[i]) * mid[i];
+    if (body.finite) {
+        Platform::Vector3 mid = (body.bounds.min + body.bounds.max) * 0.5f;
+        for (int i = 0; i < 3; ++i) {
+            _sum[i] += mid[i];
+            _sumSquares[i] += static_cast<double>(mid[i]) * mid[i];
+        }
     }
     _bodies.push_back(body);
+}
+
+void Physics::CountSpread() {
+    for (int i = 0; i < 3; ++i) _sum[i] = _sumSquares[i] = 0;
+    for (const Body& body : _bodies) {
+        if (!body.finite) continue;
+        Platform::Vector3 mid = (body.bounds.min + body.bounds.max) * 0.5f;
+        for (int i = 0; i < 3; ++i) {
+            _sum[i] += mid[i];
+            _sumSquares[i] += static_cast<double>(mid[i]) * mid[i];
+        }
+    }
+}
+
+bool Physics::TakeMoves() {
+    _moved.clear();
+    for (GameObject* object : _log.moved) {
+        std::uint32_t slot = object->Slot();
+        if (slot >= _objectStamp.size() || _objectStamp[slot] != _stamp) continue;
+        std::uint32_t first = _objectFirst[slot], end = first + _objectCount[slot];
+        for (std::uint32_t b = first; b < end; ++b) {
+            if (_movedAt[b] == _step) continue;
+            Body& body = _bodies[b];
+            bool wasFinite = body.finite;
+            Measure(body);
+            if (body.finite != wasFinite || !body.finite) return false;
+            _movedAt[b] = _step;
+            _moved.push_back(b);
+        }
+    }
+    return true;
 }
 
 void Physics::ChooseAxis() {
@@ -219,14 +308,14 @@ void Physics::UpdateSweep() {
         if (e.slot >= _slotStamp.size() || _slotStamp[e.slot] != _stamp) continue;
         std::uint32_t index = _slotBody[e.slot];
         Body& body = _bodies[index];
-        if (body.generation != e.generation || body.inSweep) continue;
+        if (body.generation != e.generation || body.inSweep || !body.finite) continue;
         body.inSweep = true;
         _sweep[kept++] = {body.bounds, index, e.slot, e.generation, body.trigger};
     }
     _sweep.resize(kept);
     for (std::uint32_t i = 0; i < _bodies.size(); ++i) {
         Body& body = _bodies[i];
-        if (body.inSweep) continue;
+        if (body.inSweep || !body.finite) continue;
         body.inSweep = true;
         _sweep.push_back({body.bounds, i, body.slot, body.generation, body.trigger});
     }
@@ -271,6 +360,78 @@ void Physics::Sweep() {
             _current.push_back(PairKey(a.slot, b.slot));
         }
     }
+}
+
+void Physics::IndexSweep() {
+    _maxExtent = 0;
+    for (std::size_t i = 0; i < _sweep.size(); ++i) {
+        const SweepEntry& e = _sweep[i];
+        _sweepOf[e.body] = static_cast<std::uint32_t>(i);
+        _maxExtent = std::max(_maxExtent, e.bounds.max[_axis] - e.bounds.min[_axis]);
+    }
+}
+
+// Moves one entry to its place in an array that is sorted but for it; the
+// array is sorted once every changed entry has been moved so.
+void Physics::Bubble(std::size_t at) {
+    const int axis = _axis;
+    SweepEntry e = _sweep[at];
+    const float key = e.bounds.min[axis];
+    while (at > 0 && key < _sweep[at - 1].bounds.min[axis]) {
+        _sweep[at] = _sweep[at - 1];
+        _sweepOf[_sweep[at].body] = static_cast<std::uint32_t>(at);
+        --at;
+    }
+    while (at + 1 < _sweep.size() && _sweep[at + 1].bounds.min[axis] < key) {
+        _sweep[at] = _sweep[at + 1];
+        _sweepOf[_sweep[at].body] = static_cast<std::uint32_t>(at);
+        ++at;
+    }
+    _sweep[at] = e;
+    _sweepOf[e.body] = static_cast<std::uint32_t>(at);
+}
+
+void Physics::SweepMoved() {
+    const int axis = _axis;
+    for (std::uint32_t b : _moved) {
+        SweepEntry& e = _sweep[_sweepOf[b]];
+        e.bounds = _bodies[b].bounds;
+        e.trigger = _bodies[b].trigger;
+        _maxExtent = std::max(_maxExtent, e.bounds.max[axis] - e.bounds.min[axis]);
+    }
+    for (std::uint32_t b : _moved) Bubble(_sweepOf[b]);
+    // Pairs of volumes that both stayed put stay as they were.
+    for (std::uint64_t key : _previous) {
+        std::uint32_t a = _slotBody[static_cast<std::uint32_t>(key >> 32)];
+        std::uint32_t c = _slotBody[static_cast<std::uint32_t>(key & 0xffffffffu)];
+        if (_movedAt[a] != _step && _movedAt[c] != _step) _current.push_back(key);
+    }
+    const std::size_t n = _sweep.size();
+    for (std::uint32_t b : _moved) {
+        const std::size_t at = _sweepOf[b];
+        const SweepEntry& e = _sweep[at];
+        const float lo = e.bounds.min[axis], hi = e.bounds.max[axis];
+        // Before it: entries starting no later; they reach it if they end at
+        // or after its start, and none longer than the longest does.
+        for (std::size_t j = at; j-- > 0;) {
+            const SweepEntry& f = _sweep[j];
+            if (f.bounds.min[axis] < lo - _maxExtent) break;
+            if (f.bounds.max[axis] >= lo) Consider(b, f);
+        }
+        for (std::size_t j = at + 1; j < n && _sweep[j].bounds.min[axis] <= hi; ++j) Consider(b, _sweep[j]);
+    }
+}
+
+void Physics::Consider(std::uint32_t moved, const SweepEntry& other) {
+    // A pair of two moved volumes is looked at from its lower body only.
+    if (_movedAt[other.body] == _step && other.body < moved) return;
+    ++_candidates;
+    const SweepEntry& e = _sweep[_sweepOf[moved]];
+    if ((!e.trigger && !other.trigger) || !Overlap(e.bounds, other.bounds, _axis)) return;
+    const Body& a = _bodies[moved];
+    const Body& b = _bodies[other.body];
+    if (a.owner == b.owner || !NarrowOverlap(a, b)) return;
+    _current.push_back(PairKey(a.slot, b.slot));
 }
 
 bool Physics::NarrowOverlap(const Body& a, const Body& b) const {
@@ -354,6 +515,9 @@ void Physics::SceneUnloaded() {
     _sweep.clear();
     _bodies.clear();
     _begun.clear();
+    _moved.clear();
+    _log.moved.clear();
+    _gathered = false;
 }
 
 }  // namespace Engine

@@ -2,11 +2,21 @@
 // Trigger contacts between collision volumes (platform/physics.h), step 3 of
 // the frame.
 //
-// Each step gathers every active, enabled collider of the loaded scene in
-// hierarchy order, finds the overlapping pairs with a sort-and-sweep
+// The volumes are every active, enabled collider of the loaded scene, in
+// hierarchy order. Each step finds the overlapping pairs with a sort-and-sweep
 // broadphase, compares them with the pairs that overlapped in the previous
 // step and, once all are known, delivers OnTriggerEnter for the pairs that
-// began to overlap and have at least one trigger. Delivery runs after the
+// began to overlap and have at least one trigger.
+//
+// Only what changed costs work. The volumes are gathered again (a walk of the
+// scene) only after its structure changed (World::StructureVersion); the
+// transforms of the volumes' objects report their first move after each step
+// (Platform::MoveLog), so a volume that did not move, itself or through an
+// ancestor, is neither measured again nor looked at. A step in which a few
+// volumes moved keeps the pairs of the others and looks for pairs of the
+// moved ones only, each in the sorted sweep array around its own place; when
+// many moved, the whole array is swept. A volume's shape fields (centre,
+// size, radius, trigger flag) are read when it is gathered or moves. Delivery runs after the
 // gathering, so hooks that move, switch off or destroy objects cannot change
 // which pairs this step found; they only make later pairs of the same step be
 // skipped when one of their volumes is no longer there. Pairs are delivered in
@@ -60,6 +70,9 @@ private:
         Shape shape;
         bool trigger;
         bool inSweep;
+        // A volume at a non-finite place overlaps nothing and stays out of
+        // the sweep.
+        bool finite;
     };
     // The sweep reads only these while it looks for candidates.
     struct SweepEntry {
@@ -74,12 +87,22 @@ private:
         std::uint32_t b;
     };
 
+    void Regather();
     void Gather(Platform::GameObject& object);
     void AddBody(Platform::Collider& collider, Platform::GameObject& owner, Shape shape);
+    static void Measure(Body& body);
+    // False when a moved volume left or entered the finite world, which only
+    // a new gathering handles.
+    bool TakeMoves();
+    void CountSpread();
     void ChooseAxis();
     void UpdateSweep();
     void SortSweep();
+    void IndexSweep();
     void Sweep();
+    void SweepMoved();
+    void Bubble(std::size_t at);
+    void Consider(std::uint32_t moved, const SweepEntry& other);
     void FindBegun();
     void Deliver();
     bool StillThere(const Body& body) const;
@@ -90,6 +113,21 @@ private:
     World& _world;
     std::vector<Body> _bodies;
     std::vector<SweepEntry> _sweep;
+    // Per body: its place in _sweep, and the step in which it last moved.
+    std::vector<std::uint32_t> _sweepOf;
+    std::vector<std::uint32_t> _movedAt;
+    std::vector<std::uint32_t> _moved;
+    std::uint32_t _step = 0;
+    // The longest volume along the sweep axis (no smaller than it).
+    float _maxExtent = 0;
+    Platform::MoveLog _log;
+    bool _gathered = false;
+    std::uint64_t _structure = 0;
+    // Per object slot: the gathering that last saw volumes on it, and where
+    // they are among the bodies (an object's volumes are next to each other).
+    std::vector<std::uint32_t> _objectStamp;
+    std::vector<std::uint32_t> _objectFirst;
+    std::vector<std::uint32_t> _objectCount;
     // Per object slot: the step that last saw a collider there and its body.
     std::vector<std::uint32_t> _slotStamp;
     std::vector<std::uint32_t> _slotBody;

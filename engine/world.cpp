@@ -188,6 +188,7 @@ void World::LogEscaped(std::exception_ptr error, const Component* component, con
 // ---------------------------------------------------------------- building
 
 GameObject& World::NewObject(std::string name, GameObject* parent, bool activeSelf) {
+    ++_structure;
     auto object = std::make_unique<GameObject>(std::move(name));
     AllocateSlot(*object);
     object->_activeSelf = activeSelf;
@@ -205,6 +206,7 @@ GameObject& World::NewObject(std::string name, GameObject* parent, bool activeSe
 
 Component& World::AttachComponent(GameObject& object, std::unique_ptr<Component> component,
                                   const Platform::ClassInfo* cls) {
+    ++_structure;
     Component* c = component.get();
     c->_owner = &object;
     c->_class = cls ? cls : Platform::FindClass(std::type_index(typeid(*c)));
@@ -216,6 +218,7 @@ Component& World::AttachComponent(GameObject& object, std::unique_ptr<Component>
 }
 
 void World::Activate(GameObject& root) {
+    ++_structure;
     bool parentActive = root._parent ? root._parent->_activeInHierarchy : true;
     // Mark the whole subtree first, so that a creation hook looking for an
     // active object (the container) finds one that has not woken yet.
@@ -259,6 +262,7 @@ void World::RefreshActive(GameObject& object, bool parentActive) {
     bool now = parentActive && object._activeSelf && !object._destroyed;
     if (now == object._activeInHierarchy) return;
     object._activeInHierarchy = now;
+    ++_structure;
     if (now) {
         // Hooks may add components or children; walk by index.
         for (std::size_t i = 0; i < object._components.size(); ++i) {
@@ -293,6 +297,7 @@ void World::SetActive(GameObject& object, bool active) {
 void World::SetEnabled(Component& c, bool enabled) {
     if (c._enabled == enabled) return;
     c._enabled = enabled;
+    ++_structure;
     if (!c._owner->_activeInHierarchy) return;
     if (enabled && !c._enabledCalled) {
         c._enabledCalled = true;
@@ -313,6 +318,7 @@ Component* World::AddComponentAtRuntime(GameObject& object, std::unique_ptr<Comp
 void World::SetParent(GameObject& object, GameObject* parent, bool worldPositionStays) {
     for (GameObject* p = parent; p; p = p->_parent)
         if (p == &object) return;  // would make a cycle
+    ++_structure;
     Platform::Vector3 pos = object._transform.Position();
     Platform::Quaternion rot = object._transform.Rotation();
     Detach(object);
@@ -321,6 +327,8 @@ void World::SetParent(GameObject& object, GameObject* parent, bool worldPosition
         parent->_children.push_back(&object);
     else
         _roots.push_back(&object);
+    // Placed under another parent: its world placement and its descendants' change.
+    object._transform.MarkDirty();
     if (worldPositionStays) {
         object._transform.SetPosition(pos);
         object._transform.SetRotation(rot);
@@ -345,10 +353,12 @@ bool World::DestroyRequested(const GameObject& object) const {
 void World::Destroy(GameObject& object) {
     if (object._destroyed) return;
     object._destroyed = true;
+    ++_structure;
     _toDestroy.push_back(&object);
 }
 
 void World::DestroyNow(GameObject& object) {
+    ++_structure;
     RefreshActive(object, false);
     // Children first, so a parent outlives what hangs below it.
     while (!object._children.empty()) DestroyNow(*object._children.back());
@@ -394,6 +404,7 @@ void World::Compact() {
 }
 
 void World::ApplyLoad() {
+    ++_structure;
     int index = _pendingLoad;
     _pendingLoad = -1;
     UnloadScene();
@@ -415,6 +426,7 @@ void World::ApplyLoad() {
 }
 
 void World::UnloadScene() {
+    ++_structure;
     std::vector<GameObject*> roots = _roots;
     for (GameObject* root : roots) RefreshActive(*root, false);
     for (auto& o : _objects) {

@@ -212,6 +212,11 @@ public:
     // Whether Destroy was called on the object or an ancestor and the object
     // is waiting for the end of the frame to go.
     bool DestroyRequested(const Platform::GameObject& object) const;
+    // Changes whenever objects or components are created, destroyed (or
+    // asked to be), activated, deactivated, enabled, disabled or moved to
+    // another parent: while it stays, the scene holds the same components in
+    // the same order, in the same state.
+    std::uint64_t StructureVersion() const { return _structure; }
 
 private:
     struct RoutineSlot;
@@ -242,6 +247,7 @@ private:
     std::uint32_t _nextRoutineId = 1;
     std::uint32_t _nextOrder = 1;
     bool _componentsDirty = false;
+    std::uint64_t _structure = 0;
 
     int _activeScene = -1;
     int _pendingLoad = -1;

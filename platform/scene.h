@@ -25,6 +25,7 @@
 
 namespace Engine {
 class World;
+class Physics;
 }
 
 namespace Platform {
@@ -68,6 +69,17 @@ const KindChain* KindChainOf() {
 }
 }  // namespace detail
 
+// Objects whose world placement changed, each once per epoch (the engine's
+// trigger contacts watch the transforms of their volumes this way).
+struct MoveLog {
+    std::vector<GameObject*> moved;
+    std::uint32_t epoch = 1;
+};
+
+// The world placement (matrix, rotation, scale) is kept and computed again
+// only after the transform or one of its ancestors changed: a change marks
+// the transform and its descendants, and a descendant that is marked already
+// has its own descendants marked.
 class Transform {
 public:
     explicit Transform(GameObject& owner) : _owner(&owner) {}
@@ -75,11 +87,20 @@ public:
     GameObject& GetGameObject() const { return *_owner; }
 
     Vector3 LocalPosition() const { return _localPosition; }
-    void SetLocalPosition(Vector3 p) { _localPosition = p; }
+    void SetLocalPosition(Vector3 p) {
+        _localPosition = p;
+        Invalidate();
+    }
     Quaternion LocalRotation() const { return _localRotation; }
-    void SetLocalRotation(Quaternion q) { _localRotation = q; }
+    void SetLocalRotation(Quaternion q) {
+        _localRotation = q;
+        Invalidate();
+    }
     Vector3 LocalScale() const { return _localScale; }
-    void SetLocalScale(Vector3 s) { _localScale = s; }
+    void SetLocalScale(Vector3 s) {
+        _localScale = s;
+        Invalidate();
+    }
     // Euler angles in degrees, applied z, x, y like the usual engine convention.
     Vector3 LocalEulerAngles() const;
     void SetLocalEulerAngles(Vector3 degrees);
@@ -105,10 +126,30 @@ public:
     Vector3 InverseTransformPoint(Vector3 world) const;
 
 private:
+    friend class Engine::World;
+    friend class Engine::Physics;
+
+    void Invalidate() {
+        if (!_dirty) MarkDirty();
+    }
+    void MarkDirty();
+    void Refresh() const {
+        if (_dirty) Recompute();
+    }
+    void Recompute() const;
+
     GameObject* _owner;
     Vector3 _localPosition{0, 0, 0};
     Quaternion _localRotation{1, 0, 0, 0};
     Vector3 _localScale{1, 1, 1};
+    // The world placement as of the last Recompute; stale while _dirty.
+    mutable glm::mat4 _world{1.0f};
+    mutable Quaternion _worldRotation{1, 0, 0, 0};
+    mutable Vector3 _worldScale{1, 1, 1};
+    mutable bool _dirty = true;
+    // Told of the first change of each of its epochs, when watched.
+    MoveLog* _moveLog = nullptr;
+    std::uint32_t _loggedEpoch = 0;
 };
 
 class GameObject final : public Object {

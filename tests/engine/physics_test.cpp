@@ -328,6 +328,47 @@ TEST(ColliderBounds, FollowPositionRotationAndScale) {
     EXPECT_NEAR(b.max.z, 1, eps);
 }
 
+using Pairs = std::set<std::pair<int, int>>;
+
+// Every overlapping pair of the volumes (by their index), found one by one.
+Pairs BruteForcePairs(const std::vector<GameObject*>& objects) {
+    std::vector<Platform::Collider*> colliders;
+    std::vector<Platform::Bounds> bounds;
+    for (GameObject* o : objects) {
+        colliders.push_back(o->GetComponent<Platform::Collider>());
+        bounds.push_back(colliders.back()->WorldBounds());
+    }
+    Pairs pairs;
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        for (std::size_t j = i + 1; j < objects.size(); ++j)
+            if ((colliders[i]->isTrigger || colliders[j]->isTrigger) && bounds[i].Overlaps(bounds[j]) &&
+                colliders[i]->Overlaps(*colliders[j]))
+                pairs.insert({static_cast<int>(i), static_cast<int>(j)});
+    return pairs;
+}
+
+// The pairs heard of in the last frame, from the logs of volumes named "V<index>".
+Pairs HeardPairs() {
+    Pairs pairs;
+    for (const std::string& line : g_contacts) {
+        auto arrow = line.find("<-");
+        int receiver = std::stoi(line.substr(1, arrow - 1)), other = std::stoi(line.substr(arrow + 3));
+        if (receiver < other) pairs.insert({receiver, other});
+    }
+    return pairs;
+}
+
+// Volume "V<i>" at a random place, under parent or as a root.
+GameObject& RandomVolume(int i, std::mt19937& rng, GameObject* parent = nullptr) {
+    std::uniform_real_distribution<float> along(0, 60), across(-1.5f, 1.5f), size(0.3f, 1.6f);
+    std::string name = "V" + std::to_string(i);
+    GameObject& o = TestSupport::Object(name.c_str(), parent);
+    o.GetTransform().SetLocalPosition({along(rng), across(rng), across(rng)});
+    Volume(o, i % 3 == 0 ? Shape::Sphere : Shape::Box, i % 4 == 0, size(rng));
+    TestSupport::Attach<ContactLog>(o).tag = name;
+    return o;
+}
+
 // Volumes drifting on a random walk, first spread along x, then moved to lie
 // along z so that the sweep changes axis: every frame the pairs that began
 // must be exactly those a brute-force search finds.
@@ -336,44 +377,11 @@ TEST_F(Contacts, BroadphaseFindsWhatABruteForceSearchFinds) {
     std::vector<GameObject*> objects;
     w.Add("S", [&](Engine::World&) {
         std::mt19937 rng(11);
-        std::uniform_real_distribution<float> along(0, 60), across(-1.5f, 1.5f), size(0.3f, 1.6f);
-        for (int i = 0; i < kCount; ++i) {
-            std::string name = "V" + std::to_string(i);
-            GameObject& o = TestSupport::Object(name.c_str());
-            o.GetTransform().SetLocalPosition({along(rng), across(rng), across(rng)});
-            Volume(o, i % 3 == 0 ? Shape::Sphere : Shape::Box, i % 4 == 0, size(rng));
-            TestSupport::Attach<ContactLog>(o).tag = name;
-            objects.push_back(&o);
-        }
+        for (int i = 0; i < kCount; ++i) objects.push_back(&RandomVolume(i, rng));
     });
-    using Pairs = std::set<std::pair<int, int>>;
-    auto bruteForce = [&] {
-        std::vector<Platform::Collider*> colliders;
-        std::vector<Platform::Bounds> bounds;
-        for (GameObject* o : objects) {
-            colliders.push_back(o->GetComponent<Platform::Collider>());
-            bounds.push_back(colliders.back()->WorldBounds());
-        }
-        Pairs pairs;
-        for (int i = 0; i < kCount; ++i)
-            for (int j = i + 1; j < kCount; ++j)
-                if ((colliders[i]->isTrigger || colliders[j]->isTrigger) && bounds[i].Overlaps(bounds[j]) &&
-                    colliders[i]->Overlaps(*colliders[j]))
-                    pairs.insert({i, j});
-        return pairs;
-    };
-    auto heard = [&] {
-        Pairs pairs;
-        for (const std::string& line : g_contacts) {
-            auto arrow = line.find("<-");
-            int receiver = std::stoi(line.substr(1, arrow - 1)), other = std::stoi(line.substr(arrow + 3));
-            if (receiver < other) pairs.insert({receiver, other});
-        }
-        return pairs;
-    };
     w.Load(0);
-    auto before = bruteForce();
-    EXPECT_EQ(heard(), before);
+    auto before = BruteForcePairs(objects);
+    EXPECT_EQ(HeardPairs(), before);
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> step(-0.15f, 0.15f);
     int begun = 0;
@@ -385,11 +393,11 @@ TEST_F(Contacts, BroadphaseFindsWhatABruteForceSearchFinds) {
             t.SetLocalPosition(p);
         }
         Frame();
-        auto now = bruteForce();
+        auto now = BruteForcePairs(objects);
         Pairs expected;
         for (const auto& p : now)
             if (!before.count(p)) expected.insert(p);
-        ASSERT_EQ(heard(), expected) << "frame " << frame;
+        ASSERT_EQ(HeardPairs(), expected) << "frame " << frame;
         ASSERT_EQ(w.world.GetPhysics().OverlapCount(), now.size()) << "frame " << frame;
         begun += static_cast<int>(expected.size());
         before = now;
@@ -397,6 +405,88 @@ TEST_F(Contacts, BroadphaseFindsWhatABruteForceSearchFinds) {
     EXPECT_GT(begun, 50) << "the walk should make and break contacts";
     EXPECT_EQ(w.world.GetPhysics().SweepAxis(), 2);
     EXPECT_LT(w.world.GetPhysics().CandidateCount(), static_cast<std::size_t>(kCount * 10));
+}
+
+// Most volumes stay put; a few carriers (objects without a volume) move every
+// frame with volumes below them, one of them a volume of a volume, and one
+// long volume lies across the others. Only the moved volumes are looked at
+// again, and still every frame the pairs that began are those a brute-force
+// search finds.
+TEST_F(Contacts, OnlyVolumesThatMovedThemselvesOrThroughAParentAreLookedAtAgain) {
+    constexpr int kStill = 200;
+    constexpr int kCarriers = 6;
+    std::vector<GameObject*> objects;
+    std::vector<GameObject*> carriers;
+    w.Add("S", [&](Engine::World&) {
+        std::mt19937 rng(3);
+        for (int i = 0; i < kStill; ++i) objects.push_back(&RandomVolume(i, rng));
+        GameObject& longOne = *objects[7];
+        longOne.GetComponent<Platform::BoxCollider>()->size = {30, 0.5f, 0.5f};
+        int next = kStill;
+        for (int c = 0; c < kCarriers; ++c) {
+            GameObject& carrier = TestSupport::Object(("Carrier" + std::to_string(c)).c_str());
+            carrier.GetTransform().SetLocalPosition({static_cast<float>(c) * 10, 0, 0});
+            carriers.push_back(&carrier);
+            GameObject& child = RandomVolume(next++, rng, &carrier);
+            objects.push_back(&child);
+            objects.push_back(&RandomVolume(next++, rng, &child));
+        }
+    });
+    w.Load(0);
+    auto before = BruteForcePairs(objects);
+    EXPECT_EQ(HeardPairs(), before);
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<float> step(-0.6f, 0.6f), turn(-20, 20);
+    int begun = 0;
+    for (int frame = 0; frame < 150; ++frame) {
+        for (GameObject* carrier : carriers) {
+            auto& t = carrier->GetTransform();
+            t.SetLocalPosition(t.LocalPosition() + Vector3(step(rng), step(rng) * 0.2f, step(rng) * 0.2f));
+            t.Rotate({0, turn(rng), 0});
+        }
+        Frame();
+        auto now = BruteForcePairs(objects);
+        Pairs expected;
+        for (const auto& p : now)
+            if (!before.count(p)) expected.insert(p);
+        ASSERT_EQ(HeardPairs(), expected) << "frame " << frame;
+        ASSERT_EQ(w.world.GetPhysics().OverlapCount(), now.size()) << "frame " << frame;
+        // The moved volumes and their neighbours, not every volume.
+        ASSERT_LT(w.world.GetPhysics().CandidateCount(), static_cast<std::size_t>(kStill)) << "frame " << frame;
+        begun += static_cast<int>(expected.size());
+        before = now;
+    }
+    EXPECT_GT(begun, 10) << "the carriers should make and break contacts";
+}
+
+// A volume moved only through its parent begins its contact with a volume
+// that never moves, ends it and begins it again.
+TEST_F(Contacts, AVolumeMovedThroughItsParentBeginsItsContacts) {
+    w.Add("S", [](Engine::World&) {
+        Body("Still", 5, true);
+        GameObject& carrier = TestSupport::Object("Carrier");
+        GameObject& rider = TestSupport::Object("Rider", &carrier);
+        Volume(rider, Shape::Sphere, false);
+        TestSupport::Attach<ContactLog>(rider).tag = "Rider";
+    });
+    w.Load(0);
+    EXPECT_TRUE(g_contacts.empty());
+    auto& carrier = Platform::Scenes::Find("Carrier")->GetTransform();
+    carrier.SetLocalPosition({4.8f, 0, 0});
+    Frame();
+    EXPECT_EQ(g_contacts, (Lines{"Still<-Rider", "Rider<-Still"}));
+    carrier.SetLocalPosition({20, 0, 0});
+    Frame();
+    EXPECT_TRUE(g_contacts.empty());
+    EXPECT_EQ(w.world.GetPhysics().OverlapCount(), 0u);
+    // Turned about a point off its centre, the rider swings back onto the still volume.
+    carrier.SetLocalPosition({0, 0, 0});
+    Platform::Scenes::Find("Carrier/Rider")->GetTransform().SetLocalPosition({0, 0, 5});
+    Frame();
+    EXPECT_TRUE(g_contacts.empty());
+    carrier.SetLocalEulerAngles({0, 90, 0});
+    Frame();
+    EXPECT_EQ(g_contacts, (Lines{"Still<-Rider", "Rider<-Still"}));
 }
 
 }  // namespace

@@ -202,4 +202,75 @@ TEST(Transform, WorldPositionFollowsParentsAndForwardIsPlusZ) {
     EXPECT_NEAR(parent.GetTransform().LocalEulerAngles().y, 90, 1e-3);
 }
 
+// World placements are kept between reads: each change to a transform, to an
+// ancestor of it or to its parent must reach every object below, whatever was
+// read before. Compared with the placement composed afresh from the locals.
+TEST(Transform, KeptWorldPlacementFollowsEveryChangeAbove) {
+    Engine::World world;
+    auto& root = world.NewObject("R", nullptr);
+    auto& parent = world.NewObject("P", &root);
+    auto& child = world.NewObject("C", &parent);
+    auto& grandchild = world.NewObject("G", &child);
+    auto& other = world.NewObject("Q", nullptr);
+    other.GetTransform().SetLocalPosition({-4, 1, 2});
+    other.GetTransform().SetLocalEulerAngles({0, 30, 0});
+    parent.GetTransform().SetLocalPosition({1, 0, 0});
+    child.GetTransform().SetLocalPosition({0, 2, 0});
+    grandchild.GetTransform().SetLocalPosition({0, 0, 3});
+    Platform::GameObject* chain[] = {&root, &parent, &child, &grandchild};
+
+    auto composed = [](const Platform::GameObject& o) {
+        glm::mat4 m(1.0f);
+        for (const Platform::GameObject* at = &o; at; at = at->Parent()) {
+            const auto& t = at->GetTransform();
+            m = glm::translate(glm::mat4(1.0f), t.LocalPosition()) * glm::mat4_cast(t.LocalRotation()) *
+                glm::scale(glm::mat4(1.0f), t.LocalScale()) * m;
+        }
+        return m;
+    };
+    auto expectFresh = [&](const char* change) {
+        for (const Platform::GameObject* o : chain) {
+            const auto& t = o->GetTransform();
+            glm::mat4 want = composed(*o);
+            glm::mat4 kept = t.LocalToWorld();
+            for (int c = 0; c < 4; ++c)
+                for (int r = 0; r < 4; ++r)
+                    ASSERT_NEAR(kept[c][r], want[c][r], 1e-4) << change << ": " << o->Name();
+            Platform::Vector3 p = t.Position();
+            for (int i = 0; i < 3; ++i) ASSERT_NEAR(p[i], want[3][i], 1e-4) << change << ": " << o->Name();
+            Platform::Vector3 f = t.Forward(), wantF = glm::normalize(Platform::Vector3(want[2]));
+            for (int i = 0; i < 3; ++i) ASSERT_NEAR(f[i], wantF[i], 1e-4) << change << ": " << o->Name();
+            Platform::Vector3 s = t.LossyScale();
+            ASSERT_NEAR(s.x, glm::length(Platform::Vector3(want[0])), 1e-4) << change << ": " << o->Name();
+        }
+    };
+    struct Change {
+        const char* name;
+        void (*apply)(Platform::GameObject& root, Platform::GameObject& parent, Platform::GameObject& child,
+                      Platform::GameObject& grandchild, Platform::GameObject& other);
+    };
+    using O = Platform::GameObject;
+    const Change changes[] = {
+        {"root moved", [](O& r, O&, O&, O&, O&) { r.GetTransform().SetLocalPosition({5, -1, 2}); }},
+        {"root turned", [](O& r, O&, O&, O&, O&) { r.GetTransform().SetLocalEulerAngles({10, 45, 0}); }},
+        {"root scaled", [](O& r, O&, O&, O&, O&) { r.GetTransform().SetLocalScale({2, 2, 2}); }},
+        {"parent rotated by itself", [](O&, O& p, O&, O&, O&) { p.GetTransform().Rotate({0, 20, 0}); }},
+        {"parent translated", [](O&, O& p, O&, O&, O&) { p.GetTransform().Translate({0, 0, 1}); }},
+        {"parent placed in the world", [](O&, O& p, O&, O&, O&) { p.GetTransform().SetPosition({3, 3, 3}); }},
+        {"child turned to look", [](O&, O&, O& c, O&, O&) { c.GetTransform().LookAt({0, 0, 10}); }},
+        {"root moved again", [](O& r, O&, O&, O&, O&) { r.GetTransform().SetLocalPosition({-2, 0, 1}); }},
+        {"child under another parent", [](O&, O&, O& c, O&, O& q) { c.SetParent(&q, false); }},
+        {"new parent moved", [](O&, O&, O&, O&, O& q) { q.GetTransform().SetLocalPosition({7, 0, 0}); }},
+        {"child back, world placement kept", [](O&, O& p, O& c, O&, O&) { c.SetParent(&p, true); }},
+        {"grandchild rotated in the world", [](O&, O&, O&, O& g, O&) {
+             g.GetTransform().Rotate({0, 90, 0}, Platform::Space::World);
+         }},
+    };
+    expectFresh("start");
+    for (const Change& c : changes) {
+        c.apply(root, parent, child, grandchild, other);
+        expectFresh(c.name);
+    }
+}
+
 }  // namespace
