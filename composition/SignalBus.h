@@ -265,7 +265,7 @@ private:
     // left out: it takes the object address as adjusted for a handler of a
     // secondary base class for the start of a C, and reports a valid call.
     template <class T, class C>
-    [[gnu::no_sanitize("vptr")]] static void CallThroughMember(const detail::Call<T>& c, T data) {
+    __attribute__((no_sanitize("vptr"))) static void CallThroughMember(const detail::Call<T>& c, T data) {
         using M = void (C::*)(T);
         M m;
         std::memcpy(&m, c.method, sizeof(M));
