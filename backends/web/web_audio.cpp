@@ -14,10 +14,13 @@ namespace {
 
 std::unique_ptr<AudioBackend::OpenAlOutput> g_output;
 
-// The AudioContext of emscripten's OpenAL (its AL object), or null.
+// Whether the AudioContext of emscripten's OpenAL (its AL object) plays, or
+// is resuming after a touch: the click of the very tap that unlocks it is
+// asked for before the resume completes, and is heard as it does.
 EM_JS(int, tp_web_audio_running, (), {
     var ctx = typeof AL !== "undefined" && AL.currentCtx ? AL.currentCtx.audioCtx : null;
-    return ctx && ctx.state === "running" ? 1 : 0;
+    if (!ctx) return 0;
+    return ctx.state === "running" || (ctx.state === "suspended" && Module["tpAudioTouched"]) ? 1 : 0;
 });
 
 EM_JS(void, tp_web_audio_suspend, (int suspend), {
@@ -33,7 +36,9 @@ EM_JS(void, tp_web_audio_suspend, (int suspend), {
 EM_JS(void, tp_web_audio_install, (), {
     var resume = function() {
         var ctx = typeof AL !== "undefined" && AL.currentCtx ? AL.currentCtx.audioCtx : null;
-        if (ctx && ctx.state === "suspended" && !document.hidden) ctx.resume();
+        if (!ctx || document.hidden) return;
+        Module["tpAudioTouched"] = true;
+        if (ctx.state === "suspended") ctx.resume();
     };
     ["pointerdown", "pointerup", "touchstart", "touchend", "mousedown", "keydown"].forEach(function(type) {
         window.addEventListener(type, resume, {capture: true, passive: true});
