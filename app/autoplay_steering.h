@@ -21,11 +21,14 @@
 // Skill (0 to 1) makes a weaker player of it: below 1 the hand follows the
 // plan the eye made some frames ago (a reaction delay: a drift off the line,
 // or something new at the edge of the look-ahead, is answered late), wobbles
-// about the line it means to take (steering noise) and plans over less of the
-// track ahead (a shorter look-ahead), each growing as the skill falls. The wobble comes
-// from a generator of the bot's own, seeded from the run's seed, so a run
-// repeats exactly and the game's random source is not touched. At skill 1
-// there is no delay, no wobble and the full look-ahead.
+// about the line it means to take (steering noise) and plans over less of
+// the track ahead (a shorter look-ahead), each growing as the skill falls.
+// Knowing its hand wobbles, it also prices the band of its wobble around
+// holes and saws (less than the hazard itself), so it keeps to the middle of
+// a lane where it can, as a careful player would. The wobble comes from a
+// generator of the bot's own, seeded from the run's seed, so a run repeats
+// exactly and the game's random source is not touched. At skill 1 there is
+// no delay, no wobble, no berth beyond the margin and the full look-ahead.
 //
 // Buffers are sized on first use and kept: planning a frame does not touch
 // the heap once warm.
