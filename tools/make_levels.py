@@ -226,12 +226,19 @@ def bend_components():
     return found
 
 
+def look(settings, number):
+    """The level's colour set (a name of assets/colors/) and bend."""
+    colors = settings["colors"] or PALETTES[(number - 1) % len(PALETTES)]
+    bend = settings["bend"] if settings["bend"] != "" else BENDS[min(number, len(BENDS)) - 1]
+    return colors, bend
+
+
 def scene(settings, rows, number):
     """The scene file's objects for a level (number: its place in play order)."""
     lay = layout(settings, rows)
     band = lay["band"]
     gum0, gum1, gum_width = lay["gum"]
-    colors = settings["colors"] or PALETTES[(number - 1) % len(PALETTES)]
+    colors, bend = look(settings, number)
     tube_override = {
         "PasteAnimation": {"speed": num(settings["speed"]), "value": num(settings["drain"])},
         "SwipeController": {"_minX": num(-band), "_maxX": num(band)},
@@ -244,7 +251,6 @@ def scene(settings, rows, number):
             tube_override[f"Camera Rig/{view}:VirtualCamera"] = {"followOffset": [num(v * widen) for v in offset]}
     if settings["sky"]:
         tube_override["Camera Rig/Main Camera:Camera"] = {"backgroundColor": settings["sky"]}
-    bend = settings["bend"] if settings["bend"] != "" else BENDS[min(number, len(BENDS)) - 1]
     for child, kind in bend_components():
         tube_override[f"Bend/{child}:{kind}"] = {"Power": num(bend)}
     finish_scale = max(1.0, gum_width / FINISH_WIDTH)

@@ -146,10 +146,12 @@ def main():
             "",
             f"![{settings['name']} from above](levels/level_{scene}.png)",
             "",
-            f"`tools/levels/{f}`: {rows} rows over {make_levels.num(lay['finish'])} units to the finish line, "
+            f"[`tools/levels/{f}`](../tools/levels/{f}): {rows} rows over {make_levels.num(lay['finish'])} units "
+            "to the finish line, "
             f"{settings['lanes']} lanes {make_levels.num(settings['spacing'])} apart; the tube runs at "
             f"{make_levels.num(settings['speed'])} units a second and drains at {make_levels.num(settings['drain'])}. "
-            f"{c['dirty']} dirty teeth, {c['bad']} holes, {c['saw']} saws, {c['refill']} refills.",
+            f"{c['dirty']} dirty teeth, {c['bad']} holes, {c['saw']} saws, {c['refill']} refills. "
+            f"Colour set `{make_levels.look(settings, scene)[0]}`, bend {make_levels.num(make_levels.look(settings, scene)[1])}.",
             "",
         ]
     with open(DOC, "w", encoding="utf-8") as f:
