@@ -64,7 +64,9 @@ void PasteGauge::Update() {
         char label[16] = {'-'};
         char* end = std::to_chars(label + 1, label + sizeof label - 1, cost).ptr;
         *end++ = '%';
-        costText->SetText(std::string_view(label, static_cast<std::size_t>(end - label)));
+        // Bounded for the compiler as well, which otherwise warns of a copy it cannot size.
+        std::size_t length = std::min(static_cast<std::size_t>(end - label), sizeof label);
+        costText->SetText(std::string_view(label, length));
         if (_costLeft <= 0) ShowCost(false);
     }
 }
