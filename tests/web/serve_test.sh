@@ -10,7 +10,9 @@ serve="$here/../../backends/web/serve.sh"
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  # The children too: a backgrounded function is a subshell whose python
+  # would otherwise hold the port, and the caller's output, for minutes.
+  for pid in "${pids[@]}"; do pkill -P "$pid" 2>/dev/null; kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -31,7 +33,7 @@ echo '{"name": "t"}' > "$site/manifest.webmanifest"
 echo 'secret' > "$work/outside.txt"
 
 # Holds a port as another program would; prints nothing.
-hold() { python3 -c 'import socket, sys, time
+hold() { exec python3 -c 'import socket, sys, time
 s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); print("held", flush=True); time.sleep(600)' "$1"; }
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 # Waits for serve.sh's "open http://..." line in a log; prints the address.
