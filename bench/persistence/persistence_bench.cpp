@@ -1,6 +1,7 @@
-// Save and Get of an existing id and a complete file write, for sections of 10, 1,000 and
-// 60,000 entries. Lookups scan their section, so the id used is the last one (the worst
-// case); the background writer runs as in a game, writing to memory.
+// Save and Get of an existing id, filling a section with new ids and a complete file
+// write, for sections of 10, 1,000, 10,000 and 60,000 entries, beside a hash map of the
+// same ids (std::unordered_map) as the peer. The id used is the section's last; the
+// background writer runs as in a game, writing to memory.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "persistence/file/disk_read_file_interface.h"
@@ -81,6 +83,40 @@ void BM_SaveStringExisting(benchmark::State& state) {
     for (auto _ : state) store->SaveString(id, text);
 }
 
+// A fresh store (no file) takes ids 0 to N - 1, in that order.
+void BM_FillNewIds(benchmark::State& state) {
+    const auto count = static_cast<std::uint16_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = StoreWith(0);
+        state.ResumeTiming();
+        for (std::uint16_t id = 0; id < count; ++id) store->SaveInt(id, id);
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_HashMapFill(benchmark::State& state) {
+    const auto count = static_cast<std::uint16_t>(state.range(0));
+    for (auto _ : state) {
+        std::unordered_map<std::uint16_t, std::int32_t> map;
+        for (std::uint16_t id = 0; id < count; ++id) map[id] = id;
+        benchmark::DoNotOptimize(map.size());
+    }
+}
+
+void BM_HashMapGet(benchmark::State& state) {
+    const auto count = static_cast<std::uint16_t>(state.range(0));
+    std::unordered_map<std::uint16_t, std::int32_t> map;
+    for (std::uint16_t id = 0; id < count; ++id) map[id] = -7;
+    const auto id = static_cast<std::uint16_t>(count - 1);
+    for (auto _ : state) {
+        auto it = map.find(id);
+        benchmark::DoNotOptimize(it == map.end() ? 0 : it->second);
+    }
+}
+
 // What the writer does while it holds the store's lock: turn the record into bytes.
 void BM_EncodeFile(benchmark::State& state) {
     const DataSource record = FullRecord(static_cast<std::uint16_t>(state.range(0)));
@@ -108,10 +144,13 @@ void BM_WriteFileToDisk(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
-#define TP_SIZES ->Arg(10)->Arg(1000)->Arg(60000)
+#define TP_SIZES ->Arg(10)->Arg(1000)->Arg(10000)->Arg(60000)
 BENCHMARK(BM_SaveIntExisting) TP_SIZES;
 BENCHMARK(BM_GetIntExisting) TP_SIZES;
+BENCHMARK(BM_HashMapGet) TP_SIZES;
 BENCHMARK(BM_SaveStringExisting) TP_SIZES;
+BENCHMARK(BM_FillNewIds) TP_SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HashMapFill) TP_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EncodeFile) TP_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteFileToDisk) TP_SIZES->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,7 @@
 
 #include "persistence/file/byte_readers.h"
 #include "persistence/file/little_endian_reader.h"
+#include "persistence/store/live_value.h"
 #include "persistence/store/savable_api_utils.h"
 
 namespace Template::Scripts::Savable {
@@ -72,18 +73,31 @@ public:
     void WriteSection(std::uint16_t count, const SharedArray<std::uint16_t>& ids, const SharedArray<T>& values) {
         Write(count);
         if (count == 0) return;
-        WriteAll(values->data(), count);
-        WriteAll(ids->data(), count);
+        WriteAll</*Live=*/true>(values->data(), count);
+        WriteAll</*Live=*/false>(ids->data(), count);
     }
 
 private:
     // The writer holds the store's lock while it encodes, so whole arrays are copied at
-    // once where the machine's byte order already is the file's.
-    template <typename T>
+    // once where the machine's byte order already is the file's. Live values are the
+    // exception: the store overwrites the numbers of existing ids without the lock, so
+    // they are read one by one as atomics (plain loads on the machines we build for).
+    template <bool Live, typename T>
     void WriteAll(const T* values, std::size_t count) {
-        if constexpr (std::is_arithmetic_v<T> && std::endian::native == std::endian::little) {
+        if constexpr (std::is_arithmetic_v<T> && !Live && std::endian::native == std::endian::little) {
             std::memcpy(_bytes.data() + _position, values, sizeof(T) * count);
             _position += sizeof(T) * count;
+        } else if constexpr (std::is_arithmetic_v<T>) {
+            if constexpr (std::endian::native == std::endian::little) {
+                std::uint8_t* out = _bytes.data() + _position;
+                for (std::size_t i = 0; i < count; ++i, out += sizeof(T)) {
+                    const T v = LoadLive(values[i]);
+                    std::memcpy(out, &v, sizeof(T));
+                }
+                _position += sizeof(T) * count;
+            } else {
+                for (std::size_t i = 0; i < count; ++i) Write(LoadLive(values[i]));
+            }
         } else {
             for (std::size_t i = 0; i < count; ++i) Write(values[i]);
         }

@@ -1,7 +1,9 @@
 #include "persistence/store/savable_api.h"
 
+#include <type_traits>
 #include <utility>
 
+#include "persistence/store/live_value.h"
 #include "persistence/store/savable_api_utils.h"
 #include "platform/log.h"
 
@@ -12,6 +14,17 @@ SavableAPI::SavableAPI(SavableContext context, std::shared_ptr<IFileInterface> f
     _savable.ReadFile(_data);
     _savable.StartAutoSave();
     InitValsIfNeed();
+    IndexAll();
+}
+
+void SavableAPI::IndexAll() {
+    _positions[IntSection].Build(*_data.IntIds);
+    _positions[UIntSection].Build(*_data.UIntIds);
+    _positions[LongSection].Build(*_data.LongIds);
+    _positions[ULongSection].Build(*_data.ULongIds);
+    _positions[FloatSection].Build(*_data.FloatIds);
+    _positions[DoubleSection].Build(*_data.DoubleIds);
+    _positions[StringSection].Build(*_data.StringIds);
 }
 
 SavableAPI::~SavableAPI() { Dispose(); }
@@ -26,29 +39,54 @@ void SavableAPI::InitValsIfNeed() {
 }
 
 template <typename T>
+bool SavableAPI::Append(Section<T> section, std::uint16_t id, T value) {
+    if (!SavableAPIUtils::Append(section.count, section.ids, section.values, id, std::move(value))) return false;
+    section.positions.Add(id, section.count - 1u);
+    return true;
+}
+
+template <typename T>
 void SavableAPI::Save(Section<T> section, std::uint16_t id, T value) {
+    const std::uint32_t at = section.positions.Find(id);
+    if (at != Savable::SectionIndex::NotFound) {
+        if constexpr (std::is_arithmetic_v<T>) {
+            // A number is overwritten without the lock: the writer reads numbers one by
+            // one as atomics too, and the counter, raised after the value, makes it write
+            // again if its copy missed the new value.
+            StoreLive((*section.values)[at], value);
+        } else {
+            std::lock_guard lock(_recordMutex);
+            (*section.values)[at] = std::move(value);
+        }
+        CountChange();
+        return;
+    }
     std::lock_guard lock(_recordMutex);
-    if (!SavableAPIUtils::Update(section.count, section.ids, section.values, id, std::move(value))) {
+    if (!Append(section, id, std::move(value))) {
         WarnFull(section.index, id);
         return;
     }
-    _savedTimes.fetch_add(1);
+    CountChange();
 }
 
 template <typename T>
 void SavableAPI::Delete(Section<T> section, std::uint16_t id) {
-    std::lock_guard lock(_recordMutex);
-    SavableAPIUtils::Delete(section.ids, section.values, section.count, id);
-    _savedTimes.fetch_add(1);
+    {
+        std::lock_guard lock(_recordMutex);
+        SavableAPIUtils::Delete(section.ids, section.values, section.count, id);
+    }
+    // The entries behind the removed one moved up a place.
+    section.positions.Build(*section.ids);
+    CountChange();
 }
 
 template <typename T>
 T SavableAPI::Get(Section<T> section, std::uint16_t id, T defaultValue) {
     // Only this thread changes the record, so reading it needs no lock.
-    if (auto i = SavableAPIUtils::IndexOf(section.ids, id)) return (*section.values)[*i];
+    const std::uint32_t at = section.positions.Find(id);
+    if (at != Savable::SectionIndex::NotFound) return (*section.values)[at];
     std::lock_guard lock(_recordMutex);
-    if (!SavableAPIUtils::Update(section.count, section.ids, section.values, id, defaultValue))
-        WarnFull(section.index, id);
+    if (!Append(section, id, defaultValue)) WarnFull(section.index, id);
     return defaultValue;
 }
 
@@ -61,13 +99,13 @@ void SavableAPI::WarnFull(SectionIndex index, std::uint16_t id) {
                            " was not stored, and further new ids of this section will not be either");
 }
 
-SavableAPI::Section<std::int32_t> SavableAPI::Ints() { return {_data.CountInts, _data.IntIds, _data.Ints, IntSection}; }
-SavableAPI::Section<std::uint32_t> SavableAPI::UInts() { return {_data.CountUInts, _data.UIntIds, _data.UInts, UIntSection}; }
-SavableAPI::Section<std::int64_t> SavableAPI::Longs() { return {_data.CountLong, _data.LongIds, _data.Longs, LongSection}; }
-SavableAPI::Section<std::uint64_t> SavableAPI::ULongs() { return {_data.CountULong, _data.ULongIds, _data.ULongs, ULongSection}; }
-SavableAPI::Section<float> SavableAPI::Floats() { return {_data.CountFloat, _data.FloatIds, _data.Floats, FloatSection}; }
-SavableAPI::Section<double> SavableAPI::Doubles() { return {_data.CountDouble, _data.DoubleIds, _data.Doubles, DoubleSection}; }
-SavableAPI::Section<std::string> SavableAPI::Strings() { return {_data.CountString, _data.StringIds, _data.Strings, StringSection}; }
+SavableAPI::Section<std::int32_t> SavableAPI::Ints() { return {_data.CountInts, _data.IntIds, _data.Ints, IntSection, _positions[IntSection]}; }
+SavableAPI::Section<std::uint32_t> SavableAPI::UInts() { return {_data.CountUInts, _data.UIntIds, _data.UInts, UIntSection, _positions[UIntSection]}; }
+SavableAPI::Section<std::int64_t> SavableAPI::Longs() { return {_data.CountLong, _data.LongIds, _data.Longs, LongSection, _positions[LongSection]}; }
+SavableAPI::Section<std::uint64_t> SavableAPI::ULongs() { return {_data.CountULong, _data.ULongIds, _data.ULongs, ULongSection, _positions[ULongSection]}; }
+SavableAPI::Section<float> SavableAPI::Floats() { return {_data.CountFloat, _data.FloatIds, _data.Floats, FloatSection, _positions[FloatSection]}; }
+SavableAPI::Section<double> SavableAPI::Doubles() { return {_data.CountDouble, _data.DoubleIds, _data.Doubles, DoubleSection, _positions[DoubleSection]}; }
+SavableAPI::Section<std::string> SavableAPI::Strings() { return {_data.CountString, _data.StringIds, _data.Strings, StringSection, _positions[StringSection]}; }
 
 void SavableAPI::SaveInt(std::uint16_t id, std::int32_t value) { Save(Ints(), id, value); }
 void SavableAPI::SaveUInt(std::uint16_t id, std::uint32_t value) { Save(UInts(), id, value); }

@@ -19,6 +19,7 @@
 #include "persistence/store/data_source.h"
 #include "persistence/store/savable_container.h"
 #include "persistence/store/savable_context.h"
+#include "persistence/store/section_index.h"
 
 namespace Template::Scripts::Savable {
 
@@ -78,6 +79,7 @@ private:
         SharedArray<std::uint16_t>& ids;
         SharedArray<T>& values;
         SectionIndex index;
+        Savable::SectionIndex& positions;
     };
 
     Section<std::int32_t> Ints();
@@ -94,14 +96,21 @@ private:
     void Delete(Section<T> section, std::uint16_t id);
     template <typename T>
     T Get(Section<T> section, std::uint16_t id, T defaultValue);
+    template <typename T>
+    bool Append(Section<T> section, std::uint16_t id, T value);
+    // The store is the only writer of the counter, so it needs no atomic increment.
+    void CountChange() { _savedTimes.store(_savedTimes.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
     void WarnFull(SectionIndex index, std::uint16_t id);
     void InitValsIfNeed();
+    void IndexAll();
 
     SavableContext _context;
     // Held by every change of the record and by the background writer while it reads it.
     mutable std::mutex _recordMutex;
     std::atomic<std::uint64_t> _savedTimes{0};
     Savable::DataSource _data;
+    // Per section, where each id first occurs; kept up to date by every change.
+    std::array<Savable::SectionIndex, 7> _positions;
     std::array<bool, 7> _fullWarned{};
     SavableThread _savable;
 };

@@ -1,5 +1,6 @@
 #pragma once
 // Routines over one section of the store: a count, an id array and a value array.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,9 +39,26 @@ struct SavableAPIUtils {
         return std::nullopt;
     }
 
-    // Overwrites the first occurrence of id in place, or appends id with value in new
-    // arrays one entry longer. Returns false, changing nothing, when id is new and the
-    // section already holds MaxSectionEntries.
+    // Appends id with value. The arrays grow in place, with spare room kept, while the
+    // section is their only holder; an array that a copy of the record (or a caller of
+    // GetAllIdsOfString) still holds is never changed: the section moves to new arrays
+    // first. Returns false, changing nothing, when the section already holds
+    // MaxSectionEntries.
+    template <typename T>
+    static bool Append(std::uint16_t& count, SharedArray<std::uint16_t>& ids, SharedArray<T>& array,
+                       std::uint16_t id, T value) {
+        if (count == MaxSectionEntries) return false;
+        Own(ids, count);
+        Own(array, count);
+        ids->push_back(id);
+        array->push_back(std::move(value));
+        count = static_cast<std::uint16_t>(count + 1);
+        return true;
+    }
+
+    // Overwrites the first occurrence of id in place, or appends id with value. Returns
+    // false, changing nothing, when id is new and the section already holds
+    // MaxSectionEntries.
     template <typename T>
     static bool Update(std::uint16_t& count, SharedArray<std::uint16_t>& ids, SharedArray<T>& array,
                        std::uint16_t id, T value) {
@@ -50,21 +68,7 @@ struct SavableAPIUtils {
                 return true;
             }
         }
-        if (count == MaxSectionEntries) return false;
-        auto newIds = std::make_shared<std::vector<std::uint16_t>>();
-        auto newArray = std::make_shared<std::vector<T>>();
-        newIds->reserve(count + 1u);
-        newArray->reserve(count + 1u);
-        if (count > 0) {
-            newIds->assign(ids->begin(), ids->begin() + count);
-            newArray->assign(array->begin(), array->begin() + count);
-        }
-        newIds->push_back(id);
-        newArray->push_back(std::move(value));
-        count = static_cast<std::uint16_t>(count + 1);
-        ids = std::move(newIds);
-        array = std::move(newArray);
-        return true;
+        return Append(count, ids, array, id, std::move(value));
     }
 
     // Removes the last occurrence of id, if any, into new arrays.
@@ -89,6 +93,16 @@ struct SavableAPIUtils {
         countArray = static_cast<std::uint16_t>(list.size() - 1);
         ids = std::move(newIds);
         array = std::move(newArray);
+    }
+
+    // Makes the section the only holder of its first count elements.
+    template <typename T>
+    static void Own(SharedArray<T>& array, std::uint16_t count) {
+        if (array && array.use_count() == 1 && array->size() == count) return;
+        auto own = std::make_shared<std::vector<T>>();
+        own->reserve(std::max<std::size_t>(16, 2 * static_cast<std::size_t>(count)));
+        if (array && count > 0) own->assign(array->begin(), array->begin() + count);
+        array = std::move(own);
     }
 
     // The value of the first occurrence of id; a missing id is stored with defaultValue

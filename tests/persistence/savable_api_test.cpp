@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -157,8 +158,119 @@ TEST_F(SavableApiTest, RepeatedIdsInALoadedFile) {
     EXPECT_EQ(Values(store->DataSource().Ints), (std::vector<std::int32_t>{9, 2}));
     EXPECT_EQ(store->DataSource().CountInts, 2);
 
+    // The first occurrence is still found after the last one went.
+    EXPECT_EQ(store->GetInt(4, 0), 9);
     store->DeleteString(8);
     EXPECT_EQ(store->GetString(8, ""), "first");
+}
+
+// What a loaded file held, repeated ids included, stays where it was; new ids go to the
+// end; the written file is exactly the encoding of that record, byte for byte.
+TEST_F(SavableApiTest, WrittenFileKeepsTheStoredOrderByteForByte) {
+    DataSource loaded;
+    loaded.CountInts = 4;
+    loaded.IntIds = Array<std::uint16_t>({30, 4, 6, 4});
+    loaded.Ints = Array<std::int32_t>({-1, 1, 2, 3});
+    loaded.CountString = 2;
+    loaded.StringIds = Array<std::uint16_t>({8, 8});
+    loaded.Strings = Array<std::string>({"first", "second"});
+    file->Put(kPath, Encoded(loaded));
+    {
+        auto store = Open();
+        store->SaveInt(9, 90);      // new: appended
+        store->SaveInt(4, 40);      // the first 4
+        store->GetInt(11, 110);     // a stored default: appended
+        store->DeleteInt(6);        // the rest moves up
+        store->SaveInt(2, 20);
+        store->DeleteInt(4);        // the last 4
+        store->SaveString(8, "again");
+        store->SaveDouble(65535, 0.5);
+    }
+    DataSource expected;
+    expected.CountInts = 5;
+    expected.IntIds = Array<std::uint16_t>({30, 4, 9, 11, 2});
+    expected.Ints = Array<std::int32_t>({-1, 40, 90, 110, 20});
+    expected.CountString = 2;
+    expected.StringIds = Array<std::uint16_t>({8, 8});
+    expected.Strings = Array<std::string>({"again", "second"});
+    expected.CountDouble = 1;
+    expected.DoubleIds = Array<std::uint16_t>({65535});
+    expected.Doubles = Array<double>({0.5});
+    for (auto* ids : {&expected.UIntIds, &expected.LongIds, &expected.ULongIds, &expected.FloatIds})
+        *ids = Array<std::uint16_t>({});
+    expected.UInts = Array<std::uint32_t>({});
+    expected.Longs = Array<std::int64_t>({});
+    expected.ULongs = Array<std::uint64_t>({});
+    expected.Floats = Array<float>({});
+    EXPECT_EQ(*file->Content(kPath), Encoded(expected));
+}
+
+// Sections grow in place, but never an array that a copy of the record or a caller of
+// GetAllIdsOfString still holds.
+TEST_F(SavableApiTest, ArraysHandedOutEarlierNeverChange) {
+    auto store = Open();
+    store->SaveString(1, "a");
+    store->SaveInt(1, 1);
+    const auto ids = store->GetAllIdsOfString();
+    const DataSource record = store->DataSource();
+    for (std::uint16_t id = 2; id < 40; ++id) {
+        store->SaveString(id, "b");
+        store->SaveInt(id, id);
+    }
+    EXPECT_EQ(*ids, std::vector<std::uint16_t>{1});
+    EXPECT_EQ(Values(record.IntIds), std::vector<std::uint16_t>{1});
+    EXPECT_EQ(Values(record.Ints), std::vector<std::int32_t>{1});
+    EXPECT_EQ(store->GetAllIdsOfString()->size(), 39u);
+    EXPECT_EQ(store->DataSource().CountInts, 39);
+}
+
+// The store's index against a plain list that does what the section must do (first
+// occurrence for Save and Get, last for Delete, new ids at the end), over a long run of
+// random operations on a section that starts with repeated ids and grows past a thousand.
+TEST_F(SavableApiTest, LookupsAgreeWithAScanOfTheSection) {
+    std::vector<std::pair<std::uint16_t, std::int32_t>> model = {{7, 1}, {3, 2}, {7, 3}, {3, 4}, {9, 5}};
+    DataSource loaded;
+    loaded.CountInts = static_cast<std::uint16_t>(model.size());
+    loaded.IntIds = Array<std::uint16_t>({7, 3, 7, 3, 9});
+    loaded.Ints = Array<std::int32_t>({1, 2, 3, 4, 5});
+    file->Put(kPath, Encoded(loaded));
+    auto store = Open();
+
+    auto first = [&](std::uint16_t id) {
+        return std::find_if(model.begin(), model.end(), [id](const auto& e) { return e.first == id; });
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int step = 0; step < 6000; ++step) {
+        const auto id = static_cast<std::uint16_t>(next(step < 3000 ? 1500 : 60));
+        const std::uint32_t what = next(10);
+        if (what < 5) {
+            store->SaveInt(id, step);
+            if (auto it = first(id); it != model.end())
+                it->second = step;
+            else
+                model.emplace_back(id, step);
+        } else if (what < 8) {
+            auto it = first(id);
+            const std::int32_t want = it == model.end() ? -step : it->second;
+            if (it == model.end()) model.emplace_back(id, -step);
+            ASSERT_EQ(store->GetInt(id, -step), want) << "step " << step;
+        } else {
+            store->DeleteInt(id);
+            auto last = std::find_if(model.rbegin(), model.rend(), [id](const auto& e) { return e.first == id; });
+            if (last != model.rend()) model.erase(std::next(last).base());
+        }
+    }
+    const DataSource record = store->DataSource();
+    ASSERT_EQ(record.CountInts, model.size());
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        ASSERT_EQ((*record.IntIds)[i], model[i].first) << i;
+        ASSERT_EQ((*record.Ints)[i], model[i].second) << i;
+    }
+    EXPECT_GT(model.size(), 1000u);
 }
 
 // A section counts its entries in 16 bits, so the 65536th id is refused: the store stays
