@@ -18,6 +18,7 @@
 #include "app/top_view.h"
 #include "backends/headless/headless.h"
 #include "engine/audio.h"
+#include "engine/browser.h"
 #include "engine/content_check.h"
 #include "engine/content_loader.h"
 #include "engine/host.h"
@@ -37,6 +38,7 @@
 #if defined(TP_HAS_GL)
 #include "backends/gl/offscreen.h"
 #include "backends/gl/renderer.h"
+#include "backends/gl/system_browser.h"
 #include "backends/gl/window.h"
 #endif
 
@@ -274,6 +276,8 @@ int Run(const Options& options) {
         std::string why = GlBackend::Window::Unavailable();
         if (why.empty()) window = GlBackend::Window::Open(options.screenWidth, options.screenHeight, "Toothpaste", why);
         if (!window) std::fprintf(stderr, "toothpaste: cannot open a window: %s; running headless\n", why.c_str());
+        // On the desktop, addresses go to the system browser.
+        if (window) Engine::SetUrlOpener(Desktop::OpenInSystemBrowser);
     }
 #else
     if (!options.screenshot.empty())
