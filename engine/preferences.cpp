@@ -202,7 +202,7 @@ private:
 };
 
 // What is wrong with a document, or nothing when it is a preferences file.
-std::optional<std::string> Parse(const std::string& text, std::map<std::string, std::int32_t, std::less<>>& out) {
+std::optional<std::string> Parse(std::string_view text, std::map<std::string, std::int32_t, std::less<>>& out) {
     // The library takes a NUL byte for the end of the input and would ignore
     // whatever follows it.
     if (std::size_t nul = text.find('\0'); nul != std::string::npos)
@@ -316,6 +316,10 @@ void LogIf(const std::optional<std::string>& warning) {
 }
 
 }  // namespace
+
+std::optional<std::string> ReadDocument(std::string_view text, Values& out) { return Parse(text, out); }
+
+std::string WriteDocument(const Values& values) { return Serialize(values); }
 
 bool Open(const std::string& path) {
     std::optional<std::string> warning;

@@ -14,9 +14,22 @@
 // are and plays on that copy without ever writing, so it cannot overwrite or
 // move aside the first one's saves. The lock goes with the process, a crash
 // included.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace Engine::Preferences {
+
+// The file's format on its own, for the fuzz target and the tests.
+using Values = std::map<std::string, std::int32_t, std::less<>>;
+// What is wrong with a document, or nothing when it is a preferences file
+// (whose values are then in out).
+std::optional<std::string> ReadDocument(std::string_view text, Values& out);
+// The document that ReadDocument reads back as these values.
+std::string WriteDocument(const Values& values);
 
 // Forgets the current values and loads the file at path; an empty path keeps
 // the store in memory only (tests). Returns false when the file existed but

@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
-# Builds the save loader fuzz target in BUILD_DIR (configuring it with clang if needed) and
-# runs it for SECONDS (default 60) under AddressSanitizer, over a copy of the committed
-# corpus so the corpus in the tree stays as it is. Exits non-zero when the fuzzer finds a
-# crash; the input that caused it is left in BUILD_DIR as crash-*.
+# Builds the fuzz targets in BUILD_DIR (configuring it as the fuzz preset
+# does, with clang, if it is not configured yet; the sanitize preset's build
+# has them too) and runs each for SECONDS (default 60) over a copy of its
+# committed corpus, so the corpus in the tree stays as it is:
+#
+#   save_loader_fuzz     the save file loader and encoder (persistence/)
+#   preferences_fuzz     the preferences file reader and writer
+#   content_loader_fuzz  the content loader: scenes, prefabs, assets, manifest
+#
+# Exits non-zero when a fuzzer finds a crash, a sanitizer finding or a leak;
+# the input that caused it is left in BUILD_DIR as crash-* (or leak-*, ...).
 #
 #   fuzz/run.sh build/fuzz 60
+#   fuzz/run.sh build/fuzz 60 preferences_fuzz    # one target only
 set -euo pipefail
 
-build_dir=${1:?usage: fuzz/run.sh BUILD_DIR [SECONDS]}
+build_dir=${1:?usage: fuzz/run.sh BUILD_DIR [SECONDS] [TARGET...]}
 seconds=${2:-60}
+shift $(( $# < 2 ? $# : 2 ))
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(save_loader_fuzz preferences_fuzz content_loader_fuzz)
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 
@@ -16,15 +27,26 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DTP_BUILD_FUZZ=ON -DTP_BUILD_TESTS=OFF -DTP_BUILD_BENCH=OFF
 fi
-cmake --build "$build_dir" --target save_loader_fuzz
+cmake --build "$build_dir" --target "${targets[@]}"
 
-fuzzer=$(find "$build_dir" -type f -name save_loader_fuzz -perm -u+x | head -n 1)
-[ -n "$fuzzer" ] || { echo "save_loader_fuzz was not built in $build_dir" >&2; exit 1; }
+# The largest input each target is given: a little above its biggest seed.
+max_len() {
+  case $1 in
+    save_loader_fuzz) echo 8192 ;;
+    preferences_fuzz) echo 4096 ;;
+    *) echo 16384 ;;
+  esac
+}
 
-work="$build_dir/corpus-run/save_loader"
-rm -rf "$work"
-mkdir -p "$work"
-cp "$here"/corpus/save_loader/* "$work"/
-
-"$fuzzer" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$build_dir/" -print_final_stats=1 "$work"
+for target in "${targets[@]}"; do
+  fuzzer=$(find "$build_dir" -type f -name "$target" -perm -u+x | head -n 1)
+  [ -n "$fuzzer" ] || { echo "$target was not built in $build_dir" >&2; exit 1; }
+  corpus=${target%_fuzz}
+  work="$build_dir/corpus-run/$corpus"
+  rm -rf "$work"
+  mkdir -p "$work"
+  cp "$here"/corpus/"$corpus"/* "$work"/
+  echo "::: $target for ${seconds} s"
+  "$fuzzer" -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$build_dir/" -print_final_stats=1 "$work"
+done
