@@ -402,6 +402,10 @@ int Run(const Options& options) {
         if (!GlBackend::WritePng(options.screenshot, options.screenWidth, options.screenHeight, pixels, why)) {
             PrintError(why);
             shotFailed = true;
+        } else {
+            // Standard output carries only JSON lines under --trace.
+            std::fprintf(options.trace ? stderr : stdout, "toothpaste: wrote %s (%dx%d)\n",
+                         options.screenshot.c_str(), options.screenWidth, options.screenHeight);
         }
         session.Shutdown();
         shotRenderer->Release();

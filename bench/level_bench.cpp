@@ -1,5 +1,6 @@
 // A headless frame of the real first level in play (all hooks, contacts,
-// routines, tweens), with the allocations counted per frame.
+// routines, tweens), and the render list built from it, with the
+// allocations counted per frame.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include "backends/headless/runner.h"
 #include "engine/content_loader.h"
 #include "engine/preferences.h"
+#include "engine/render_list.h"
 #include "platform/log.h"
 #include "platform/random.h"
 
@@ -85,5 +87,34 @@ void BM_LevelFrameInPlay(benchmark::State& state) {
     runner.GetWorld().Shutdown();
 }
 BENCHMARK(BM_LevelFrameInPlay)->Unit(benchmark::kMicrosecond);
+
+// The render list of level 1 a second into play: the engine's side of a
+// rendered frame, without the GL driver.
+void BM_RenderListLevelInPlay(benchmark::State& state) {
+    RegisterAllKinds();
+    Engine::Preferences::Open("");
+    Platform::Random::Seed(1);
+    Headless::Runner runner;
+    Engine::JsonContent content(TP_CONTENT_DIR, runner.GetWorld());
+    runner.GetWorld().SetContent(&content);
+    StartLevel(runner);
+    for (int i = 0; i < 60; ++i) runner.GetWorld().RunFrame();
+    Engine::RenderList list;
+    list.Build(runner.GetWorld());
+    long allocations = 0, builds = 0;
+    for (auto _ : state) {
+        long before = g_allocations.load(std::memory_order_relaxed);
+        list.Build(runner.GetWorld());
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        ++builds;
+        benchmark::DoNotOptimize(list.Meshes().data());
+    }
+    state.counters["meshes"] = static_cast<double>(list.Meshes().size());
+    state.counters["particles"] = static_cast<double>(list.Particles().size());
+    state.counters["ui"] = static_cast<double>(list.Ui().size());
+    state.counters["allocs_per_build"] = builds ? static_cast<double>(allocations) / static_cast<double>(builds) : 0;
+    runner.GetWorld().Shutdown();
+}
+BENCHMARK(BM_RenderListLevelInPlay)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

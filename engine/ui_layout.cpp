@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ui_layout.h"
 #include "engine/world.h"
 #include "platform/rendering.h"
 #include "platform/ui.h"
@@ -57,22 +58,39 @@ ScreenRect SafeArea() {
 
 Placed Place(const GameObject& object, const RectTransform* rect) {
     if (auto* canvas = object.GetComponent<Canvas>()) {
-        float scale = canvas->ScaleFactor();
-        ScreenRect safe = SafeArea();
-        return {{safe.min / scale, safe.max / scale}, scale};
+        Engine::CanvasSpace space = Engine::SpaceOf(*canvas);
+        return {space.rect, space.scale};
     }
     Placed parent = ParentSpace(object);
     if (!rect) return parent;
-    Vector2 size = parent.rect.Size();
-    Vector2 boxMin = parent.rect.min + rect->anchorMin * size;
-    Vector2 boxMax = parent.rect.min + rect->anchorMax * size;
-    Vector2 own = (boxMax - boxMin) + rect->sizeDelta;
-    Vector2 pivotPoint = boxMin + (boxMax - boxMin) * rect->pivot + rect->anchoredPosition;
-    Vector2 min = pivotPoint - own * rect->pivot;
-    return {{min, min + own}, parent.scale};
+    return {Engine::LayOut(parent.rect, *rect), parent.scale};
 }
 
 }  // namespace
+
+}  // namespace Platform
+
+namespace Engine {
+
+CanvasSpace SpaceOf(const Platform::Canvas& canvas) {
+    float scale = canvas.ScaleFactor();
+    Platform::ScreenRect safe = Platform::SafeArea();
+    return {{safe.min / scale, safe.max / scale}, scale};
+}
+
+Platform::ScreenRect LayOut(const Platform::ScreenRect& parent, const Platform::RectTransform& rect) {
+    Platform::Vector2 size = parent.Size();
+    Platform::Vector2 boxMin = parent.min + rect.anchorMin * size;
+    Platform::Vector2 boxMax = parent.min + rect.anchorMax * size;
+    Platform::Vector2 own = (boxMax - boxMin) + rect.sizeDelta;
+    Platform::Vector2 pivotPoint = boxMin + (boxMax - boxMin) * rect.pivot + rect.anchoredPosition;
+    Platform::Vector2 min = pivotPoint - own * rect.pivot;
+    return {min, min + own};
+}
+
+}  // namespace Engine
+
+namespace Platform {
 
 float Canvas::ScaleFactor() const {
     float width = SafeArea().Size().x;

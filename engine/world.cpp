@@ -8,6 +8,7 @@
 
 #include "engine/camera_rigs.h"
 #include "engine/physics.h"
+#include "engine/render_list.h"
 #include "engine/tweens.h"
 #include "engine/ui_events.h"
 #include "platform/log.h"
@@ -62,6 +63,7 @@ World::World() {
     _tweens = std::make_unique<Tweens>(*this);
     _uiEvents = std::make_unique<UiEvents>(*this);
     _cameraRigs = std::make_unique<CameraRigs>();
+    _render = std::make_unique<RenderRegistry>();
     AddService(_physics.get());
     AddService(_tweens.get());
     AddService(_uiEvents.get());

@@ -44,6 +44,7 @@ namespace Engine {
 
 class CameraRigs;
 class Physics;
+class RenderRegistry;
 class Tweens;
 class UiEvents;
 
@@ -209,6 +210,9 @@ public:
     Tweens& GetTweens() { return *_tweens; }
     UiEvents& GetUiEvents() { return *_uiEvents; }
     CameraRigs& GetCameraRigs() { return *_cameraRigs; }
+    // What is there to draw (engine/render_list.h).
+    RenderRegistry& GetRenderRegistry() { return *_render; }
+    const RenderRegistry& GetRenderRegistry() const { return *_render; }
     // Whether Destroy was called on the object or an ancestor and the object
     // is waiting for the end of the frame to go.
     bool DestroyRequested(const Platform::GameObject& object) const;
@@ -268,6 +272,7 @@ private:
     std::unique_ptr<Tweens> _tweens;
     std::unique_ptr<UiEvents> _uiEvents;
     std::unique_ptr<CameraRigs> _cameraRigs;
+    std::unique_ptr<RenderRegistry> _render;
 };
 
 }  // namespace Engine

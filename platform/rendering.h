@@ -1,5 +1,6 @@
 #pragma once
 // What the renderer draws, held as data: particle systems, cameras, canvases.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,7 +9,13 @@
 #include "platform/registry.h"
 #include "platform/scene.h"
 
+namespace Engine {
+class RenderList;
+}
+
 namespace Platform {
+
+class BulgeModifier;
 
 // A particle emitter. Play and Stop act on this system and, by default, on the
 // systems of its descendants. A looping system emits until stopped; one that
@@ -42,6 +49,12 @@ public:
 
     void Awake() override;
     void Update() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // The same number for an emitter in the same place of the same scene, run
+    // after run (from its object's path): what its particles are drawn from.
+    std::uint32_t Seed() const { return _seed; }
 
     template <class B>
     static void Describe(B& c) {
@@ -61,14 +74,24 @@ public:
 private:
     bool _playing = false;
     float _playedFor = 0;
+    std::uint32_t _seed = 0;
 };
 
+// The view the frame is drawn from: the first one that is active and
+// enabled. Fog blends what lies between fogStart and fogEnd from the eye
+// towards the background colour, up to fogAmount (0: no fog).
 class Camera : public Component {
 public:
     float fieldOfView = 60.0f;
     float nearClip = 0.3f;
     float farClip = 1000.0f;
     Color backgroundColor{0.2f, 0.3f, 0.5f, 1};
+    float fogStart = 0;
+    float fogEnd = 0;
+    float fogAmount = 0;
+
+    void OnEnable() override;
+    void OnDisable() override;
 
     template <class B>
     static void Describe(B& c) {
@@ -76,6 +99,9 @@ public:
         c.template Field<&Camera::nearClip>("nearClip");
         c.template Field<&Camera::farClip>("farClip");
         c.template Field<&Camera::backgroundColor>("backgroundColor");
+        c.template Field<&Camera::fogStart>("fogStart");
+        c.template Field<&Camera::fogEnd>("fogEnd");
+        c.template Field<&Camera::fogAmount>("fogAmount");
     }
 };
 
@@ -91,6 +117,9 @@ public:
     // Screen pixels per canvas unit.
     float ScaleFactor() const;
 
+    void OnEnable() override;
+    void OnDisable() override;
+
     template <class B>
     static void Describe(B& c) {
         c.template Field<&Canvas::worldCamera>("worldCamera");
@@ -101,10 +130,13 @@ public:
 };
 
 // The shaders a material may name.
-inline constexpr const char* kShaderNames[] = {"lit", "unlit"};
+inline constexpr const char* kShaderNames[] = {"lit", "unlit", "bend", "bend-unlit"};
 
 // A shared material asset: main colour plus named vector and float
-// properties. Changing it shows on everything that uses it.
+// properties. Changing it shows on everything that uses it. `shader` is one
+// of kShaderNames (docs/content.md); the bend shaders ("bend", lit, and
+// "bend-unlit") read the properties "_Center", "_Direction", "_Power" and
+// "_Offset".
 class Material final : public Asset {
 public:
     std::string shader = "lit";
@@ -117,6 +149,11 @@ public:
     void SetFloat(std::string_view name, float value);
     float GetFloat(std::string_view name) const;
     bool HasProperty(std::string_view name) const;
+    // The properties set so far, in the order they were first set (a float
+    // is a vector with its value in x).
+    std::size_t PropertyCount() const { return _properties.size(); }
+    std::string_view PropertyName(std::size_t i) const { return _properties[i].name; }
+    Vector4 PropertyValue(std::size_t i) const { return _properties[i].value; }
 
     static void Describe(ClassBuilder<Material>& c) {
         c.Field<&Material::shader>("shader").OneOf(kShaderNames);
@@ -131,24 +168,45 @@ private:
     Property* Find(std::string_view name);
     const Property* Find(std::string_view name) const;
     std::vector<Property> _properties;
+
+    // The render list's per-material cache: the shader name resolved, and a
+    // number for sorting, refreshed once per built list.
+    friend class Engine::RenderList;
+    mutable std::string _resolvedShader;
+    mutable std::uint8_t _shaderKind = 0;
+    mutable std::uint32_t _renderNumber = 0;
 };
 
 // The built-in meshes a renderer may draw.
 inline constexpr const char* kMeshNames[] = {"cube", "sphere", "cylinder", "tooth", "tube", "saw", "plane"};
 
-// Draws a built-in mesh (kMeshNames) with a material.
+// Draws a built-in mesh (kMeshNames) with a material, tinted by `tint`
+// (animation clips set it). The mesh name and a BulgeModifier on the same
+// object are looked up when the renderer becomes enabled.
 class MeshRenderer final : public Component {
 public:
     std::string mesh = "cube";
     Ref<Material> material;
+    Color tint{1, 1, 1, 1};
 
     Material* SharedMaterial() const { return material.Get(); }
     void SetSharedMaterial(Material* m) { material.Reset(m); }
+
+    void OnEnable() override;
+    void OnDisable() override;
 
     static void Describe(ClassBuilder<MeshRenderer>& c) {
         c.Field<&MeshRenderer::mesh>("mesh").OneOf(kMeshNames);
         c.Field<&MeshRenderer::material>("material");
     }
+
+private:
+    friend class Engine::RenderList;
+    std::uint8_t _meshKind = 0;
+    std::uint32_t _sequence = 0;
+    // Components leave only with their object, so this stays valid while the
+    // renderer is.
+    const BulgeModifier* _bulge = nullptr;
 };
 
 // The animation controllers content may name: none (""), or the tube's,

@@ -66,8 +66,15 @@ inline constexpr const char* kSpriteNames[] = {"", "rect", "round", "circle", "t
 
 class Image final : public Graphic {
 public:
-    std::string sprite;  // a built-in shape (kSpriteNames)
+    // A built-in shape (kSpriteNames). Read when the image wakes; change it
+    // later with SetSprite.
+    std::string sprite;
     float fillAmount = 1.0f;
+
+    void Awake() override;
+    void SetSprite(std::string_view name);
+    // The shape the sprite names, as the render list's kind.
+    std::uint8_t Shape() const { return _shape; }
 
     static void Describe(ClassBuilder<Image>& c) {
         c.Base<Graphic>();
@@ -75,6 +82,9 @@ public:
         c.Field<&Image::sprite>("sprite").OneOf(kSpriteNames);
         c.Field<&Image::fillAmount>("fillAmount");
     }
+
+private:
+    std::uint8_t _shape = 0;
 };
 
 enum class TextAlignment { Left, Center, Right };

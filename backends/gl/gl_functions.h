@@ -51,6 +51,7 @@ namespace GlRender {
     X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers) \
     X(PFNGLGENTEXTURESPROC, GenTextures) \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays) \
+    X(PFNGLGETACTIVEUNIFORMPROC, GetActiveUniform) \
     X(PFNGLGETERRORPROC, GetError) \
     X(PFNGLGETINTEGERVPROC, GetIntegerv) \
     X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog) \
@@ -68,6 +69,7 @@ namespace GlRender {
     X(PFNGLSHADERSOURCEPROC, ShaderSource) \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D) \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri) \
+    X(PFNGLUNIFORM1FVPROC, Uniform1fv) \
     X(PFNGLUNIFORM1IPROC, Uniform1i) \
     X(PFNGLUNIFORM2FVPROC, Uniform2fv) \
     X(PFNGLUNIFORM3FVPROC, Uniform3fv) \

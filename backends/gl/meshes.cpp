@@ -25,15 +25,26 @@ struct Builder {
     }
 };
 
-// One face of a box: corner and two edge vectors spanning it.
+// One face of a box: its normal and two edge directions spanning it, cut
+// into a grid of kFaceCells x kFaceCells, so that a shader bending the mesh
+// (a long gum, a wide banner) curves it smoothly instead of along 4 corners.
+constexpr int kFaceCells = 24;
+
 void BoxFace(Builder& b, glm::vec3 normal, glm::vec3 u, glm::vec3 v, glm::vec3 half) {
     glm::vec3 c = normal * half;
     glm::vec3 du = u * half, dv = v * half;
-    auto i0 = b.Vertex(c - du - dv, normal);
-    auto i1 = b.Vertex(c + du - dv, normal);
-    auto i2 = b.Vertex(c + du + dv, normal);
-    auto i3 = b.Vertex(c - du + dv, normal);
-    b.Quad(i0, i1, i2, i3);
+    auto first = static_cast<std::uint16_t>(b.data.VertexCount());
+    for (int j = 0; j <= kFaceCells; ++j)
+        for (int i = 0; i <= kFaceCells; ++i) {
+            float s = 2.0f * static_cast<float>(i) / kFaceCells - 1.0f, t = 2.0f * static_cast<float>(j) / kFaceCells - 1.0f;
+            b.Vertex(c + du * s + dv * t, normal);
+        }
+    for (int j = 0; j < kFaceCells; ++j)
+        for (int i = 0; i < kFaceCells; ++i) {
+            auto a = static_cast<std::uint16_t>(first + j * (kFaceCells + 1) + i);
+            auto d = static_cast<std::uint16_t>(a + kFaceCells + 1);
+            b.Quad(a, static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(d + 1), d);
+        }
 }
 
 MeshData Box(glm::vec3 half) {
@@ -231,26 +242,16 @@ MeshData Saw() {
 
 }  // namespace
 
-BuiltinMesh MeshFromName(std::string_view name) {
-    if (name == "sphere") return BuiltinMesh::Sphere;
-    if (name == "cylinder") return BuiltinMesh::Cylinder;
-    if (name == "tooth") return BuiltinMesh::Tooth;
-    if (name == "tube") return BuiltinMesh::Tube;
-    if (name == "saw") return BuiltinMesh::Saw;
-    if (name == "plane") return BuiltinMesh::Plane;
-    return BuiltinMesh::Cube;
-}
-
-MeshData BuildMesh(BuiltinMesh mesh) {
+MeshData BuildMesh(Engine::MeshKind mesh) {
     switch (mesh) {
-        case BuiltinMesh::Cube: return Box({0.5f, 0.5f, 0.5f});
-        case BuiltinMesh::Sphere: return Sphere(0.5f, 24, 16);
-        case BuiltinMesh::Cylinder: return Cylinder(24);
-        case BuiltinMesh::Tooth: return RoundedBox(0.4f);
-        case BuiltinMesh::Tube: return Tube();
-        case BuiltinMesh::Saw: return Saw();
-        case BuiltinMesh::Plane: return Plane();
-        case BuiltinMesh::Count: break;
+        case Engine::MeshKind::Cube: return Box({0.5f, 0.5f, 0.5f});
+        case Engine::MeshKind::Sphere: return Sphere(0.5f, 24, 16);
+        case Engine::MeshKind::Cylinder: return Cylinder(24);
+        case Engine::MeshKind::Tooth: return RoundedBox(0.4f);
+        case Engine::MeshKind::Tube: return Tube();
+        case Engine::MeshKind::Saw: return Saw();
+        case Engine::MeshKind::Plane: return Plane();
+        case Engine::MeshKind::Count: break;
     }
     return Box({0.5f, 0.5f, 0.5f});
 }

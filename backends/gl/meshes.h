@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/render_list.h"
+
 namespace GlRender {
 
 struct MeshData {
@@ -20,10 +22,6 @@ struct MeshData {
     std::size_t VertexCount() const { return vertices.size() / 6; }
 };
 
-enum class BuiltinMesh : std::uint8_t { Cube, Sphere, Cylinder, Tooth, Tube, Saw, Plane, Count };
-
-// The mesh a name selects; an unknown name draws as a cube.
-BuiltinMesh MeshFromName(std::string_view name);
-MeshData BuildMesh(BuiltinMesh mesh);
+MeshData BuildMesh(Engine::MeshKind mesh);
 
 }  // namespace GlRender

@@ -7,36 +7,56 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "engine/gui.h"
+#include <cstdlib>
+
 #include "engine/world.h"
 #include "platform/log.h"
-#include "platform/mesh_deformation.h"
 #include "platform/rendering.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
 
 namespace GlRender {
 namespace {
 
 // Shader bodies in GLSL ES 3.00; a desktop GL 3.3 context takes them with
 // only the version line swapped.
-const char* kLitVertex = R"(#version 300 es
+// Shader bodies in GLSL ES 3.00; a desktop GL 3.3 context takes them with
+// only the version line swapped. The version line and the BEND switch are
+// put in front when the programs are built.
+const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormal;
+#if BEND
+// The material's properties.
+uniform vec4 _Center;
+uniform vec4 _Direction;
+uniform float _Power;
+uniform float _Offset;
+#endif
 out vec3 vNormal;
 out vec3 vWorld;
 void main() {
     vec4 world = uModel * vec4(aPos, 1.0);
+    vec3 n = uNormal * aNormal;
+#if BEND
+    // Moved along u by power * e^2, e the distance from the centre across u
+    // beyond the offset. The normal follows the bent surface: n - grad(f) (u.n).
+    vec3 u = dot(_Direction.xyz, _Direction.xyz) > 1e-12 ? normalize(_Direction.xyz) : vec3(0.0, -1.0, 0.0);
+    vec3 d = world.xyz - _Center.xyz;
+    vec3 q = d - dot(d, u) * u;
+    float r = length(q);
+    float e = max(r - _Offset, 0.0);
+    world.xyz += u * (_Power * e * e);
+    if (r > 1e-6) n -= (2.0 * _Power * e / r) * q * dot(n, u);
+#endif
     vWorld = world.xyz;
-    vNormal = uNormal * aNormal;
+    vNormal = n;
     gl_Position = uViewProj * world;
 }
 )";
 
-const char* kLitFragment = R"(#version 300 es
+const char* kLitFragment = R"(
 precision highp float;
 in vec3 vNormal;
 in vec3 vWorld;
@@ -64,9 +84,9 @@ void main() {
 )";
 
 // Flat quads: images, glyphs and particles. aShape: kind, rectangle size in
-// pixels, fill amount. Kinds: 0 rectangle, 1 glyph (distance field), 2 rounded
-// rectangle, 3 circle, 4 coin, 5 tooth, 6 hand, 7 particle, 8 gear.
-const char* kFlatVertex = R"(#version 300 es
+// pixels, fill amount. The kinds are the engine's shapes, given to the
+// shader as constants kRect, kGlyph, ... built from its table.
+const char* kFlatVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -83,7 +103,7 @@ void main() {
 }
 )";
 
-const char* kFlatFragment = R"(#version 300 es
+const char* kFlatFragment = R"(
 precision highp float;
 in vec2 vUv;
 in vec4 vColor;
@@ -119,36 +139,38 @@ void main() {
     float radius = 0.5 * min(size.x, size.y);
     float alpha = 1.0;
     vec3 shade = vec3(1.0);
-    if (kind == 1) {
+    if (kind == kGlyph) {
         float d = texture(uAtlas, vUv).r;
         alpha = clamp((d - 0.5) / max(fwidth(d), 1e-4) + 0.5, 0.0, 1.0);
-    } else if (kind == 2) {
+    } else if (kind == kRound) {
         alpha = clamp(0.5 - box(p, 0.5 * size, min(0.3 * min(size.x, size.y), 40.0)), 0.0, 1.0);
-    } else if (kind == 3) {
+    } else if (kind == kCircle) {
         alpha = clamp(0.5 - (length(p) - radius), 0.0, 1.0);
-    } else if (kind == 4) {
+    } else if (kind == kCoin) {
         alpha = clamp(0.5 - (length(p) - radius), 0.0, 1.0);
         float ring = abs(length(p) - 0.72 * radius) - 0.07 * radius;
         shade = mix(vec3(0.78, 0.6, 0.2), vec3(1.0), clamp(ring + 0.5, 0.0, 1.0));
-    } else if (kind == 5) {
+    } else if (kind == kTooth) {
         alpha = clamp(0.5 - tooth(p / radius) * radius, 0.0, 1.0);
-    } else if (kind == 6) {
+    } else if (kind == kHand) {
         alpha = clamp(0.5 - hand(p / radius) * radius, 0.0, 1.0);
-    } else if (kind == 7) {
+    } else if (kind == kSoftDisc) {
         alpha = 1.0 - smoothstep(0.55, 1.0, length(vUv - 0.5) * 2.0);
-    } else if (kind == 8) {
+    } else if (kind == kGear) {
         alpha = clamp(0.5 - gear(p / radius) * radius, 0.0, 1.0);
     }
-    if (kind != 1 && kind != 7 && vUv.x > vShape.w) discard;
+    if (kind != kGlyph && kind != kSoftDisc && vUv.x > vShape.w) discard;
     float a = vColor.a * alpha;
     if (a <= 0.0) discard;
     fragColor = vec4(vColor.rgb * shade, a);
 }
 )";
 
-GLuint Compile(GLenum type, const char* source, std::string& error) {
+// The version line and the defines, then the body.
+GLuint Compile(GLenum type, const std::string& prefix, const char* body, std::string& error) {
     GLuint shader = gl.CreateShader(type);
-    gl.ShaderSource(shader, 1, &source, nullptr);
+    const char* parts[] = {"#version 300 es\n", prefix.c_str(), body};
+    gl.ShaderSource(shader, 3, parts, nullptr);
     gl.CompileShader(shader);
     GLint ok = 0;
     gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -162,10 +184,10 @@ GLuint Compile(GLenum type, const char* source, std::string& error) {
     return shader;
 }
 
-GLuint Link(const char* vertex, const char* fragment, std::string& error) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
+GLuint Link(const std::string& prefix, const char* vertex, const char* fragment, std::string& error) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, prefix, vertex, error);
     if (!vs) return 0;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, prefix, fragment, error);
     if (!fs) {
         gl.DeleteShader(vs);
         return 0;
@@ -197,50 +219,100 @@ std::uint32_t Hash(std::uint32_t x) {
     x ^= x >> 16;
     return x;
 }
-// The same for an object of the same place in the same scene, run after
-// run: its name and its index among its siblings, up to the root.
-std::uint32_t PlaceHash(const Platform::GameObject& object) {
-    std::uint32_t h = 0x811C9DC5U;
-    for (const Platform::GameObject* o = &object; o; o = o->Parent()) {
-        for (char ch : o->Name()) h = (h ^ static_cast<unsigned char>(ch)) * 0x01000193U;
-        std::uint32_t index = 0;
-        if (const Platform::GameObject* parent = o->Parent())
-            while (index < parent->ChildCount() && parent->Child(index) != o) ++index;
-        h = Hash(h ^ index);
-    }
-    return h;
-}
 float Unit(std::uint32_t h) { return static_cast<float>(h & 0xFFFFFF) / static_cast<float>(0x1000000); }
 
 // Light from above, behind the camera's usual place and a little to the left.
 const glm::vec3 kLight = glm::normalize(glm::vec3(-0.35f, 1.0f, -0.55f));
-const Platform::Color kNoCamera{0.08f, 0.08f, 0.1f, 1};
 constexpr std::size_t kQuadsPerBatch = 16384;  // 16-bit indices
 constexpr int kMostParticlesPerSystem = 64;
+
+// "const int kRect = 0;" and so on: the engine's shapes for the flat shader.
+std::string ShapeConstants() {
+    std::string out;
+    for (int k = 0; k < static_cast<int>(Engine::ShapeKind::Count); ++k)
+        out += "const int k" + std::string(Engine::ShapeKindName(static_cast<Engine::ShapeKind>(k))) + " = " +
+               std::to_string(k) + ";\n";
+    return out;
+}
+
+bool SoftwareName(std::string_view renderer) {
+    for (std::string_view name : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+        if (renderer.find(name) != std::string_view::npos) return true;
+    return false;
+}
+
+// The same displacement as the bend shader, for culling a mesh where it is drawn.
+glm::vec3 Bend(glm::vec3 p, glm::vec4 centre, glm::vec4 direction, float power, float offset) {
+    glm::vec3 dir(direction);
+    glm::vec3 u = glm::dot(dir, dir) > 1e-12f ? glm::normalize(dir) : glm::vec3(0, -1, 0);
+    glm::vec3 d = p - glm::vec3(centre);
+    glm::vec3 q = d - glm::dot(d, u) * u;
+    float e = std::max(glm::length(q) - offset, 0.0f);
+    return p + u * (power * e * e);
+}
 
 }  // namespace
 
 Renderer::~Renderer() = default;
 
+bool Renderer::BuildProgram(MeshProgram& p, bool bend, std::string& error) {
+    p.program = Link(bend ? "#define BEND 1\n" : "#define BEND 0\n", kLitVertex, kLitFragment, error);
+    if (!p.program) return false;
+    p.model = gl.GetUniformLocation(p.program, "uModel");
+    p.viewProj = gl.GetUniformLocation(p.program, "uViewProj");
+    p.normal = gl.GetUniformLocation(p.program, "uNormal");
+    p.color = gl.GetUniformLocation(p.program, "uColor");
+    p.light = gl.GetUniformLocation(p.program, "uLight");
+    p.eye = gl.GetUniformLocation(p.program, "uEye");
+    p.fog = gl.GetUniformLocation(p.program, "uFog");
+    p.fogRange = gl.GetUniformLocation(p.program, "uFogRange");
+    p.unlit = gl.GetUniformLocation(p.program, "uUnlit");
+    // The uniforms a material feeds: those named with a leading "_".
+    p.material.clear();
+    GLint count = 0;
+    gl.GetProgramiv(p.program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        char name[128] = {};
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        gl.GetActiveUniform(p.program, static_cast<GLuint>(i), sizeof name, &length, &size, &type, name);
+        if (name[0] != '_') continue;
+        if (type != GL_FLOAT && type != GL_FLOAT_VEC2 && type != GL_FLOAT_VEC3 && type != GL_FLOAT_VEC4) continue;
+        p.material.push_back({std::string(name, static_cast<std::size_t>(length)), gl.GetUniformLocation(p.program, name), type});
+    }
+    p.values.assign(p.material.size(), glm::vec4(0));
+    return true;
+}
+
 bool Renderer::Init(const std::string& fontPath, std::string& error) {
-    _litProgram = Link(kLitVertex, kLitFragment, error);
-    if (!_litProgram) return false;
-    _flatProgram = Link(kFlatVertex, kFlatFragment, error);
+    // Errors left by calls before this one (a context lost and given back)
+    // are not the set-up's.
+    for (int i = 0; i < 16 && gl.GetError() != GL_NO_ERROR; ++i) {
+    }
+    // Asked once: a lost context answers queries with an error, which would
+    // stay pending into the next set-up.
+    GLint most = 0;
+    gl.GetIntegerv(GL_MAX_SAMPLES, &most);
+    _maxSamples = std::max(0, static_cast<int>(most));
+    if (!BuildProgram(_plain, false, error) || !BuildProgram(_bend, true, error)) return false;
+    _flatProgram = Link(ShapeConstants(), kFlatVertex, kFlatFragment, error);
     if (!_flatProgram) return false;
-    _lit.model = gl.GetUniformLocation(_litProgram, "uModel");
-    _lit.viewProj = gl.GetUniformLocation(_litProgram, "uViewProj");
-    _lit.normal = gl.GetUniformLocation(_litProgram, "uNormal");
-    _lit.color = gl.GetUniformLocation(_litProgram, "uColor");
-    _lit.light = gl.GetUniformLocation(_litProgram, "uLight");
-    _lit.eye = gl.GetUniformLocation(_litProgram, "uEye");
-    _lit.fog = gl.GetUniformLocation(_litProgram, "uFog");
-    _lit.fogRange = gl.GetUniformLocation(_litProgram, "uFogRange");
-    _lit.unlit = gl.GetUniformLocation(_litProgram, "uUnlit");
     _flat.proj = gl.GetUniformLocation(_flatProgram, "uProj");
     _flat.atlas = gl.GetUniformLocation(_flatProgram, "uAtlas");
+    const GLubyte* rendererName = gl.GetString(GL_RENDERER);
+    _software = rendererName && SoftwareName(reinterpret_cast<const char*>(rendererName));
+    _envSamples = -1;
+    if (const char* setting = std::getenv("TP_MSAA"); setting && *setting) {
+        char* end = nullptr;
+        long n = std::strtol(setting, &end, 10);
+        if (end && *end == '\0' && n >= 0 && n <= 64) _envSamples = static_cast<int>(n);
+    }
+    _directResolve = true;
+    _directResolveChecked = false;
 
     for (std::size_t i = 0; i < _meshes.size(); ++i) {
-        MeshData data = BuildMesh(static_cast<BuiltinMesh>(i));
+        MeshData data = BuildMesh(static_cast<Engine::MeshKind>(i));
         MeshGpu& m = _meshes[i];
         gl.GenVertexArrays(1, &m.vao);
         gl.BindVertexArray(m.vao);
@@ -329,9 +401,10 @@ void Renderer::Release() {
     gl.DeleteBuffers(1, &_quadIbo);
     gl.DeleteVertexArrays(1, &_quadVao);
     gl.DeleteTextures(1, &_atlasTexture);
-    gl.DeleteProgram(_litProgram);
+    gl.DeleteProgram(_plain.program);
+    gl.DeleteProgram(_bend.program);
     gl.DeleteProgram(_flatProgram);
-    _quadVbo = _quadIbo = _quadVao = _atlasTexture = _litProgram = _flatProgram = 0;
+    _quadVbo = _quadIbo = _quadVao = _atlasTexture = _plain.program = _bend.program = _flatProgram = 0;
     _ready = false;
 }
 
@@ -341,191 +414,207 @@ void Renderer::FreeTargets() {
     gl.DeleteRenderbuffers(1, &_drawColor);
     gl.DeleteRenderbuffers(1, &_drawDepth);
     gl.DeleteRenderbuffers(1, &_frameColor);
-    _drawFbo = _frameFbo = _drawColor = _drawDepth = _frameColor = 0;
+    gl.DeleteRenderbuffers(1, &_frameDepth);
+    _drawFbo = _frameFbo = _drawColor = _drawDepth = _frameColor = _frameDepth = 0;
     _width = _height = 0;
 }
 
+void Renderer::SetMultisampling(int samples) { _wantSamples = samples < 0 ? kAutomatic : samples; }
+
 void Renderer::EnsureTargets(int width, int height) {
-    if (width == _width && height == _height && _frameFbo) return;
+    int want = _wantSamples;
+    if (want == kAutomatic) want = _envSamples >= 0 ? _envSamples : _software ? 0 : 4;
+    int samples = std::min(want, _maxSamples);
+    if (width == _width && height == _height && samples == _samples && _frameFbo) return;
     FreeTargets();
-    GLint most = 0;
-    gl.GetIntegerv(GL_MAX_SAMPLES, &most);
-    _samples = std::min(4, static_cast<int>(most));
-    auto storage = [&](GLuint rb, GLenum format) {
+    _samples = samples;
+    auto renderbuffer = [&](GLuint& rb, GLenum format, int count) {
+        gl.GenRenderbuffers(1, &rb);
         gl.BindRenderbuffer(GL_RENDERBUFFER, rb);
-        if (_samples > 0)
-            gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, _samples, format, width, height);
+        if (count > 0)
+            gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, count, format, width, height);
         else
             gl.RenderbufferStorage(GL_RENDERBUFFER, format, width, height);
     };
-    gl.GenRenderbuffers(1, &_drawColor);
-    gl.GenRenderbuffers(1, &_drawDepth);
-    storage(_drawColor, GL_RGBA8);
-    storage(_drawDepth, GL_DEPTH_COMPONENT24);
-    gl.GenFramebuffers(1, &_drawFbo);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, _drawFbo);
-    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _drawColor);
-    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _drawDepth);
-
-    gl.GenRenderbuffers(1, &_frameColor);
-    gl.BindRenderbuffer(GL_RENDERBUFFER, _frameColor);
-    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    auto complete = [&](const char* what) {
+        if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            Platform::Log::Error(std::string("the ") + what + " frame buffer of " + std::to_string(width) + "x" +
+                                 std::to_string(height) + " is not complete");
+    };
+    if (_samples > 0) {
+        renderbuffer(_drawColor, GL_RGBA8, _samples);
+        renderbuffer(_drawDepth, GL_DEPTH_COMPONENT24, _samples);
+        gl.GenFramebuffers(1, &_drawFbo);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, _drawFbo);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _drawColor);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _drawDepth);
+        complete("multisampled");
+    }
+    renderbuffer(_frameColor, GL_RGBA8, 0);
     gl.GenFramebuffers(1, &_frameFbo);
     gl.BindFramebuffer(GL_FRAMEBUFFER, _frameFbo);
     gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _frameColor);
-    if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        Platform::Log::Error("the frame buffer of " + std::to_string(width) + "x" + std::to_string(height) +
-                             " is not complete");
+    // Without multisampling the frame is drawn here directly and needs depth.
+    if (_samples == 0) {
+        renderbuffer(_frameDepth, GL_DEPTH_COMPONENT24, 0);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _frameDepth);
+    }
+    complete("frame");
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     _width = width;
     _height = height;
-}
-
-// ---------------------------------------------------------------- gathering
-
-void Renderer::Gather(const Engine::World& world) {
-    _camera = nullptr;
-    _opaque.clear();
-    _transparent.clear();
-    _systems.clear();
-    _ui.clear();
-    struct Walker {
-        Renderer& r;
-        int order = 0;
-        void Walk(const Platform::GameObject& object, const Platform::Canvas* canvas) {
-            if (!object.ActiveInHierarchy()) return;
-            if (auto* c = object.GetComponent<Platform::Canvas>()) canvas = c;
-            for (const auto& component : object.Components()) {
-                const Platform::Component* c = component.get();
-                if (!c->Enabled()) continue;
-                if (auto* mesh = dynamic_cast<const Platform::MeshRenderer*>(c)) {
-                    AddMesh(object, *mesh);
-                } else if (auto* graphic = dynamic_cast<const Platform::Graphic*>(c)) {
-                    if (canvas && canvas->IsActiveAndEnabled())
-                        r._ui.push_back({graphic, canvas, canvas->sortingOrder, order++});
-                } else if (auto* system = dynamic_cast<const Platform::ParticleSystem*>(c)) {
-                    if (system->IsPlaying()) r._systems.push_back(system);
-                } else if (auto* camera = dynamic_cast<const Platform::Camera*>(c)) {
-                    if (!r._camera) r._camera = camera;
-                }
-            }
-            for (const Platform::GameObject* child : object.Children()) Walk(*child, canvas);
-        }
-        void AddMesh(const Platform::GameObject& object, const Platform::MeshRenderer& renderer) {
-            MeshItem item;
-            item.model = object.GetTransform().LocalToWorld();
-            // The squeezed tube: the deeper the (negative) bulge amount, the
-            // flatter and a little wider the body, easing off so that even a
-            // nearly empty tube keeps two thirds of its height.
-            if (auto* bulge = object.GetComponent<Platform::BulgeModifier>(); bulge && bulge->Enabled()) {
-                float squeeze = std::max(0.0f, -bulge->amount.z);
-                float t = squeeze / (squeeze + 120.0f);
-                item.model = glm::scale(item.model, glm::vec3(1.0f + 0.15f * t, 1.0f - 0.5f * t, 1.0f));
-            }
-            const Platform::Material* material = renderer.SharedMaterial();
-            item.color = material ? material->GetColor() : Platform::Color{1, 0, 1, 1};
-            item.unlit = material && material->shader == "unlit";
-            item.mesh = MeshFromName(renderer.mesh);
-            (item.color.a < 1.0f ? r._transparent : r._opaque).push_back(item);
-        }
-    } walker{*this};
-    for (const Platform::GameObject* root : world.Roots()) walker.Walk(*root, nullptr);
-    std::sort(_ui.begin(), _ui.end(), [](const UiItem& a, const UiItem& b) {
-        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
-        return a.order < b.order;
-    });
 }
 
 // ---------------------------------------------------------------- drawing
 
 void Renderer::Render(const Engine::World& world, int width, int height) {
     if (!_ready) return;
+    _list.Build(world);
+    Draw(_list, width, height);
+}
+
+void Renderer::Draw(const Engine::RenderList& list, int width, int height) {
+    if (!_ready) return;
     width = std::max(width, 1);
     height = std::max(height, 1);
     EnsureTargets(width, height);
     _stats = {};
-    Gather(world);
 
-    gl.BindFramebuffer(GL_FRAMEBUFFER, _drawFbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, _samples > 0 ? _drawFbo : _frameFbo);
+    _resolved = _samples == 0;
     gl.Viewport(0, 0, width, height);
-    Platform::Color background = _camera ? _camera->backgroundColor : kNoCamera;
+    const Engine::CameraView& view = list.View();
+    Platform::Color background = view.background;
     gl.ClearColor(background.r, background.g, background.b, 1.0f);
     gl.DepthMask(GL_TRUE);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // Blending keeps the frame opaque: alpha only ever grows towards 1.
     gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    if (_camera) {
+    if (view.present) {
         _stats.camera = true;
-        const Platform::Transform& t = _camera->GetTransform();
-        glm::vec3 eye = t.Position();
-        glm::quat rotation = t.Rotation();
+        _eye = view.position;
+        glm::quat rotation = view.rotation;
         // The scene is left-handed (+z forward); GL looks down -z.
-        glm::mat4 view = glm::scale(glm::mat4(1), glm::vec3(1, 1, -1)) * glm::mat4_cast(glm::conjugate(rotation)) *
-                         glm::translate(glm::mat4(1), -eye);
-        float nearClip = _camera->nearClip > 0 ? _camera->nearClip : 0.01f;
-        float farClip = _camera->farClip > nearClip ? _camera->farClip : nearClip + 1000.0f;
-        float fov = std::clamp(_camera->fieldOfView, 1.0f, 179.0f);
+        glm::mat4 viewMatrix = glm::scale(glm::mat4(1), glm::vec3(1, 1, -1)) *
+                               glm::mat4_cast(glm::conjugate(rotation)) * glm::translate(glm::mat4(1), -_eye);
+        float nearClip = view.nearClip > 0 ? view.nearClip : 0.01f;
+        float farClip = view.farClip > nearClip ? view.farClip : nearClip + 1000.0f;
+        float fov = std::clamp(view.fieldOfView, 1.0f, 179.0f);
         glm::mat4 proj = glm::perspective(glm::radians(fov), static_cast<float>(width) / static_cast<float>(height),
                                           nearClip, farClip);
-        glm::mat4 viewProj = proj * view;
+        glm::mat4 viewProj = proj * viewMatrix;
 
         gl.Enable(GL_DEPTH_TEST);
         gl.DepthFunc(GL_LEQUAL);
-        gl.Disable(GL_BLEND);
-        DrawMeshes(viewProj, eye, background, false);
+        DrawMeshes(list, viewProj);
+
         gl.Enable(GL_BLEND);
         gl.DepthMask(GL_FALSE);
-        DrawMeshes(viewProj, eye, background, true);
-
-        double time = world.ScaledTime();
         glm::vec3 right = rotation * glm::vec3(1, 0, 0);
         glm::vec3 up = rotation * glm::vec3(0, 1, 0);
-        for (const Platform::ParticleSystem* system : _systems) AddParticles(*system, time, right, up);
+        for (const Engine::ParticleDraw& system : list.Particles()) AddParticles(system, list.Time(), right, up);
         Flush(viewProj);
         gl.DepthMask(GL_TRUE);
         gl.Disable(GL_DEPTH_TEST);
     }
 
     gl.Enable(GL_BLEND);
-    for (const UiItem& item : _ui) AddUi(item);
-    AddLabels();
+    for (const Engine::UiDraw& item : list.Ui()) AddUi(item);
     // The user interface is laid out in the game's screen pixels (the
     // reference screen of engine/host.h), which span the whole framebuffer.
-    float screenWidth = world.ScreenWidth() > 0 ? static_cast<float>(world.ScreenWidth()) : static_cast<float>(width);
-    float screenHeight = world.ScreenHeight() > 0 ? static_cast<float>(world.ScreenHeight()) : static_cast<float>(height);
+    float screenWidth = list.Width() > 0 ? static_cast<float>(list.Width()) : static_cast<float>(width);
+    float screenHeight = list.Height() > 0 ? static_cast<float>(list.Height()) : static_cast<float>(height);
     glm::mat4 screen = glm::ortho(0.0f, screenWidth, 0.0f, screenHeight, -1.0f, 1.0f);
     Flush(screen);
     gl.Disable(GL_BLEND);
-
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _drawFbo);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, _frameFbo);
-    gl.BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void Renderer::DrawMeshes(const glm::mat4& viewProj, const glm::vec3& eye, const Platform::Color& fog, bool transparent) {
-    const std::vector<MeshItem>& items = transparent ? _transparent : _opaque;
+void Renderer::UseMaterial(MeshProgram& p, const Platform::Material* material) {
+    // Every material uniform of the program gets the property of its name,
+    // or zero: a value must not leak from the material drawn before.
+    for (std::size_t i = 0; i < p.material.size(); ++i) {
+        const MaterialUniform& u = p.material[i];
+        glm::vec4 value(0);
+        if (material)
+            for (std::size_t k = 0; k < material->PropertyCount(); ++k)
+                if (material->PropertyName(k) == u.name) {
+                    value = material->PropertyValue(k);
+                    break;
+                }
+        p.values[i] = value;
+        switch (u.type) {
+            case GL_FLOAT: gl.Uniform1fv(u.location, 1, &value.x); break;
+            case GL_FLOAT_VEC2: gl.Uniform2fv(u.location, 1, &value.x); break;
+            case GL_FLOAT_VEC3: gl.Uniform3fv(u.location, 1, &value.x); break;
+            default: gl.Uniform4fv(u.location, 1, &value.x); break;
+        }
+    }
+}
+
+void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewProj) {
+    std::span<const Engine::MeshDraw> items = list.Meshes();
     if (items.empty()) return;
-    gl.UseProgram(_litProgram);
-    gl.UniformMatrix4fv(_lit.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    gl.Uniform3fv(_lit.light, 1, glm::value_ptr(kLight));
-    gl.Uniform3fv(_lit.eye, 1, glm::value_ptr(eye));
-    float fogColor[4] = {fog.r, fog.g, fog.b, 0.55f};
-    gl.Uniform4fv(_lit.fog, 1, fogColor);
-    // Far teeth fade into the background a little, which reads as depth.
-    const float fogRange[2] = {45.0f, 140.0f};
-    gl.Uniform2fv(_lit.fogRange, 1, fogRange);
+    const Engine::Fog& fog = list.View().fog;
     // The six planes of the view volume (x, y, z of the clip space each
     // against w), normalised, to skip meshes wholly outside it: most of the
     // jaw lies behind the camera or beyond its sides.
     glm::mat4 t = glm::transpose(viewProj);
     glm::vec4 planes[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
     for (glm::vec4& plane : planes) plane /= glm::length(glm::vec3(plane));
-    for (const MeshItem& item : items) {
+
+    auto begin = [&](MeshProgram& p) {
+        gl.UseProgram(p.program);
+        gl.UniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        gl.Uniform3fv(p.light, 1, glm::value_ptr(kLight));
+        gl.Uniform3fv(p.eye, 1, glm::value_ptr(_eye));
+        float fogColor[4] = {fog.color.r, fog.color.g, fog.color.b, fog.amount};
+        gl.Uniform4fv(p.fog, 1, fogColor);
+        // A fog that ends where it starts would divide by zero.
+        const float fogRange[2] = {fog.start, std::max(fog.end, fog.start + 1e-3f)};
+        gl.Uniform2fv(p.fogRange, 1, fogRange);
+    };
+    MeshProgram* current = nullptr;
+    const Platform::Material* material = nullptr;
+    bool materialSet = false;
+    std::size_t index = 0;
+    for (const Engine::MeshDraw& item : items) {
+        if (index++ == list.OpaqueCount()) {
+            gl.Enable(GL_BLEND);
+            gl.DepthMask(GL_FALSE);
+        }
+        MeshProgram& program = Engine::Bends(item.shader) ? _bend : _plain;
+        if (&program != current) {
+            current = &program;
+            begin(program);
+            materialSet = false;
+        }
+        if (!materialSet || item.material != material) {
+            material = item.material;
+            materialSet = true;
+            UseMaterial(program, material);
+        }
+        glm::mat4 model = glm::scale(item.world, item.deform);
         const MeshGpu& mesh = _meshes[static_cast<std::size_t>(item.mesh)];
-        glm::vec3 centre(item.model[3]);
-        float scale = std::max({glm::length(glm::vec3(item.model[0])), glm::length(glm::vec3(item.model[1])),
-                                glm::length(glm::vec3(item.model[2]))});
+        glm::vec3 centre(model[3]);
+        if (&program == &_bend) {
+            // Where the bend puts the mesh's centre (its values are the
+            // program's four material uniforms, by their order in the shader
+            // being irrelevant: looked up by name once per material).
+            glm::vec4 c(0), d(0);
+            float power = 0, offset = 0;
+            for (std::size_t i = 0; i < program.material.size(); ++i) {
+                const std::string& n = program.material[i].name;
+                if (n == "_Center") c = program.values[i];
+                else if (n == "_Direction") d = program.values[i];
+                else if (n == "_Power") power = program.values[i].x;
+                else if (n == "_Offset") offset = program.values[i].x;
+            }
+            centre = Bend(centre, c, d, power, offset);
+        }
+        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                glm::length(glm::vec3(model[2]))});
         float radius = mesh.radius * scale;
         bool outside = false;
         for (const glm::vec4& plane : planes) outside = outside || glm::dot(glm::vec3(plane), centre) + plane.w < -radius;
@@ -533,12 +622,12 @@ void Renderer::DrawMeshes(const glm::mat4& viewProj, const glm::vec3& eye, const
             ++_stats.culled;
             continue;
         }
-        glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
-        gl.UniformMatrix4fv(_lit.model, 1, GL_FALSE, glm::value_ptr(item.model));
-        gl.UniformMatrix3fv(_lit.normal, 1, GL_FALSE, glm::value_ptr(normal));
+        glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+        gl.UniformMatrix4fv(program.model, 1, GL_FALSE, glm::value_ptr(model));
+        gl.UniformMatrix3fv(program.normal, 1, GL_FALSE, glm::value_ptr(normal));
         float color[4] = {item.color.r, item.color.g, item.color.b, item.color.a};
-        gl.Uniform4fv(_lit.color, 1, color);
-        gl.Uniform1i(_lit.unlit, item.unlit ? 1 : 0);
+        gl.Uniform4fv(program.color, 1, color);
+        gl.Uniform1i(program.unlit, Engine::Unlit(item.shader) ? 1 : 0);
         gl.BindVertexArray(mesh.vao);
         gl.DrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr);
         ++_stats.meshes;
@@ -546,18 +635,18 @@ void Renderer::DrawMeshes(const glm::mat4& viewProj, const glm::vec3& eye, const
     gl.BindVertexArray(0);
 }
 
-void Renderer::AddParticles(const Platform::ParticleSystem& system, double time, glm::vec3 right, glm::vec3 up) {
-    float rate = system.emissionRate, life = system.startLifetime;
+void Renderer::AddParticles(const Engine::ParticleDraw& system, double time, glm::vec3 right, glm::vec3 up) {
+    float rate = system.emissionRate, life = system.lifetime;
     if (!(rate > 0) || !(life > 0)) return;
     // Each particle is a function of its emission number alone: no state to
     // keep between frames, and a frame drawn twice looks the same.
     int count = std::min(kMostParticlesPerSystem, static_cast<int>(std::ceil(rate * life)));
-    const Platform::GameObject& object = system.GetGameObject();
-    glm::vec3 origin = object.GetTransform().Position();
+    glm::vec3 origin = system.origin;
     // Emitted in a cone about the emitter's forward axis, falling a little.
-    glm::vec3 forward = object.GetTransform().Forward();
+    glm::vec3 forward = system.forward;
     auto newest = static_cast<long long>(std::floor(time * rate));
-    std::uint32_t seed = PlaceHash(object);
+    std::uint32_t seed = system.seed;
+    auto shape = static_cast<float>(system.shape);
     for (int k = 0; k < count; ++k) {
         long long n = newest - k;
         float age = static_cast<float>(time - static_cast<double>(n) / rate);
@@ -567,15 +656,15 @@ void Renderer::AddParticles(const Platform::ParticleSystem& system, double time,
         glm::vec3 side = glm::normalize(glm::cross(forward, std::abs(forward.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0)));
         glm::vec3 side2 = glm::cross(forward, side);
         glm::vec3 dir = glm::normalize(forward + (side * std::cos(a) + side2 * std::sin(a)) * spread);
-        glm::vec3 centre = origin + dir * (system.startSpeed * age) + glm::vec3(0, -2.5f * age * age, 0);
-        float s = system.startSizeMin + (system.startSizeMax - system.startSizeMin) * Unit(Hash(h ^ 0xA5A5A5A5U));
+        glm::vec3 centre = origin + dir * (system.speed * age) + glm::vec3(0, -2.5f * age * age, 0);
+        float s = system.sizeMin + (system.sizeMax - system.sizeMin) * Unit(Hash(h ^ 0xA5A5A5A5U));
         float half = 0.5f * s * (1.0f - 0.5f * age / life);
-        Platform::Color c = system.startColor;
+        Platform::Color c = system.color;
         c.a *= 0.85f * (1.0f - age / life);
         glm::vec3 rx = right * half, uy = up * half;
         glm::vec3 p0 = centre - rx - uy, p1 = centre + rx - uy, p2 = centre + rx + uy, p3 = centre - rx + uy;
         auto vertex = [&](glm::vec3 p, float u, float v) {
-            _vertices.push_back({p.x, p.y, p.z, u, v, c.r, c.g, c.b, c.a, 7, 1, 1, 1});
+            _vertices.push_back({p.x, p.y, p.z, u, v, c.r, c.g, c.b, c.a, shape, 1, 1, 1});
         };
         vertex(p0, 0, 0);
         vertex(p1, 1, 0);
@@ -586,45 +675,23 @@ void Renderer::AddParticles(const Platform::ParticleSystem& system, double time,
 }
 
 void Renderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Platform::Color c,
-                    float kind, float fill, float z) {
+                    Engine::ShapeKind kind, float fill, float z) {
     float w = x1 - x0, h = y1 - y0;
-    _vertices.push_back({x0, y0, z, u0, v0, c.r, c.g, c.b, c.a, kind, w, h, fill});
-    _vertices.push_back({x1, y0, z, u1, v0, c.r, c.g, c.b, c.a, kind, w, h, fill});
-    _vertices.push_back({x1, y1, z, u1, v1, c.r, c.g, c.b, c.a, kind, w, h, fill});
-    _vertices.push_back({x0, y1, z, u0, v1, c.r, c.g, c.b, c.a, kind, w, h, fill});
+    auto k = static_cast<float>(kind);
+    _vertices.push_back({x0, y0, z, u0, v0, c.r, c.g, c.b, c.a, k, w, h, fill});
+    _vertices.push_back({x1, y0, z, u1, v0, c.r, c.g, c.b, c.a, k, w, h, fill});
+    _vertices.push_back({x1, y1, z, u1, v1, c.r, c.g, c.b, c.a, k, w, h, fill});
+    _vertices.push_back({x0, y1, z, u0, v1, c.r, c.g, c.b, c.a, k, w, h, fill});
     ++_stats.uiQuads;
 }
 
-void Renderer::AddUi(const UiItem& item) {
-    const Platform::GameObject& object = item.graphic->GetGameObject();
-    auto* rect = object.GetComponent<Platform::RectTransform>();
-    if (!rect) return;
-    Platform::ScreenRect r = rect->ScreenRectangle();
-    Platform::Color color = item.graphic->color;
-    if (color.a <= 0) return;
-    if (auto* image = dynamic_cast<const Platform::Image*>(item.graphic)) {
-        const std::string& s = image->sprite;
-        float kind = s == "round" ? 2 : s == "circle" ? 3 : s == "coin" ? 4 : s == "tooth" ? 5 : s == "hand" ? 6 : s == "gear" ? 8 : 0;
-        float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
-        if (fill <= 0) return;
-        Quad(r.min.x, r.min.y, r.max.x, r.max.y, 0, 0, 1, 1, color, kind, fill);
-    } else if (auto* text = dynamic_cast<const Platform::Text*>(item.graphic)) {
-        float size = text->fontSize * item.canvas->ScaleFactor();
-        int horizontal = text->alignment == Platform::TextAlignment::Left    ? 0
-                         : text->alignment == Platform::TextAlignment::Right ? 2
-                                                                             : 1;
-        AddText(text->GetText(), r.min, r.max, size, color, horizontal, 1);
+void Renderer::AddUi(const Engine::UiDraw& item) {
+    if (item.shape == Engine::ShapeKind::Glyph) {
+        AddText(item.text, item.rect.min, item.rect.max, item.pixelSize, item.color, item.horizontal, item.vertical);
+        return;
     }
-}
-
-void Renderer::AddLabels() {
-    for (const Engine::Gui::DrawnLabel& label : Engine::Gui::Labels()) {
-        int a = static_cast<int>(label.style.alignment);
-        // Rows of the alignment: upper, middle, lower; the text's vertical
-        // place counts from the bottom, so upper is 2.
-        AddText(label.text, label.rect.min, label.rect.max, static_cast<float>(label.style.fontSize),
-                label.style.textColor, a % 3, 2 - a / 3);
-    }
+    const Platform::ScreenRect& r = item.rect;
+    Quad(r.min.x, r.min.y, r.max.x, r.max.y, 0, 0, 1, 1, item.color, item.shape, item.fill);
 }
 
 // Lines of text in a rectangle: horizontal 0 left, 1 centre, 2 right;
@@ -654,7 +721,8 @@ void Renderer::AddText(std::string_view text, Platform::Vector2 min, Platform::V
                 float x0 = pen + g.xoff * k, y1 = baseline - g.yoff * k;
                 float x1 = x0 + static_cast<float>(g.w) * k, y0 = y1 - static_cast<float>(g.h) * k;
                 Quad(x0, y0, x1, y1, static_cast<float>(g.x) * invW, static_cast<float>(g.y + g.h) * invH,
-                     static_cast<float>(g.x + g.w) * invW, static_cast<float>(g.y) * invH, color, 1);
+                     static_cast<float>(g.x + g.w) * invW, static_cast<float>(g.y) * invH, color,
+                     Engine::ShapeKind::Glyph);
             }
             pen += g.advance * k;
         }
@@ -696,18 +764,46 @@ void Renderer::Flush(const glm::mat4& proj) {
     _vertices.clear();
 }
 
+void Renderer::Resolve() {
+    if (_resolved || !_drawFbo) return;
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _drawFbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, _frameFbo);
+    gl.BlitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    _resolved = true;
+}
+
 void Renderer::Present(int windowWidth, int windowHeight) {
     if (!_frameFbo) return;
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _frameFbo);
+    bool same = windowWidth == _width && windowHeight == _height;
+    // The one full-screen copy of a frame: a multisampled frame resolves
+    // straight into the window when the sizes match (a resolving copy cannot
+    // scale). A window whose pixel format differs from the frame's (one
+    // without alpha) refuses that copy: found at the first frame, after
+    // which the frame is resolved first and copied, two copies a frame.
+    if (!same || !_directResolve) Resolve();
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _resolved ? _frameFbo : _drawFbo);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl.Viewport(0, 0, windowWidth, windowHeight);
-    bool same = windowWidth == _width && windowHeight == _height;
     if (!same) {
         gl.ClearColor(0, 0, 0, 1);
         gl.Clear(GL_COLOR_BUFFER_BIT);
     }
+    bool checking = !_resolved && !_directResolveChecked;
+    if (checking)
+        while (gl.GetError() != GL_NO_ERROR) {
+        }
     gl.BlitFramebuffer(0, 0, _width, _height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
                        same ? GL_NEAREST : GL_LINEAR);
+    if (checking) {
+        _directResolveChecked = true;
+        if (gl.GetError() != GL_NO_ERROR) {
+            _directResolve = false;
+            gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+            Present(windowWidth, windowHeight);
+            return;
+        }
+    }
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -715,6 +811,7 @@ void Renderer::ReadPixels(std::vector<std::uint8_t>& rgba) {
     auto row = static_cast<std::size_t>(_width) * 4;
     rgba.resize(row * static_cast<std::size_t>(_height));
     if (!_frameFbo) return;
+    Resolve();
     _readback.resize(rgba.size());
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _frameFbo);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -1,22 +1,23 @@
 #pragma once
-// Draws the engine's loaded scene with OpenGL ES 3.0 alone, so that a desktop
-// window, an offscreen context and a WebGL2 page can share it. It reads the
-// scene only through the engine's world and the platform's components:
-//   - the first active, enabled Camera (depth-first) gives the view, field of
-//     view, clip planes and the background colour the frame is cleared with;
-//   - every active, enabled MeshRenderer draws its built-in mesh in its
-//     material's colour with one directional light (a BulgeModifier on the
-//     same object squeezes it);
-//   - every playing ParticleSystem draws a small stream of soft discs;
-//   - every active, enabled Image and Text inside an enabled Canvas draws in
-//     its RectTransform's screen rectangle, canvases by sortingOrder, in
-//     hierarchy order within one;
-//   - then the frame's immediate-mode labels (platform/gui.h).
-// A frame is drawn into its own RGBA8 framebuffer (multisampled, then
-// resolved), which a window blits to the screen and a test reads back: frames
-// drawn this way are the same byte for byte on a software rasteriser.
-// Once the buffers have grown to a scene's needs, drawing a frame allocates
-// nothing.
+// Draws the engine's render list (engine/render_list.h) with OpenGL ES 3.0
+// alone, so that a desktop window, an offscreen context and a WebGL2 page
+// share it. It knows meshes, shaders, materials' named properties and flat
+// shapes, and nothing of the game:
+//   - the list's camera gives the view, clip planes, the background colour
+//     the frame is cleared with, and the fog;
+//   - each mesh draws with one directional light in its colour; a "bend"
+//     material's vertex shader moves every vertex along "_Direction" (down
+//     when unset) by "_Power" x d^2, d being its distance from "_Center"
+//     across that direction less "_Offset" (never below 0), so a track
+//     curves away like the top of a small planet. Uniforms named with a
+//     leading "_" take the material's property of that name (0 when unset);
+//   - particles draw as soft discs, the user interface as flat shapes and
+//     text in its screen rectangles, in the list's order.
+// A frame is drawn into the renderer's own RGBA8 framebuffer, multisampled
+// when multisampling is on; Present copies it to the window in one blit
+// (resolving it on the way), ReadPixels resolves it for a test. Frames drawn
+// this way are the same byte for byte on a software rasteriser. Once the
+// buffers have grown to a scene's needs, drawing a frame allocates nothing.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -25,18 +26,12 @@
 #include "backends/gl/font.h"
 #include "backends/gl/gl_functions.h"
 #include "backends/gl/meshes.h"
+#include "engine/render_list.h"
 #include "platform/math.h"
 
 namespace Engine {
 class World;
 }
-namespace Platform {
-class Camera;
-class Canvas;
-class Graphic;
-class Material;
-class ParticleSystem;
-}  // namespace Platform
 
 namespace GlRender {
 
@@ -47,6 +42,12 @@ struct FrameStats {
     int uiQuads = 0;    // images and glyphs of canvases and labels
     bool camera = false;
 };
+
+// Multisampling: kAutomatic picks 4 samples where a GPU draws and none on a
+// software rasteriser (Mesa's llvmpipe or softpipe, SwiftShader), where 4
+// samples make a frame some three times slower. The environment variable
+// TP_MSAA (a sample count, 0 for none) overrides the automatic choice.
+inline constexpr int kAutomatic = -1;
 
 class Renderer {
 public:
@@ -63,11 +64,21 @@ public:
     // Frees the GL objects; the context must still be current.
     void Release();
 
-    // Draws the current scene of the world into the frame buffer, sized
-    // width x height real pixels. The user interface counts the world's
-    // screen pixels (the game's reference screen), stretched over the whole
-    // frame buffer; a world screen of the same shape keeps it undistorted.
+    // Samples per pixel: kAutomatic, 0 (off) or a count (clamped to what
+    // the context offers). Takes effect at the next frame.
+    void SetMultisampling(int samples);
+    // The choice kAutomatic made on this context.
+    bool SoftwareRasteriser() const { return _software; }
+
+    // Builds the world's render list and draws it into the frame buffer,
+    // sized width x height real pixels. The user interface counts the
+    // world's screen pixels (the game's reference screen), stretched over
+    // the whole frame buffer; a world screen of the same shape keeps it
+    // undistorted.
     void Render(const Engine::World& world, int width, int height);
+    // Draws a list built elsewhere.
+    void Draw(const Engine::RenderList& list, int width, int height);
+    const Engine::RenderList& List() const { return _list; }
     // Copies the last frame into the bound context's default framebuffer.
     void Present(int windowWidth, int windowHeight);
     // The last frame as RGBA bytes, top row first.
@@ -84,60 +95,66 @@ private:
         GLsizei count = 0;
         float radius = 0;  // of the bounding sphere about the origin
     };
-    struct MeshItem {
-        glm::mat4 model;
-        Platform::Color color;
-        BuiltinMesh mesh;
-        bool unlit;
-    };
-    struct UiItem {
-        const Platform::Graphic* graphic;
-        const Platform::Canvas* canvas;
-        int sortingOrder;
-        int order;
-    };
     struct Vertex {
         float x, y, z, u, v, r, g, b, a, kind, w, h, fill;
     };
+    // A uniform the material's properties feed ("_Center"), by name.
+    struct MaterialUniform {
+        std::string name;
+        GLint location;
+        GLenum type;
+    };
+    struct MeshProgram {
+        GLuint program = 0;
+        GLint model, viewProj, normal, color, light, eye, fog, fogRange, unlit;
+        std::vector<MaterialUniform> material;
+        std::vector<glm::vec4> values;  // the current material's, per uniform
+    };
 
+    bool BuildProgram(MeshProgram& p, bool bend, std::string& error);
     void EnsureTargets(int width, int height);
     void FreeTargets();
-    void Gather(const Engine::World& world);
-    void DrawMeshes(const glm::mat4& viewProj, const glm::vec3& eye, const Platform::Color& fog, bool transparent);
-    void AddParticles(const Platform::ParticleSystem& system, double time, glm::vec3 right, glm::vec3 up);
-    void AddUi(const UiItem& item);
-    void AddLabels();
+    // Makes the single-sampled frame hold the last frame drawn.
+    void Resolve();
+    void DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewProj);
+    void UseMaterial(MeshProgram& p, const Platform::Material* material);
+    void AddParticles(const Engine::ParticleDraw& system, double time, glm::vec3 right, glm::vec3 up);
+    void AddUi(const Engine::UiDraw& item);
     void AddText(std::string_view text, Platform::Vector2 min, Platform::Vector2 max, float pixelSize, Platform::Color color,
                  int horizontal, int vertical);
     void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Platform::Color c,
-              float kind, float fill = 1.0f, float z = 0.0f);
+              Engine::ShapeKind kind, float fill = 1.0f, float z = 0.0f);
     void Flush(const glm::mat4& proj);
 
     bool _ready = false;
-    GLuint _litProgram = 0, _flatProgram = 0;
-    struct {
-        GLint model, viewProj, normal, color, light, eye, fog, fogRange, unlit;
-    } _lit{};
+    bool _software = false;
+    int _wantSamples = kAutomatic;
+    int _maxSamples = 0;
+    int _envSamples = -1;  // TP_MSAA, -1 when unset
+    // Plain (lit and unlit) and bending mesh programs.
+    MeshProgram _plain, _bend;
+    GLuint _flatProgram = 0;
     struct {
         GLint proj, atlas;
     } _flat{};
-    std::array<MeshGpu, static_cast<std::size_t>(BuiltinMesh::Count)> _meshes{};
+    std::array<MeshGpu, static_cast<std::size_t>(Engine::MeshKind::Count)> _meshes{};
     GLuint _quadVao = 0, _quadVbo = 0, _quadIbo = 0;
     std::size_t _quadCapacity = 0;  // vertices the quad buffer holds
     GLuint _atlasTexture = 0;
     Font _font;
 
-    // Frame targets: drawn into _drawFbo (multisampled when _samples > 0),
-    // resolved into _frameFbo.
+    // Frame targets: drawn into _drawFbo when multisampled (and resolved
+    // into _frameFbo only when read back or scaled), else straight into
+    // _frameFbo.
     GLuint _drawFbo = 0, _drawColor = 0, _drawDepth = 0;
-    GLuint _frameFbo = 0, _frameColor = 0;
+    GLuint _frameFbo = 0, _frameColor = 0, _frameDepth = 0;
     int _width = 0, _height = 0, _samples = 0;
+    bool _resolved = true;
+    // Whether a multisampled frame can be resolved into the window directly.
+    bool _directResolve = true, _directResolveChecked = false;
 
-    // Per-frame lists, reused.
-    const Platform::Camera* _camera = nullptr;
-    std::vector<MeshItem> _opaque, _transparent;
-    std::vector<const Platform::ParticleSystem*> _systems;
-    std::vector<UiItem> _ui;
+    Engine::RenderList _list;
+    glm::vec3 _eye{0};
     std::vector<Vertex> _vertices;
     std::vector<std::uint8_t> _readback;
     FrameStats _stats;

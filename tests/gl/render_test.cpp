@@ -23,6 +23,7 @@
 #include "engine/preferences.h"
 #include "platform/random.h"
 #include "platform/rendering.h"
+#include "platform/resources.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "tests/support/ContentSession.h"
@@ -291,9 +292,20 @@ TEST(RunnerScreenshot, WritesTheLastFrameAtTheScreenSize) {
     if (!Context(why)) GTEST_SKIP() << "no offscreen OpenGL ES context: " << why;
     auto dir = TempDir();
     std::string png = (dir / "shot.png").string();
+    std::string said = (dir / "said.txt").string();
     std::string command = std::string(kChildEnvironment) + TP_RUNNER + " --screenshot " + png + " --frames 20 --seed 3 --screen 360x640 --data-dir " +
-                          (dir / "data").string() + " --input " + TP_FIXTURES_DIR + "/input/tap_once.txt 2>/dev/null";
+                          (dir / "data").string() + " --input " + TP_FIXTURES_DIR + "/input/tap_once.txt > " + said +
+                          " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    // It says which file it wrote.
+    {
+        std::FILE* f = std::fopen(said.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        char line[4096] = {};
+        std::size_t n = std::fread(line, 1, sizeof line - 1, f);
+        std::fclose(f);
+        EXPECT_EQ(std::string(line, n), "toothpaste: wrote " + png + " (360x640)\n");
+    }
     int w = 0, h = 0, n = 0;
     ASSERT_NE(stbi_info(png.c_str(), &w, &h, &n), 0);
     EXPECT_EQ(w, 360);
@@ -398,3 +410,48 @@ TEST(TextContrast, EveryHudTextStandsOutFromWhatIsBehindIt) {
     }
     renderer.Release();
 }
+namespace {
+
+// Every bend material of the level, bent about the tube with a power.
+void BendAll(float power, Platform::Vector3 centre, float offset = 0) {
+    for (const char* name : {"gum", "tooth_healthy", "tooth_dirty", "tooth_bad", "saw_metal", "refill", "finish",
+                             "finish_post"}) {
+        auto* m = dynamic_cast<Platform::Material*>(
+            Platform::Resources::LoadAsset(std::string("assets/materials/") + name + ".json"));
+        ASSERT_NE(m, nullptr) << name;
+        ASSERT_EQ(m->shader, "bend") << name;
+        m->SetVector("_Center", Platform::Vector4(centre, 0));
+        m->SetFloat("_Power", power);
+        m->SetFloat("_Offset", offset);
+    }
+}
+
+TEST_F(LevelRender, BendMaterialCurvesTheTrackAwayAndShowsTheHorizon) {
+    Play(60);
+    auto* camera = Platform::Scenes::FindFirstActive<Platform::Camera>();
+    ASSERT_NE(camera, nullptr);
+    // The sky, under the start screen's veil or not: blue well above red.
+    auto sky = [](Pixel p) { return p.b > p.r + 40; };
+    BendAll(0, {0, 0, 0});
+    Frame flat = Render();
+    Platform::Vector3 tube = Platform::Scenes::Find("Tube")->GetTransform().LocalPosition();
+    BendAll(0.004f, tube);
+    Frame bent = Render();
+    if (const char* out = std::getenv("TP_GL_TEST_OUT")) {
+        std::string error;
+        GlBackend::WritePng(std::string(out) + "/flat.png", kWidth, kHeight, flat.Bytes(), error);
+        GlBackend::WritePng(std::string(out) + "/bent.png", kWidth, kHeight, bent.Bytes(), error);
+    }
+    // The far track sinks below a horizon: more sky in the upper half...
+    int flatSky = flat.Count(0, 0, kWidth, kHeight / 2, sky);
+    int bentSky = bent.Count(0, 0, kWidth, kHeight / 2, sky);
+    EXPECT_GT(bentSky, flatSky + kWidth * 40) << flatSky << " " << bentSky;
+    // ...while the track right under the tube stays where it was.
+    int near = 0;
+    for (int y = kHeight - 200; y < kHeight - 100; ++y)
+        for (int x = 0; x < kWidth; ++x) near += std::abs(flat.At(x, y).r - bent.At(x, y).r) <= 24 ? 1 : 0;
+    EXPECT_GT(near, kWidth * 100 * 8 / 10);
+    BendAll(0, {0, 0, 0});
+}
+
+}  // namespace
