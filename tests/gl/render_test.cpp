@@ -412,18 +412,12 @@ TEST(TextContrast, EveryHudTextStandsOutFromWhatIsBehindIt) {
 }
 namespace {
 
-// Every bend material of the level, bent about the tube with a power.
-void BendAll(float power, Platform::Vector3 centre, float offset = 0) {
-    for (const char* name : {"gum", "tooth_healthy", "tooth_dirty", "tooth_bad", "saw_metal", "refill", "finish",
-                             "finish_post"}) {
-        auto* m = dynamic_cast<Platform::Material*>(
-            Platform::Resources::LoadAsset(std::string("assets/materials/") + name + ".json"));
-        ASSERT_NE(m, nullptr) << name;
-        ASSERT_EQ(m->shader, "bend") << name;
-        m->SetVector("_Center", Platform::Vector4(centre, 0));
-        m->SetFloat("_Power", power);
-        m->SetFloat("_Offset", offset);
-    }
+// Sets the power of every bend material drawn in the level.
+void SetBendPower(float power) {
+    std::vector<Platform::MeshRenderer*> renderers;
+    for (Platform::GameObject* root : Platform::Scenes::Roots()) root->GetComponentsInChildren(renderers, true);
+    for (Platform::MeshRenderer* r : renderers)
+        if (Platform::Material* m = r->SharedMaterial(); m && m->shader.rfind("bend", 0) == 0) m->SetFloat("_Power", power);
 }
 
 TEST_F(LevelRender, BendMaterialCurvesTheTrackAwayAndShowsTheHorizon) {
@@ -432,11 +426,10 @@ TEST_F(LevelRender, BendMaterialCurvesTheTrackAwayAndShowsTheHorizon) {
     ASSERT_NE(camera, nullptr);
     // The sky, under the start screen's veil or not: blue well above red.
     auto sky = [](Pixel p) { return p.b > p.r + 40; };
-    BendAll(0, {0, 0, 0});
-    Frame flat = Render();
-    Platform::Vector3 tube = Platform::Scenes::Find("Tube")->GetTransform().LocalPosition();
-    BendAll(0.004f, tube);
+    // The level's own bend, as its components set it about the tube.
     Frame bent = Render();
+    SetBendPower(0);
+    Frame flat = Render();
     if (const char* out = std::getenv("TP_GL_TEST_OUT")) {
         std::string error;
         GlBackend::WritePng(std::string(out) + "/flat.png", kWidth, kHeight, flat.Bytes(), error);
@@ -451,7 +444,6 @@ TEST_F(LevelRender, BendMaterialCurvesTheTrackAwayAndShowsTheHorizon) {
     for (int y = kHeight - 200; y < kHeight - 100; ++y)
         for (int x = 0; x < kWidth; ++x) near += std::abs(flat.At(x, y).r - bent.At(x, y).r) <= 24 ? 1 : 0;
     EXPECT_GT(near, kWidth * 100 * 8 / 10);
-    BendAll(0, {0, 0, 0});
 }
 
 }  // namespace
