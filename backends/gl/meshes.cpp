@@ -26,41 +26,41 @@ struct Builder {
 };
 
 // One face of a box: its normal and two edge directions spanning it, cut
-// into a grid of kFaceCells x kFaceCells, so that a shader bending the mesh
-// (a long gum, a wide banner) curves it smoothly instead of along 4 corners.
-constexpr int kFaceCells = 24;
-
-void BoxFace(Builder& b, glm::vec3 normal, glm::vec3 u, glm::vec3 v, glm::vec3 half) {
+// along each direction into as many cells as `cells` gives for that axis.
+void BoxFace(Builder& b, glm::vec3 normal, glm::vec3 u, glm::vec3 v, glm::vec3 half, glm::ivec3 cells) {
+    auto along = [&](glm::vec3 axis) { return std::max(1, static_cast<int>(glm::dot(glm::abs(axis), glm::vec3(cells)))); };
+    const int nu = along(u), nv = along(v);
     glm::vec3 c = normal * half;
     glm::vec3 du = u * half, dv = v * half;
     auto first = static_cast<std::uint16_t>(b.data.VertexCount());
-    for (int j = 0; j <= kFaceCells; ++j)
-        for (int i = 0; i <= kFaceCells; ++i) {
-            float s = 2.0f * static_cast<float>(i) / kFaceCells - 1.0f, t = 2.0f * static_cast<float>(j) / kFaceCells - 1.0f;
+    for (int j = 0; j <= nv; ++j)
+        for (int i = 0; i <= nu; ++i) {
+            float s = 2.0f * static_cast<float>(i) / static_cast<float>(nu) - 1.0f;
+            float t = 2.0f * static_cast<float>(j) / static_cast<float>(nv) - 1.0f;
             b.Vertex(c + du * s + dv * t, normal);
         }
-    for (int j = 0; j < kFaceCells; ++j)
-        for (int i = 0; i < kFaceCells; ++i) {
-            auto a = static_cast<std::uint16_t>(first + j * (kFaceCells + 1) + i);
-            auto d = static_cast<std::uint16_t>(a + kFaceCells + 1);
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) {
+            auto a = static_cast<std::uint16_t>(first + j * (nu + 1) + i);
+            auto d = static_cast<std::uint16_t>(a + nu + 1);
             b.Quad(a, static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(d + 1), d);
         }
 }
 
-MeshData Box(glm::vec3 half) {
+MeshData Box(glm::vec3 half, glm::ivec3 cells) {
     Builder b;
-    BoxFace(b, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, half);
-    BoxFace(b, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}, half);
-    BoxFace(b, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, half);
-    BoxFace(b, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}, half);
-    BoxFace(b, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, half);
-    BoxFace(b, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, half);
+    BoxFace(b, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, half, cells);
+    BoxFace(b, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}, half, cells);
+    BoxFace(b, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, half, cells);
+    BoxFace(b, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}, half, cells);
+    BoxFace(b, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, half, cells);
+    BoxFace(b, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, half, cells);
     return b.data;
 }
 
-MeshData Plane() {
+MeshData Plane(glm::ivec3 cells) {
     Builder b;
-    BoxFace(b, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0.5f, 0.0f, 0.5f});
+    BoxFace(b, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0.5f, 0.0f, 0.5f}, cells);
     return b.data;
 }
 
@@ -242,18 +242,22 @@ MeshData Saw() {
 
 }  // namespace
 
-MeshData BuildMesh(Engine::MeshKind mesh) {
+MeshData BuildMesh(Engine::MeshKind mesh, int longAxis) {
+    glm::ivec3 cells(1);
+    if (longAxis >= 0 && longAxis < 3) cells[longAxis] = kFineCells;
     switch (mesh) {
-        case Engine::MeshKind::Cube: return Box({0.5f, 0.5f, 0.5f});
+        case Engine::MeshKind::Cube: return Box({0.5f, 0.5f, 0.5f}, cells);
         case Engine::MeshKind::Sphere: return Sphere(0.5f, 24, 16);
         case Engine::MeshKind::Cylinder: return Cylinder(24);
         case Engine::MeshKind::Tooth: return RoundedBox(0.4f);
         case Engine::MeshKind::Tube: return Tube();
         case Engine::MeshKind::Saw: return Saw();
-        case Engine::MeshKind::Plane: return Plane();
+        case Engine::MeshKind::Plane: return Plane(cells);
         case Engine::MeshKind::Count: break;
     }
-    return Box({0.5f, 0.5f, 0.5f});
+    return Box({0.5f, 0.5f, 0.5f}, cells);
 }
+
+bool HasFineVariant(Engine::MeshKind mesh) { return mesh == Engine::MeshKind::Cube || mesh == Engine::MeshKind::Plane; }
 
 }  // namespace GlRender

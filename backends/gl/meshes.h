@@ -22,6 +22,13 @@ struct MeshData {
     std::size_t VertexCount() const { return vertices.size() / 6; }
 };
 
-MeshData BuildMesh(Engine::MeshKind mesh);
+// Flat-faced meshes (the cube, the plane) come as faces of one cell, and
+// with one axis (x 0, y 1, z 2) cut into kFineCells slices: for a mesh long
+// along that axis that a shader bends (a gum, a wide banner), which then
+// curves smoothly instead of along its corners. The others are fine enough
+// as they are.
+inline constexpr int kFineCells = 48;
+MeshData BuildMesh(Engine::MeshKind mesh, int longAxis = -1);
+bool HasFineVariant(Engine::MeshKind mesh);
 
 }  // namespace GlRender

@@ -225,6 +225,10 @@ float Unit(std::uint32_t h) { return static_cast<float>(h & 0xFFFFFF) / static_c
 const glm::vec3 kLight = glm::normalize(glm::vec3(-0.35f, 1.0f, -0.55f));
 constexpr std::size_t kQuadsPerBatch = 16384;  // 16-bit indices
 constexpr int kMostParticlesPerSystem = 64;
+// Longer than this along an axis (in world units), a bent cube or plane is
+// drawn finely cut: at the track's bends a corner-to-corner face would leave
+// the curve by more than a pixel.
+constexpr float kLongMesh = 3.0f;
 
 // "const int kRect = 0;" and so on: the engine's shapes for the flat shader.
 std::string ShapeConstants() {
@@ -311,9 +315,7 @@ bool Renderer::Init(const std::string& fontPath, std::string& error) {
     _directResolve = true;
     _directResolveChecked = false;
 
-    for (std::size_t i = 0; i < _meshes.size(); ++i) {
-        MeshData data = BuildMesh(static_cast<Engine::MeshKind>(i));
-        MeshGpu& m = _meshes[i];
+    auto upload = [](const MeshData& data, MeshGpu& m) {
         gl.GenVertexArrays(1, &m.vao);
         gl.BindVertexArray(m.vao);
         gl.GenBuffers(1, &m.vbo);
@@ -334,6 +336,12 @@ bool Renderer::Init(const std::string& fontPath, std::string& error) {
         for (std::size_t v = 0; v < data.VertexCount(); ++v)
             m.radius = std::max(m.radius, glm::length(glm::vec3(data.vertices[v * 6], data.vertices[v * 6 + 1],
                                                                 data.vertices[v * 6 + 2])));
+    };
+    for (std::size_t i = 0; i < _meshes.size(); ++i) {
+        auto kind = static_cast<Engine::MeshKind>(i);
+        upload(BuildMesh(kind), _meshes[i]);
+        if (HasFineVariant(kind))
+            for (int axis = 0; axis < 3; ++axis) upload(BuildMesh(kind, axis), _fineMeshes[i][static_cast<std::size_t>(axis)]);
     }
 
     // One index buffer for every batch of quads: 0 1 2, 0 2 3 per quad.
@@ -391,12 +399,15 @@ bool Renderer::Init(const std::string& fontPath, std::string& error) {
 void Renderer::Release() {
     if (!gl.DeleteProgram) return;
     FreeTargets();
-    for (MeshGpu& m : _meshes) {
+    auto free = [](MeshGpu& m) {
         gl.DeleteBuffers(1, &m.vbo);
         gl.DeleteBuffers(1, &m.ibo);
         gl.DeleteVertexArrays(1, &m.vao);
         m = {};
-    }
+    };
+    for (MeshGpu& m : _meshes) free(m);
+    for (auto& variants : _fineMeshes)
+        for (MeshGpu& m : variants) free(m);
     gl.DeleteBuffers(1, &_quadVbo);
     gl.DeleteBuffers(1, &_quadIbo);
     gl.DeleteVertexArrays(1, &_quadVao);
@@ -596,7 +607,15 @@ void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewP
             UseMaterial(program, material);
         }
         glm::mat4 model = glm::scale(item.world, item.deform);
-        const MeshGpu& mesh = _meshes[static_cast<std::size_t>(item.mesh)];
+        glm::vec3 axes(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                       glm::length(glm::vec3(model[2])));
+        float scale = std::max({axes.x, axes.y, axes.z});
+        // A long flat-faced mesh that bends needs its variant cut along its
+        // long axis; anything else draws with the fewest vertices.
+        auto kind = static_cast<std::size_t>(item.mesh);
+        std::size_t longAxis = axes.x >= axes.y && axes.x >= axes.z ? 0 : axes.y >= axes.z ? 1 : 2;
+        const MeshGpu& fine = _fineMeshes[kind][longAxis];
+        const MeshGpu& mesh = &program == &_bend && scale > kLongMesh && fine.vao ? fine : _meshes[kind];
         glm::vec3 centre(model[3]);
         if (&program == &_bend) {
             // Where the bend puts the mesh's centre (its values are the
@@ -613,8 +632,6 @@ void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewP
             }
             centre = Bend(centre, c, d, power, offset);
         }
-        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                                glm::length(glm::vec3(model[2]))});
         float radius = mesh.radius * scale;
         bool outside = false;
         for (const glm::vec4& plane : planes) outside = outside || glm::dot(glm::vec3(plane), centre) + plane.w < -radius;

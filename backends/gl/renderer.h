@@ -138,6 +138,8 @@ private:
         GLint proj, atlas;
     } _flat{};
     std::array<MeshGpu, static_cast<std::size_t>(Engine::MeshKind::Count)> _meshes{};
+    // The variants cut along x, y or z, where a mesh has them (meshes.h).
+    std::array<std::array<MeshGpu, 3>, static_cast<std::size_t>(Engine::MeshKind::Count)> _fineMeshes{};
     GLuint _quadVao = 0, _quadVbo = 0, _quadIbo = 0;
     std::size_t _quadCapacity = 0;  // vertices the quad buffer holds
     GLuint _atlasTexture = 0;
