@@ -225,6 +225,20 @@ void JsonContent::AssignValue(void* field, const Platform::TypeDesc& type, const
         case FieldKind::ObjectRef:
         case FieldKind::AssetRef: return AssignReference(field, type, value, site, pointer);
         case FieldKind::Callback: return AssignCallback(field, type, value, site, pointer);
+        case FieldKind::Record: {
+            if (!type.record) return Report(*site.file, pointer, "this record cannot be set from content");
+            if (!value.is_object()) return wrong("an object of " + type.record->name + " fields");
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                std::string at = Pointer(pointer, it.key());
+                const Platform::FieldInfo* f = type.record->FindField(it.key());
+                if (!f) {
+                    Report(*site.file, at, "unknown field " + Quote(it.key()) + " of " + type.record->name);
+                    continue;
+                }
+                AssignValue(f->address(field), *f->type, it.value(), site, at);
+            }
+            return;
+        }
     }
     Report(*site.file, pointer, "this field cannot be set from content");
 }

@@ -2,6 +2,7 @@
 
 #include "engine/sound.h"
 
+#include "platform/animation.h"
 #include "platform/mesh_deformation.h"
 #include "platform/physics.h"
 #include "platform/registry.h"
@@ -17,6 +18,8 @@ void RegisterEngineKinds() {
     Platform::Register<Platform::Canvas>("Canvas");
     Platform::Register<Platform::Material>("Material");
     Platform::Register<Platform::MeshRenderer>("MeshRenderer");
+    Platform::Register<Platform::AnimationClip>("AnimationClip");
+    Platform::Register<Platform::AnimatorController>("AnimatorController");
     Platform::Register<Platform::Animator>("Animator");
     Platform::Register<Platform::BulgeModifier>("BulgeModifier");
     Platform::Register<Platform::BoxCollider>("BoxCollider");

@@ -46,7 +46,7 @@ template <class E>
 struct EnumNames;
 
 enum class FieldKind : std::uint8_t {
-    Bool, Int, Float, String, Vector2, Vector3, Color, Enum, ComponentRef, ObjectRef, AssetRef, Array, Callback
+    Bool, Int, Float, String, Vector2, Vector3, Color, Enum, ComponentRef, ObjectRef, AssetRef, Array, Callback, Record
 };
 
 // A public operation of a component kind that scene files may bind to a
@@ -94,6 +94,9 @@ struct TypeDesc {
     void (*assignEnum)(void* field, int value) = nullptr;
     // Callbacks: binds an action to the component it runs on.
     void (*assignCallback)(void* field, Component* target, const ActionInfo* action) = nullptr;
+    // Records: a plain struct with its own Describe table, written in
+    // content as an object of its fields.
+    const ClassInfo* record = nullptr;
     // Arrays (std::vector of any other kind).
     const TypeDesc* element = nullptr;
     void (*resize)(void* field, std::size_t n) = nullptr;
@@ -207,6 +210,11 @@ struct ClassInfo {
     bool DerivesFrom(const ClassInfo* other) const;
 };
 
+template <class C>
+class ClassBuilder;
+template <class C>
+const ClassInfo& Register(std::string name);
+
 namespace detail {
 
 template <class T>
@@ -294,6 +302,13 @@ const TypeDesc& DescOf() {
             return t;
         }();
         return d;
+    } else if constexpr (requires(ClassBuilder<F>& b) { F::Describe(b); }) {
+        static const TypeDesc d = [] {
+            TypeDesc t{FieldKind::Record, "record"};
+            t.record = &Register<F>(F::kRecordName);
+            return t;
+        }();
+        return d;
     } else {
         static_assert(sizeof(F) == 0, "this field type cannot be authored in content files");
     }
@@ -360,8 +375,10 @@ private:
     static C* Self(void* object) {
         if constexpr (std::is_base_of_v<Component, C>)
             return static_cast<C*>(static_cast<Component*>(object));
-        else
+        else if constexpr (std::is_base_of_v<Asset, C>)
             return static_cast<C*>(static_cast<Asset*>(object));
+        else
+            return static_cast<C*>(object);  // a record, addressed as itself
     }
     template <auto Member>
     static void* Address(void* object) {
@@ -397,7 +414,7 @@ const ClassInfo& Register(std::string name) {
     if constexpr (!std::is_abstract_v<C>) {
         if constexpr (std::is_base_of_v<Component, C>)
             info.createComponent = []() -> std::unique_ptr<Component> { return std::make_unique<C>(); };
-        else
+        else if constexpr (std::is_base_of_v<Asset, C>)
             info.createAsset = []() -> std::unique_ptr<Asset> { return std::make_unique<C>(); };
     }
     if constexpr (requires(ClassBuilder<C>& b) { C::Describe(b); }) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/animation.h"
 #include "platform/math.h"
 #include "platform/registry.h"
 #include "platform/scene.h"
@@ -16,6 +17,7 @@ class RenderList;
 namespace Platform {
 
 class BulgeModifier;
+class Graphic;
 
 // A particle emitter. Play and Stop act on this system and, by default, on the
 // systems of its descendants. A looping system emits until stopped; one that
@@ -209,15 +211,15 @@ private:
     const BulgeModifier* _bulge = nullptr;
 };
 
-// The animation controllers content may name: none (""), or the tube's,
-// which reads the float "ExtensionAnim " and the trigger "isEnd".
-inline constexpr const char* kAnimatorControllers[] = {"", "ToothpasteTube"};
-
-// An animation state machine's parameters, driven by name. What the
-// controller does with them is authored content ("controller").
+// An animation state machine's parameters, driven by name, and the clips
+// its controller (an AnimatorController asset, platform/animation.h) binds
+// to them, applied in the Animator's LateUpdate so that they show the
+// parameters as the frame's updates left them. A trigger bound to a clip is
+// consumed when the clip starts; one bound to none stays set until reset.
+// Without a controller the Animator only keeps its parameters.
 class Animator final : public Component {
 public:
-    std::string controller;
+    Ref<AnimatorController> controller;
 
     void SetFloat(std::string_view name, float value);
     float GetFloat(std::string_view name) const;
@@ -227,9 +229,9 @@ public:
     // How often a trigger was set since the scene loaded.
     int TriggerCount(std::string_view name) const;
 
-    static void Describe(ClassBuilder<Animator>& c) {
-        c.Field<&Animator::controller>("controller").OneOf(kAnimatorControllers);
-    }
+    void LateUpdate() override;
+
+    static void Describe(ClassBuilder<Animator>& c) { c.Field<&Animator::controller>("controller"); }
 
 private:
     struct Parameter {
@@ -238,9 +240,24 @@ private:
         bool trigger = false;
         int triggerCount = 0;
     };
+    // What a curve animates, found once per controller.
+    struct Bound {
+        Ref<GameObject> object;
+        MeshRenderer* renderer = nullptr;
+        Graphic* graphic = nullptr;
+    };
+    struct Played {
+        float time = 0;
+        bool playing = false;
+    };
     Parameter& At(std::string_view name);
     const Parameter* Find(std::string_view name) const;
+    void Bind();
+    void Apply(const AnimationClip& clip, float time, std::size_t& bound);
     std::vector<Parameter> _parameters;
+    const AnimatorController* _boundTo = nullptr;
+    std::vector<Bound> _bound;    // per curve: the float clips' in order, then the trigger clips'
+    std::vector<Played> _played;  // per trigger clip
 };
 
 }  // namespace Platform

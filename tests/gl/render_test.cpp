@@ -26,6 +26,7 @@
 #include "platform/resources.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "tests/gl/offscreen_context.h"
 #include "tests/support/ContentSession.h"
 #include "tests/support/CountingNew.h"
 
@@ -99,12 +100,7 @@ bool Same(Pixel p, Platform::Color c) {
 bool White(Pixel p) { return p.r > 200 && p.g > 200 && p.b > 200; }
 
 // One context for the whole executable: EGL displays are process-wide.
-GlBackend::OffscreenContext* Context(std::string& why) {
-    static std::string error;
-    static std::unique_ptr<GlBackend::OffscreenContext> context = GlBackend::OffscreenContext::Create(error);
-    why = error;
-    return context.get();
-}
+GlBackend::OffscreenContext* Context(std::string& why) { return TestSupport::OffscreenContext(why); }
 
 class LevelRender : public ::testing::Test {
 protected:

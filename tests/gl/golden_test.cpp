@@ -1,0 +1,183 @@
+// Golden images: frames of the real content, drawn offscreen on Mesa's
+// software rasteriser with 4x multisampling, compared byte for byte with
+// tests/golden/*.png (that driver draws a frame into a framebuffer the same
+// way every run). On another driver they are skipped: a GPU rounds
+// differently. tools/update_goldens.sh writes them anew after a change meant
+// to alter the pictures; look at every one before committing it. A frame that
+// differs is written to tp-golden-actual/<name>.png in the temporary folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "backends/gl/font.h"
+#include "backends/gl/offscreen.h"
+#include "backends/gl/renderer.h"
+#include "platform/animation.h"
+#include "platform/mesh_deformation.h"
+#include "platform/rendering.h"
+#include "platform/scene.h"
+#include "tests/gl/offscreen_context.h"
+#include "tests/support/ContentSession.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 540;
+constexpr int kHeight = 960;
+constexpr const char* kTap = "0.5 down 270 800\n0.6 up\n";
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+fs::path GoldenDir() { return fs::path(TP_SOURCE_DIR) / "tests" / "golden"; }
+
+class Golden : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        GlBackend::OffscreenContext* context = TestSupport::OffscreenContext(why);
+        if (!context) GTEST_SKIP() << "no offscreen OpenGL ES context: " << why;
+        std::string error;
+        ASSERT_TRUE(renderer.Init(GlRender::kDefaultFontPath, error)) << error;
+        if (!renderer.SoftwareRasteriser())
+            GTEST_SKIP() << "golden images are drawn on Mesa's software rasteriser, not " << context->Description();
+        renderer.SetMultisampling(4);
+        _data = fs::temp_directory_path() / ("tp-golden-" + std::to_string(::getpid()));
+        fs::create_directories(_data);
+    }
+    void TearDown() override {
+        renderer.Release();
+        std::error_code ignored;
+        fs::remove_all(_data, ignored);
+    }
+
+    // A fresh game at the given build index, with the input and seed 7.
+    std::unique_ptr<TestSupport::ContentSession> Start(int scene, const std::string& input = "") {
+        auto data = _data / std::to_string(++_runs);
+        fs::create_directories(data);
+        auto run = std::make_unique<TestSupport::ContentSession>(data, 7, input, scene);
+        run->GetWorld().SetScreenSize(kWidth, kHeight);
+        return run;
+    }
+    Picture Shot(TestSupport::ContentSession& run) {
+        EXPECT_EQ(run.ContentErrors(), 0);
+        Picture p{kWidth, kHeight, {}};
+        renderer.Render(run.GetWorld(), kWidth, kHeight);
+        renderer.ReadPixels(p.rgba);
+        return p;
+    }
+
+    // Compares with the golden of that name, or writes it when asked to.
+    void Check(const std::string& name, const Picture& p) {
+        fs::path golden = GoldenDir() / (name + ".png");
+        std::string error;
+        if (const char* update = std::getenv("TP_UPDATE_GOLDENS"); update && *update) {
+            fs::create_directories(GoldenDir());
+            ASSERT_TRUE(GlBackend::WritePng(golden.string(), p.width, p.height, p.rgba, error)) << error;
+            return;
+        }
+        int w = 0, h = 0, n = 0;
+        unsigned char* pixels = stbi_load(golden.string().c_str(), &w, &h, &n, 4);
+        ASSERT_NE(pixels, nullptr) << golden << " is missing: run tools/update_goldens.sh";
+        std::vector<std::uint8_t> want(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
+        stbi_image_free(pixels);
+        long differing = 0;
+        int most = 0;
+        if (w == p.width && h == p.height)
+            for (std::size_t i = 0; i < want.size(); i += 4) {
+                int d = 0;
+                for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(int(want[i + c]) - int(p.rgba[i + c])));
+                differing += d > 0 ? 1 : 0;
+                most = std::max(most, d);
+            }
+        if (w == p.width && h == p.height && differing == 0) return;
+        fs::path actual = fs::temp_directory_path() / "tp-golden-actual" / (name + ".png");
+        fs::create_directories(actual.parent_path());
+        GlBackend::WritePng(actual.string(), p.width, p.height, p.rgba, error);
+        ADD_FAILURE() << name << ": " << w << "x" << h << " golden against a " << p.width << "x" << p.height
+                      << " frame; " << differing << " pixels differ, by up to " << most << "; the frame is in "
+                      << actual << " (tools/update_goldens.sh if the change is meant)";
+    }
+
+    GlRender::Renderer renderer;
+
+private:
+    fs::path _data;
+    int _runs = 0;
+};
+
+Platform::GameObject& Find(const char* path) {
+    Platform::GameObject* o = Platform::Scenes::Find(path);
+    EXPECT_NE(o, nullptr) << path;
+    return *o;
+}
+
+// The first frames of two levels: their own colours under the start screen.
+TEST_F(Golden, StartOfLevelsOneAndTwo) {
+    for (int level : {1, 2}) {
+        auto run = Start(level);
+        run->Frames(30);
+        Check("level" + std::to_string(level) + "_start", Shot(*run));
+    }
+}
+
+// Mid-play on a side lane: the jaw fills the view and bends away to the
+// horizon.
+TEST_F(Golden, MidPlayOnASideLane) {
+    auto run = Start(1, TestSupport::ReadAll(std::string(TP_FIXTURES_DIR) + "/input/steer_to_win.txt"));
+    run->Until(3.0);
+    EXPECT_GT(std::abs(Find("Tube").GetTransform().Position().x), 2.0f) << "on a side lane";
+    Check("play_side_lane", Shot(*run));
+}
+
+// The finish view once the rig has blended into it.
+TEST_F(Golden, FinishViewAfterTheBlend) {
+    auto run = Start(1, TestSupport::ReadAll(std::string(TP_FIXTURES_DIR) + "/input/steer_to_win.txt"));
+    run->Frames(2);
+    Platform::GameObject* finish = Platform::Scenes::FindWithTag("FinishLevel");
+    ASSERT_NE(finish, nullptr);
+    float line = finish->GetTransform().Position().z;
+    ASSERT_TRUE(run->StepUntil([&] { return Find("Tube").GetTransform().Position().z > line; }, 60 * 60));
+    run->Frames(90);
+    Check("finish_view", Shot(*run));
+}
+
+// A full tube and a nearly empty one, side by side (the lower middle of two
+// frames a second into play).
+TEST_F(Golden, FullAndNearlyEmptyTube) {
+    Picture full, empty;
+    for (bool nearlyEmpty : {false, true}) {
+        auto run = Start(1, kTap);
+        run->Until(1.0);
+        // As the drain leaves it just above the loss: the game follows on.
+        if (nearlyEmpty) Find("Tube").GetComponent<Platform::BulgeModifier>()->amount.z = -130;
+        run->Frames(2);
+        (nearlyEmpty ? empty : full) = Shot(*run);
+    }
+    constexpr int x0 = 120, y0 = 440, w = 300, h = 420;
+    Picture both{2 * w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(2 * w) * h * 4)};
+    for (int y = 0; y < h; ++y)
+        for (int half = 0; half < 2; ++half) {
+            const Picture& from = half ? empty : full;
+            std::copy_n(&from.rgba[(static_cast<std::size_t>(y0 + y) * kWidth + x0) * 4], w * 4,
+                        &both.rgba[(static_cast<std::size_t>(y) * 2 * w + half * w) * 4]);
+        }
+    Check("tube_full_and_empty", both);
+}
+
+}  // namespace
