@@ -1,6 +1,7 @@
 #pragma once
 // The user-interface model: rectangles laid out from anchors, graphics that
 // can be hit by the pointer, text labels, and the event system's raycast.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -103,8 +104,12 @@ public:
     void SetNumber(std::int32_t number, std::string_view prefix = {}) {
         char digits[12];
         auto written = std::to_chars(digits, digits + sizeof digits, number);
-        text.assign(prefix.data(), prefix.size());
-        text.append(digits, static_cast<std::size_t>(written.ptr - digits));
+        auto count = static_cast<std::size_t>(written.ptr - digits);
+        // Sized, then filled: GCC sees through an assign-then-append of a
+        // view it cannot prove apart from the text and warns of an overlap.
+        text.resize(prefix.size() + count);
+        std::copy(prefix.begin(), prefix.end(), text.begin());
+        std::copy(digits, digits + count, text.begin() + static_cast<std::ptrdiff_t>(prefix.size()));
     }
 
     static void Describe(ClassBuilder<Text>& c) {
