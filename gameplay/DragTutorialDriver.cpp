@@ -3,12 +3,16 @@
 #include <cmath>
 
 #include "platform/input.h"
+#include "platform/time.h"
 
 namespace Project::Scripts::Feedback {
 
 void DragTutorialDriver::Describe(Platform::ClassBuilder<DragTutorialDriver>& c) {
     c.Base<Template::Scripts::DI::InjectedMono>();
     c.Field<&DragTutorialDriver::goalLine>("goalLine");
+    c.Field<&DragTutorialDriver::hand>("hand");
+    c.Field<&DragTutorialDriver::swing>("swing");
+    c.Field<&DragTutorialDriver::swingSeconds>("swingSeconds");
     c.Field<&DragTutorialDriver::teachUpToLevel>("teachUpToLevel");
     c.Field<&DragTutorialDriver::dragDistance>("dragDistance");
 }
@@ -31,6 +35,8 @@ void DragTutorialDriver::OnStartLevel(OnStartLevelSignal) {
 
 void DragTutorialDriver::Update() {
     if (!_showing) return;
+    _time += Platform::Time::DeltaTime();
+    if (hand && swingSeconds > 0) hand->anchoredPosition.x = swing * std::sin(_time * 6.2831853f / swingSeconds);
     using namespace Platform::Input;
     if (PointerDown() || (PointerHeld() && !_pressed)) {
         _pressed = true;

@@ -7,6 +7,7 @@
 #include "flow/StartMenu.h"
 #include "platform/math.h"
 #include "platform/scene.h"
+#include "platform/ui.h"
 
 namespace Project::Scripts::Feedback {
 
@@ -21,6 +22,12 @@ public:
 
     // The goal line shown with the hand; may be left empty.
     Platform::Ref<Platform::GameObject> goalLine;
+    // The hand, swung from side to side as a drag would move it (an
+    // interface element is placed by its rectangle, which no clip moves);
+    // may be left empty.
+    Platform::Ref<Platform::RectTransform> hand;
+    float swing = 200;
+    float swingSeconds = 1.6f;
     // Levels up to this number (as the level caption counts them) teach the drag.
     int teachUpToLevel = 1;
     // Pointer travel, in pixels, that counts as a drag rather than a tap.
@@ -34,6 +41,7 @@ private:
     void Hide();
 
     bool _showing = false;
+    float _time = 0;
     bool _pressed = false;
     Platform::Vector2 _pressedAt{0, 0};
 };

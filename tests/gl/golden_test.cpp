@@ -45,6 +45,8 @@ struct Picture {
 };
 
 fs::path GoldenDir() { return fs::path(TP_SOURCE_DIR) / "tests" / "golden"; }
+// The frames of what a player sees and feels in a level, shown in docs/feel.md.
+fs::path FeelDir() { return fs::path(TP_SOURCE_DIR) / "docs" / "feel"; }
 
 class Golden : public ::testing::Test {
 protected:
@@ -83,11 +85,11 @@ protected:
     }
 
     // Compares with the golden of that name, or writes it when asked to.
-    void Check(const std::string& name, const Picture& p) {
-        fs::path golden = GoldenDir() / (name + ".png");
+    void Check(const std::string& name, const Picture& p, const fs::path& dir = GoldenDir()) {
+        fs::path golden = dir / (name + ".png");
         std::string error;
         if (const char* update = std::getenv("TP_UPDATE_GOLDENS"); update && *update) {
-            fs::create_directories(GoldenDir());
+            fs::create_directories(dir);
             ASSERT_TRUE(GlBackend::WritePng(golden.string(), p.width, p.height, p.rgba, error)) << error;
             return;
         }
@@ -178,6 +180,100 @@ TEST_F(Golden, FullAndNearlyEmptyTube) {
                         &both.rgba[(static_cast<std::size_t>(y) * 2 * w + half * w) * 4]);
         }
     Check("tube_full_and_empty", both);
+}
+
+// Two regions of two frames side by side.
+Picture SideBySide(const Picture& left, const Picture& right, int x0, int y0, int w, int h) {
+    Picture both{2 * w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(2 * w) * h * 4)};
+    for (int y = 0; y < h; ++y)
+        for (int half = 0; half < 2; ++half) {
+            const Picture& from = half ? right : left;
+            std::copy_n(&from.rgba[(static_cast<std::size_t>(y0 + y) * from.width + x0) * 4], w * 4,
+                        &both.rgba[(static_cast<std::size_t>(y) * 2 * w + half * w) * 4]);
+        }
+    return both;
+}
+
+bool Shown(const char* path) {
+    Platform::GameObject* object = Platform::Scenes::Find(path);
+    return object && object->ActiveInHierarchy();
+}
+
+bool Traced(const TestSupport::ContentSession& run, const char* type) {
+    for (const auto& e : run.trace)
+        if (e.value("type", "") == type) return true;
+    return false;
+}
+
+// What a player sees and feels in a level, one moment a frame (docs/feel.md).
+TEST_F(Golden, GameFeelMoments) {
+    const std::string route = TestSupport::ReadAll(std::string(TP_FIXTURES_DIR) + "/input/steer_to_win.txt");
+    const std::string pick = TestSupport::ReadAll(std::string(TP_FIXTURES_DIR) + "/input/win_and_pick.txt");
+    const std::string settings =
+        TestSupport::ReadAll(std::string(TP_FIXTURES_DIR) + "/input/settings_haptics_off.txt");
+    {
+        // The paste gauge full, and warning below a quarter (level 2, left alone).
+        auto run = Start(2, kTap);
+        run->Until(1.0);
+        Picture full = Shot(*run);
+        ASSERT_TRUE(run->StepUntil(
+            [] {
+                auto* tube = Platform::Scenes::Find("Tube");
+                return tube && tube->GetComponent<Platform::BulgeModifier>()->amount.z < -110;
+            },
+            60 * 60));
+        run->Frames(8);
+        Check("gauge_full_and_warning", SideBySide(full, Shot(*run), 0, 620, 540, 340), FeelDir());
+    }
+    {
+        // A hole and a saw ahead at mid-distance (level 5).
+        auto run = Start(5, kTap);
+        run->Until(1.0);
+        Check("hazards_ahead", Shot(*run), FeelDir());
+    }
+    {
+        // A hit: the red edges, the cost on the gauge, the shaken view.
+        auto run = Start(2, kTap);
+        ASSERT_TRUE(run->StepUntil([&] { return Traced(*run, "OnPasteHit"); }, 30 * 60));
+        run->Frames(3);
+        Check("hit_flash", Shot(*run), FeelDir());
+    }
+    {
+        // Paste stripes on the teeth passed, a cleaned tooth's burst, the
+        // progress bar at the top.
+        auto run = Start(1, route);
+        ASSERT_TRUE(run->StepUntil([&] { return Traced(*run, "TeethCountStruct"); }, 30 * 60));
+        run->Frames(4);
+        Check("stripe_burst_progress", Shot(*run), FeelDir());
+    }
+    {
+        // The first level's drag hint and goal.
+        auto run = Start(1, kTap);
+        run->Until(1.4);
+        Check("tutorial_hand", Shot(*run), FeelDir());
+    }
+    {
+        // The lottery: coins flying into the balance, then the rest revealed.
+        auto run = Start(1, pick);
+        ASSERT_TRUE(run->StepUntil([] { return Shown("Canvas/WinPanel/View/Collect"); }, 30 * 60));
+        run->Frames(24);
+        Check("coins_arriving", Shot(*run), FeelDir());
+        run->Frames(90);
+        Check("lottery_revealed", Shot(*run), FeelDir());
+    }
+    {
+        // The lose panel with how far the tube got and what it cleaned.
+        auto run = Start(2, kTap);
+        ASSERT_TRUE(run->StepUntil([] { return Shown("Canvas/LosePanel/View"); }, 60 * 60));
+        run->Frames(30);
+        Check("lose_panel", Shot(*run), FeelDir());
+    }
+    {
+        // The settings with their close button.
+        auto run = Start(1, settings);
+        run->Until(0.95);
+        Check("settings", Shot(*run), FeelDir());
+    }
 }
 
 }  // namespace

@@ -165,6 +165,10 @@ TEST_F(Feedback, TheFirstLevelShowsTheDragHintUntilTheFirstDrag) {
         EXPECT_TRUE(Shown("Canvas/Tutorial/Hint"));
         EXPECT_TRUE(Shown("Canvas/Tutorial/Goal"));
         EXPECT_TRUE(Shown("Canvas/Tutorial/Hint/Hand")) << "animated half a second after the start";
+        auto* hand = Platform::Scenes::Find("Canvas/Tutorial/Hint/Hand")->GetComponent<Platform::RectTransform>();
+        float x = hand->anchoredPosition.x;
+        run.Frames(10);
+        EXPECT_NE(hand->anchoredPosition.x, x) << "the hand swings as a drag would";
         run.Until(1.55);
         EXPECT_TRUE(Shown("Canvas/Tutorial/Hint")) << "two pixels are not a drag yet";
         run.Until(1.65);
