@@ -65,7 +65,7 @@ RIG_VIEWS = {"Play View": (0, 7.5, -7.5), "Finish View": (0, 12, -13)}
 # tube prefab's Bend components), in play order unless a level gives its
 # own: gentle while the levels teach, stronger as they test, so less of the
 # track ahead shows.
-BENDS = [0.005, 0.0053, 0.0055, 0.0058, 0.006, 0.0063, 0.0065, 0.0068, 0.007, 0.0073, 0.0075, 0.008]
+BENDS = [0.005, 0.0053, 0.0055, 0.0057, 0.0059, 0.0061, 0.0063, 0.0065, 0.0067, 0.0069, 0.0071, 0.0073]
 # Colour sets of assets/colors/, one per level in play order unless a level
 # names its own.
 PALETTES = ["rose", "mint", "sunset", "lavender", "sky", "peach", "lime", "candy", "berry", "lagoon", "grape", "dusk"]
