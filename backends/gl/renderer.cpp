@@ -816,6 +816,8 @@ void Renderer::Present(int windowWidth, int windowHeight) {
         _directResolveChecked = true;
         if (gl.GetError() != GL_NO_ERROR) {
             _directResolve = false;
+            Platform::Log::Info("the window's pixels are not laid out as the frame's: each multisampled frame is "
+                                "resolved, then copied into it");
             gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
             Present(windowWidth, windowHeight);
             return;

@@ -146,8 +146,11 @@ bool CreateContext(std::string& error) {
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     // The renderer draws into its own multisampled frame buffer and copies
-    // the result: the page's buffer needs no depth, alpha or antialiasing.
-    attributes.alpha = false;
+    // the result: the page's buffer needs no depth, stencil or antialiasing.
+    // It has alpha so that its pixels are laid out as the frame's (RGBA), the
+    // one layout a multisampled frame can be resolved into in a single copy;
+    // the frame is opaque, so nothing of the page shows through.
+    attributes.alpha = true;
     attributes.depth = false;
     attributes.stencil = false;
     attributes.antialias = false;
