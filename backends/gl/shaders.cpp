@@ -1,0 +1,202 @@
+// The renderer's shader sources and the building of a program from them.
+#include "backends/gl/shaders.h"
+
+namespace GlRender {
+
+// Shader bodies in GLSL ES 3.00; a desktop GL 3.3 context takes them with
+// only the version line swapped. The version line and the BEND switch are
+// put in front when the programs are built.
+const char* const kLitVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormal;
+#if BEND
+// The material's properties.
+uniform vec4 _Center;
+uniform vec4 _Direction;
+uniform float _Power;
+uniform float _Offset;
+#endif
+out vec3 vNormal;
+out vec3 vWorld;
+void main() {
+    vec4 world = uModel * vec4(aPos, 1.0);
+    vec3 n = uNormal * aNormal;
+#if BEND
+    // Moved along u by power * e^2, e the distance from the centre across u
+    // beyond the offset. The normal follows the bent surface: n - grad(f) (u.n).
+    vec3 u = dot(_Direction.xyz, _Direction.xyz) > 1e-12 ? normalize(_Direction.xyz) : vec3(0.0, -1.0, 0.0);
+    vec3 d = world.xyz - _Center.xyz;
+    vec3 q = d - dot(d, u) * u;
+    float r = length(q);
+    float e = max(r - _Offset, 0.0);
+    world.xyz += u * (_Power * e * e);
+    if (r > 1e-6) n -= (2.0 * _Power * e / r) * q * dot(n, u);
+#endif
+    vWorld = world.xyz;
+    vNormal = n;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kLitFragment = R"(
+precision highp float;
+in vec3 vNormal;
+in vec3 vWorld;
+uniform vec4 uColor;
+uniform vec3 uLight;
+uniform vec3 uEye;
+uniform vec4 uFog;
+uniform vec2 uFogRange;
+uniform int uUnlit;
+out vec4 fragColor;
+void main() {
+    vec3 c = uColor.rgb;
+    if (uUnlit == 0) {
+        vec3 n = normalize(vNormal);
+        float diffuse = max(dot(n, uLight), 0.0);
+        vec3 toEye = normalize(uEye - vWorld);
+        float spec = pow(max(dot(n, normalize(uLight + toEye)), 0.0), 40.0) * 0.18;
+        float sky = 0.5 + 0.5 * n.y;
+        c = c * (0.38 + 0.14 * sky + 0.55 * diffuse) + vec3(spec);
+    }
+    float f = clamp((distance(uEye, vWorld) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+    c = mix(c, uFog.rgb, f * uFog.a);
+    fragColor = vec4(c, uColor.a);
+}
+)";
+
+// Flat quads: images, glyphs and particles. aShape: kind, rectangle size in
+// pixels, fill amount. The kinds are the engine's shapes, given to the
+// shader as constants kRect, kGlyph, ... built from its table.
+const char* const kFlatVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;
+uniform mat4 uProj;
+out vec2 vUv;
+out vec4 vColor;
+flat out vec4 vShape;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vShape = aShape;
+    gl_Position = uProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* const kFlatFragment = R"(
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+flat in vec4 vShape;
+uniform sampler2D uAtlas;
+out vec4 fragColor;
+
+float box(vec2 p, vec2 halfSize, float r) {
+    vec2 q = abs(p) - halfSize + r;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+float tooth(vec2 q) {
+    float d = box(q - vec2(0.0, 0.3), vec2(0.86, 0.56), 0.42);
+    d = min(d, box(vec2(abs(q.x), q.y) - vec2(0.46, -0.42), vec2(0.3, 0.5), 0.28));
+    return max(d, -(length(q - vec2(0.0, 0.98)) - 0.2));
+}
+float gear(vec2 q) {
+    float r = length(q);
+    float teeth = clamp(cos(8.0 * atan(q.y, q.x)) * 2.5, -1.0, 1.0);
+    float d = (r - (0.7 + 0.14 * teeth)) * 0.8;
+    return max(d, -(r - 0.3));
+}
+float hand(vec2 q) {
+    float d = box(q - vec2(0.08, -0.38), vec2(0.5, 0.48), 0.26);
+    d = min(d, box(q - vec2(-0.2, 0.32), vec2(0.15, 0.6), 0.15));
+    return min(d, box(q - vec2(-0.48, -0.3), vec2(0.13, 0.3), 0.13));
+}
+
+void main() {
+    int kind = int(vShape.x + 0.5);
+    vec2 size = vShape.yz;
+    vec2 p = (vUv - 0.5) * size;
+    float radius = 0.5 * min(size.x, size.y);
+    float alpha = 1.0;
+    vec3 shade = vec3(1.0);
+    if (kind == kGlyph) {
+        float d = texture(uAtlas, vUv).r;
+        alpha = clamp((d - 0.5) / max(fwidth(d), 1e-4) + 0.5, 0.0, 1.0);
+    } else if (kind == kRound) {
+        alpha = clamp(0.5 - box(p, 0.5 * size, min(0.3 * min(size.x, size.y), 40.0)), 0.0, 1.0);
+    } else if (kind == kCircle) {
+        alpha = clamp(0.5 - (length(p) - radius), 0.0, 1.0);
+    } else if (kind == kCoin) {
+        alpha = clamp(0.5 - (length(p) - radius), 0.0, 1.0);
+        float ring = abs(length(p) - 0.72 * radius) - 0.07 * radius;
+        shade = mix(vec3(0.78, 0.6, 0.2), vec3(1.0), clamp(ring + 0.5, 0.0, 1.0));
+    } else if (kind == kTooth) {
+        alpha = clamp(0.5 - tooth(p / radius) * radius, 0.0, 1.0);
+    } else if (kind == kHand) {
+        alpha = clamp(0.5 - hand(p / radius) * radius, 0.0, 1.0);
+    } else if (kind == kSoftDisc) {
+        alpha = 1.0 - smoothstep(0.55, 1.0, length(vUv - 0.5) * 2.0);
+    } else if (kind == kGear) {
+        alpha = clamp(0.5 - gear(p / radius) * radius, 0.0, 1.0);
+    }
+    if (kind != kGlyph && kind != kSoftDisc && vUv.x > vShape.w) discard;
+    float a = vColor.a * alpha;
+    if (a <= 0.0) discard;
+    fragColor = vec4(vColor.rgb * shade, a);
+}
+)";
+
+namespace {
+
+// The version line and the defines, then the body.
+GLuint Compile(GLenum type, const std::string& prefix, const char* body, std::string& error) {
+    GLuint shader = gl.CreateShader(type);
+    const char* parts[] = {"#version 300 es\n", prefix.c_str(), body};
+    gl.ShaderSource(shader, 3, parts, nullptr);
+    gl.CompileShader(shader);
+    GLint ok = 0;
+    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+        error = std::string("shader does not compile: ") + log;
+        gl.DeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+GLuint Link(const std::string& prefix, const char* vertex, const char* fragment, std::string& error) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, prefix, vertex, error);
+    if (!vs) return 0;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, prefix, fragment, error);
+    if (!fs) {
+        gl.DeleteShader(vs);
+        return 0;
+    }
+    GLuint program = gl.CreateProgram();
+    gl.AttachShader(program, vs);
+    gl.AttachShader(program, fs);
+    gl.LinkProgram(program);
+    gl.DeleteShader(vs);
+    gl.DeleteShader(fs);
+    GLint ok = 0;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        gl.GetProgramInfoLog(program, sizeof log, nullptr, log);
+        error = std::string("shader program does not link: ") + log;
+        gl.DeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+}  // namespace GlRender

@@ -1,0 +1,26 @@
+#pragma once
+// The renderer's shaders in GLSL ES 3.00 (a desktop GL 3.3 context takes them
+// with only the version line swapped):
+//   kLitVertex/kLitFragment  meshes, lit by one directional light, fogged;
+//                            with BEND 1, bent by the material's "_Center",
+//                            "_Direction", "_Power" and "_Offset"
+//                            (renderer.h says how);
+//   kFlatVertex/kFlatFragment  flat quads of the interface and particles, in
+//                            the engine's shapes (constants kRect, kGlyph,
+//                            ... given in the prefix).
+#include <string>
+
+#include "backends/gl/gl_functions.h"
+
+namespace GlRender {
+
+extern const char* const kLitVertex;
+extern const char* const kLitFragment;
+extern const char* const kFlatVertex;
+extern const char* const kFlatFragment;
+
+// A program from the two bodies, each preceded by the version line and
+// prefix (defines, constants); 0 with a message naming the failing stage.
+GLuint Link(const std::string& prefix, const char* vertex, const char* fragment, std::string& error);
+
+}  // namespace GlRender
