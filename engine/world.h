@@ -18,7 +18,8 @@
 //   5. LateUpdate of every active, enabled component; then the camera rigs:
 //      each mixing camera runs its virtual cameras and writes the blend into
 //      its real camera (platform/virtual_camera.h).
-//   6. Objects destroyed during the frame are removed; the backend renders and
+//   6. Objects destroyed during the frame are removed; the backend renders
+//      (it builds the render list of engine/render_list.h and draws it) and
 //      samples the input for the next frame.
 // A routine started anywhere runs at once up to its first wait. A wait of
 // seconds resumes on the first frame at which the scaled time since it was

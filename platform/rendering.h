@@ -171,8 +171,9 @@ private:
     const Property* Find(std::string_view name) const;
     std::vector<Property> _properties;
 
-    // The render list's per-material cache: the shader name resolved, and a
-    // number for sorting, refreshed once per built list.
+    // The render list's per-material cache: the shader name as last
+    // resolved (resolved again when `shader` changes), and a number for
+    // sorting, given at the material's first draw.
     friend class Engine::RenderList;
     mutable std::string _resolvedShader;
     mutable std::uint8_t _shaderKind = 0;
