@@ -12,5 +12,5 @@ for tool in emcmake emcc cmake ninja; do
 done
 emcmake cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch" "$@" >/dev/null
-cmake --build "$build" --target toothpaste_web
+cmake --build "$build" --target toothpaste_site
 echo "build.sh: the page is in $build/site"

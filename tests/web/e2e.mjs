@@ -13,11 +13,14 @@
 //   node e2e.mjs [SITE_DIR]     (default: ../../build/web/site)
 // Screenshots go to TP_WEB_OUT (default: out/ beside this file).
 // Exit status 0 when every check passed.
-import { mkdirSync, existsSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { appendFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
-import { serve } from "./server.mjs";
+import { gzipSync } from "node:zlib";
+import { serve, serveAsPublished } from "./server.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const site = resolve(process.argv[2] || join(here, "../../build/web/site"));
@@ -405,25 +408,226 @@ async function desktop(browser, url) {
   await game.context.close();
 }
 
+// --- the download and the start: sizes as sent, time to the first frame -------
+// What a first visit downloads, gzipped as serve.sh sends it. The aim is
+// 250 KB; the bound below is today's size with a little room, so that a
+// build that grows fails here (README, browser figures).
+const kMostDownloadKB = 440;
+const kPageFiles = ["index.html", "toothpaste.js", "toothpaste.wasm", "toothpaste.data", "sw.js", "manifest.webmanifest"];
+
+function downloadSize() {
+  console.log("# download");
+  let total = 0;
+  const parts = [];
+  for (const name of kPageFiles) {
+    const file = join(site, name);
+    const packed = existsSync(file + ".gz") ? readFileSync(file + ".gz").length : gzipSync(readFileSync(file), { level: 9 }).length;
+    total += packed;
+    parts.push(`${name} ${(packed / 1024).toFixed(1)}`);
+  }
+  console.log(`     ${parts.join(", ")} KB gzipped`);
+  check(total <= kMostDownloadKB * 1024, `the first visit downloads at most ${kMostDownloadKB} KB gzipped`,
+        `${(total / 1024).toFixed(1)} KB; the aim is 250 KB`);
+  console.log(`     download: ${(total / 1024).toFixed(1)} KB gzipped (aim: 250 KB)`);
+}
+
+// Milliseconds from the navigation to the first frame drawn (the page hides
+// its "Loading" line then), recorded, never judged: it depends on the machine.
+async function firstFrame(browser, url) {
+  console.log("# first frame");
+  const times = [];
+  for (let i = 0; i < 3; i++) {
+    const context = await browser.newContext({ viewport: kPhone, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+    await context.addInitScript(() => {
+      new MutationObserver((_, observer) => {
+        const status = document.getElementById("status");
+        if (status && status.style.display === "none") {
+          window.__firstFrameMs = performance.now();
+          observer.disconnect();
+        }
+      }).observe(document, { subtree: true, attributes: true, attributeFilter: ["style"] });
+    });
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => window.__firstFrameMs !== undefined, null, { timeout: 60000 });
+    times.push(await page.evaluate(() => window.__firstFrameMs));
+    await context.close();
+  }
+  times.sort((a, b) => a - b);
+  console.log(`     first frame after ${times.map((t) => t.toFixed(0)).join(", ")} ms (median ${times[1].toFixed(0)} ms; aim: 150 ms)`);
+}
+
+// --- installable: the manifest and its icons ---------------------------------------
+async function installable(browser, url) {
+  console.log("# installable");
+  const game = await openGame(browser, url, { viewport: kPhone, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+  const { page } = game;
+  await waitFrames(page, 3);
+  const found = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    if (!link) return null;
+    const response = await fetch(link.href);
+    const manifest = await response.json();
+    const icons = [];
+    for (const icon of manifest.icons || []) {
+      const image = new Image();
+      image.src = new URL(icon.src, link.href).href;
+      try { await image.decode(); } catch { /* a size of 0 says so */ }
+      icons.push({ sizes: icon.sizes, type: icon.type, width: image.naturalWidth, height: image.naturalHeight });
+    }
+    return { type: response.headers.get("Content-Type"), manifest, icons,
+             theme: document.querySelector('meta[name="theme-color"]').content };
+  });
+  check(!!found, "the page links a web app manifest");
+  if (!found) return game.context.close();
+  const m = found.manifest;
+  check(found.type === "application/manifest+json", "the manifest is served as one", found.type);
+  check(m.name === "Toothpaste" && m.short_name === "Toothpaste" && m.display === "standalone" && m.orientation === "portrait",
+        "name, short name, standalone, portrait", JSON.stringify(m));
+  check(/^#[0-9a-f]{6}$/i.test(m.theme_color) && /^#[0-9a-f]{6}$/i.test(m.background_color) && found.theme === m.theme_color,
+        "theme and background colours, the page's theme the manifest's", `${m.theme_color}, ${m.background_color}, ${found.theme}`);
+  check(m.start_url === "./" && m.scope === "./", "it starts and stays in the page's folder", `${m.start_url}, ${m.scope}`);
+  for (const size of [192, 512]) {
+    const icon = found.icons.find((i) => i.sizes === `${size}x${size}`);
+    check(!!icon && icon.type === "image/png" && icon.width === size && icon.height === size,
+          `a ${size} px icon that loads at its size`, JSON.stringify(icon));
+  }
+  check(game.errors.length === 0, "the page logged no error", game.errors.slice(0, 5).join(" | "));
+  await game.context.close();
+}
+
+// Waits until a service worker controls the page; false after the timeout.
+async function controlled(page, timeout = 30000) {
+  try {
+    await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller !== null, null, { timeout });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+const pageVersion = (page) => page.evaluate(() => document.querySelector('meta[name="toothpaste-version"]').content);
+
+// --- offline: the game starts and plays with the network gone -----------------------
+async function offline(browser, url) {
+  console.log("# offline, after a first visit");
+  const game = await openGame(browser, url, { viewport: kPhone, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+  const { page, context } = game;
+  await step(page, 5);
+  const saved = JSON.stringify({ format: "toothpaste-prefs", version: 1, values: { CurrentScene: 2, TotalFinishedScenes: 1, PlayerMoney: 250 } });
+  await page.evaluate(([k, v]) => localStorage.setItem(k, v), [kPrefsKey, saved]);
+  check(await controlled(page), "after the first visit a service worker keeps the page");
+  const cacheNames = await page.evaluate(() => caches.keys());
+  const version = await pageVersion(page);
+  check(cacheNames.includes(`toothpaste-${version}`), "its cache is named after the build's version", JSON.stringify(cacheNames));
+
+  await context.setOffline(true);
+  check(!(await page.evaluate(() => navigator.onLine)), "the network is off");
+  game.events.length = 0;
+  await page.reload();
+  await ready(page);
+  await step(page, 30);
+  const scene = await waitEvent(game, (e) => e.event === "scene" && e.index > 0);
+  check(scene && scene.name === "Level 2", "offline, the game starts where the saved game was", scene ? scene.name : "no level");
+  check((await page.evaluate((k) => localStorage.getItem(k), kPrefsKey)) === saved, "the saved game is intact");
+  await tapElement(game, "Canvas/StartScreen/View");
+  check(!!(await waitEvent(game, (e) => e.event === "phase" && e.phase === "Game")), "offline, a tap starts the level");
+  const before = await screenshot(page, "offline-start.png");
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: 195, y: 640 }] });
+  for (let i = 0; i <= 60; i++) {
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: 195 + 120 * Math.sin(i / 10), y: 640 }] });
+    await step(page, 1);
+  }
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await step(page, 10);
+  const after = await screenshot(page, "offline-playing.png");
+  check((await pictureDifference(page, before, after)) > 0.05, "offline, the level plays on under the finger");
+  check(game.errors.length === 0, "the page logged no error", game.errors.slice(0, 5).join(" | "));
+  await context.setOffline(false);
+  await context.close();
+}
+
+// --- an update: the visit after a new build is published runs it --------------------
+async function update(browser) {
+  console.log("# an update published");
+  const work = mkdtempSync(join(tmpdir(), "tp-web-update-"));
+  const copy = join(work, "site"), page0 = join(work, "page");
+  cpSync(site, copy, { recursive: true });
+  cpSync(join(site, "../page"), page0, { recursive: true });
+  const { server, url } = await serveAsPublished(copy);
+  try {
+    const game = await openGame(browser, url, { viewport: kPhone, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+    const { page } = game;
+    await waitFrames(page, 5);
+    const first = await pageVersion(page);
+    check(await controlled(page), "the first visit installs the service worker");
+
+    // Publish: a changed script (a statement: a comment would be minified
+    // away), made into a site the way the build does.
+    appendFileSync(join(page0, "toothpaste.js"), "\nModule.tpPublishedAgain = true;\n");
+    const made = spawnSync("node", [join(here, "../../backends/web/site.mjs"), page0, join(here, "../../backends/web"), copy],
+                           { encoding: "utf8" });
+    const second = readFileSync(join(copy, "version.txt"), "utf8").trim();
+    check(made.status === 0 && second !== first, "a changed file makes a new version", `${first} -> ${second} ${made.stderr}`);
+
+    await page.reload();
+    await ready(page);
+    await step(page, 10);
+    const loaded = await page.evaluate(() => performance.getEntriesByType("resource").map((e) => e.name));
+    check((await pageVersion(page)) === second && loaded.some((n) => n.endsWith(`toothpaste.wasm?v=${second}`)) &&
+          (await page.evaluate(() => Module.tpPublishedAgain === true)),
+          "the next visit runs the new version", `${await pageVersion(page)}; ${loaded.filter((n) => n.includes("?v=")).join(", ")}`);
+    // The new worker installs beside a running game: on a busy machine that
+    // takes a while.
+    let names = [];
+    for (const until = Date.now() + 90000; Date.now() < until;) {
+      names = await page.evaluate(() => caches.keys());
+      if (names.includes(`toothpaste-${second}`) && !names.includes(`toothpaste-${first}`)) break;
+      await page.waitForTimeout(250);
+    }
+    check(names.includes(`toothpaste-${second}`) && !names.includes(`toothpaste-${first}`),
+          "the new worker keeps the new version and drops the old", JSON.stringify(names));
+    await game.context.setOffline(true);
+    await page.reload();
+    await ready(page);
+    await step(page, 10);
+    check((await pageVersion(page)) === second, "offline afterwards, the new version starts");
+    check(game.errors.length === 0, "the page logged no error", game.errors.slice(0, 5).join(" | "));
+    await game.context.close();
+  } finally {
+    server.close();
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
 if (!existsSync(join(site, "toothpaste.wasm"))) {
   console.error(`e2e: no build in ${site} (run backends/web/build.sh)`);
   process.exit(2);
 }
 mkdirSync(out, { recursive: true });
 const { server, url } = await serve(site);
+// The page as serve.sh sends it, for what depends on how it is served.
+const published = await serveAsPublished(site);
 // SwiftShader draws WebGL without a GPU; Chromium wants that asked for.
 const browser = await chromium.launch({ executablePath: process.env.TP_CHROMIUM || "/usr/bin/chromium",
                                         args: ["--enable-unsafe-swiftshader"] });
 const started = Date.now();
 try {
+  downloadSize();
   await phone(browser, url);
   await storedPreferences(browser, url);
   await desktop(browser, url);
+  await installable(browser, published.url);
+  await firstFrame(browser, published.url);
+  await offline(browser, published.url);
+  await update(browser);
 } catch (e) {
   check(false, "the test ran to its end", e.stack || String(e));
 } finally {
   await browser.close();
   server.close();
+  published.server.close();
 }
 console.log(`${failures ? `${failures} checks failed` : "all checks passed"} in ${((Date.now() - started) / 1000).toFixed(1)} s; screenshots in ${out}`);
 process.exit(failures ? 1 : 0);

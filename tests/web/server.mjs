@@ -1,7 +1,9 @@
 // A static file server for the built page, on 127.0.0.1 only, on a free port.
+import { spawn } from "node:child_process";
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize, sep } from "node:path";
+import { fileURLToPath } from "node:url";
 
 const kTypes = {
   ".html": "text/html; charset=utf-8",
@@ -9,6 +11,7 @@ const kTypes = {
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
   ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
 export function serve(root) {
@@ -32,5 +35,24 @@ export function serve(root) {
   return new Promise((resolve, reject) => {
     server.once("error", reject);
     server.listen(0, "127.0.0.1", () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/` }));
+  });
+}
+
+// The page as backends/web/serve.sh serves it (serve.py: precompressed
+// files, caching by version), on 127.0.0.1 and a free port. Resolves to
+// { server, url }; server.close() stops it.
+export function serveAsPublished(root) {
+  const script = fileURLToPath(new URL("../../backends/web/serve.py", import.meta.url));
+  const child = spawn("python3", [script, root, "--port", "0"], { env: { ...process.env, TP_SERVE_QUIET: "1" } });
+  return new Promise((resolve, reject) => {
+    let out = "";
+    child.once("error", reject);
+    child.once("exit", (code) => reject(new Error(`serve.py stopped (${code}): ${out}`)));
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const found = /open (http:\/\/\S+)/.exec(out);
+      if (found) resolve({ server: { close: () => child.kill() }, url: found[1] });
+    });
+    child.stderr.on("data", (chunk) => { out += chunk; });
   });
 }

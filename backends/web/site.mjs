@@ -1,0 +1,191 @@
+// Makes the page's folder from what emscripten wrote: the script minified,
+// the app icons drawn, the web app manifest, the service worker that keeps
+// the page for offline play, index.html naming this build's version, and a
+// gzip copy beside every file that gains from one (serve.sh sends those).
+//
+//   node site.mjs PAGE_DIR SOURCE_DIR SITE_DIR
+//
+// PAGE_DIR holds toothpaste.js, .wasm and .data; SOURCE_DIR is
+// backends/web (index.html and sw.js, the templates). The version is a hash
+// of everything the page loads, so any change publishes a new one: the
+// service worker's cache is named after it, and the page asks for its
+// script, WebAssembly and data with it (?v=), which lets a server cache those
+// for good.
+import { createHash } from "node:crypto";
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { join } from "node:path";
+import { deflateSync, gzipSync } from "node:zlib";
+
+const [pageDir, sourceDir, siteDir] = process.argv.slice(2);
+if (!siteDir) {
+  console.error("usage: node site.mjs PAGE_DIR SOURCE_DIR SITE_DIR");
+  process.exit(2);
+}
+mkdirSync(siteDir, { recursive: true });
+
+// The game's colours: the page behind the canvas is black; the theme is the
+// deep blue of the game's buttons and panels, which the icon uses too.
+const kTheme = "#1b3350";
+const kBackground = "#000000";
+
+// --- the script: minified with Debian's terser when it is there ----------
+async function minifiedScript(source) {
+  let terser;
+  try {
+    terser = createRequire(import.meta.url)("terser");
+  } catch {
+    console.warn("site.mjs: terser (node-terser) not found: the script is shipped as emscripten wrote it");
+    return source;
+  }
+  // Top-level names too, all but Module, the one the page shares; property
+  // names (Module.tpStatus, Module["canvas"]) are never renamed.
+  const result = await terser.minify(source, {
+    ecma: 2017,
+    compress: { toplevel: true, passes: 2 },
+    mangle: { toplevel: true, reserved: ["Module"] },
+  });
+  if (!result.code) throw new Error("terser gave no code");
+  return result.code;
+}
+
+// --- the icons: a tooth with a swirl of paste on the game's blue ----------
+// Drawn from signed distances (negative inside), four by four samples a pixel.
+const circle = (x, y, cx, cy, r) => Math.hypot(x - cx, y - cy) - r;
+function roundBox(x, y, cx, cy, hw, hh, r) {
+  const qx = Math.abs(x - cx) - hw + r, qy = Math.abs(y - cy) - hh + r;
+  return Math.hypot(Math.max(qx, 0), Math.max(qy, 0)) + Math.min(Math.max(qx, qy), 0) - r;
+}
+function smoothUnion(a, b, k) {
+  const h = Math.max(k - Math.abs(a - b), 0) / k;
+  return Math.min(a, b) - h * h * k * 0.25;
+}
+// In a unit square, y downwards.
+function tooth(x, y) {
+  let d = roundBox(x, y, 0.5, 0.5, 0.27, 0.16, 0.12);        // the crown
+  d = smoothUnion(d, circle(x, y, 0.36, 0.38, 0.13), 0.06);  // its two bumps
+  d = smoothUnion(d, circle(x, y, 0.64, 0.38, 0.13), 0.06);
+  const root = (cx) => roundBox(x, y, cx, 0.69, 0.075, 0.14, 0.07);
+  d = smoothUnion(d, root(0.38), 0.08);
+  d = smoothUnion(d, root(0.62), 0.08);
+  return Math.max(d, -circle(x, y, 0.5, 0.86, 0.07));        // the notch between the roots
+}
+function paste(x, y) {
+  // Three round stripes across the crown, as from the tube.
+  let d = Infinity;
+  for (let i = 0; i <= 48; i++) {
+    const t = i / 48;
+    d = Math.min(d, circle(x, y, 0.3 + 0.4 * t, 0.3 - 0.05 * Math.sin(t * Math.PI * 2), 0.055));
+  }
+  return d;
+}
+const kLayers = [
+  { shape: (x, y) => roundBox(x, y, 0.5, 0.5, 0.5, 0.5, 0.0), colour: [0x1b, 0x33, 0x50] },
+  { shape: (x, y) => circle(x, y, 0.5, 0.5, 0.42), colour: [0x2a, 0x6f, 0xb0] },
+  { shape: (x, y) => tooth(x, y + 0.02), colour: [0xf4, 0xf7, 0xfa] },
+  { shape: (x, y) => paste(x, y + 0.02), colour: [0x4f, 0xd1, 0xc5] },
+];
+function drawIcon(size) {
+  const pixels = Buffer.alloc(size * size * 4);
+  const n = 4;
+  for (let py = 0; py < size; py++)
+    for (let px = 0; px < size; px++) {
+      let r = 0, g = 0, b = 0;
+      for (let sy = 0; sy < n; sy++)
+        for (let sx = 0; sx < n; sx++) {
+          const x = (px + (sx + 0.5) / n) / size, y = (py + (sy + 0.5) / n) / size;
+          let c = [0, 0, 0];
+          for (const layer of kLayers) if (layer.shape(x, y) <= 0) c = layer.colour;
+          r += c[0]; g += c[1]; b += c[2];
+        }
+      const i = (py * size + px) * 4;
+      pixels[i] = Math.round(r / (n * n));
+      pixels[i + 1] = Math.round(g / (n * n));
+      pixels[i + 2] = Math.round(b / (n * n));
+      pixels[i + 3] = 255;
+    }
+  return png(size, size, pixels);
+}
+
+const kCrcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const byte of bytes) c = kCrcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+function png(width, height, rgba) {
+  const chunk = (type, data) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(body));
+    return Buffer.concat([length, body, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;  // bits a channel
+  header[9] = 6;  // RGBA
+  const rows = Buffer.alloc((width * 4 + 1) * height);
+  for (let y = 0; y < height; y++) rgba.copy(rows, y * (width * 4 + 1) + 1, y * width * 4, (y + 1) * width * 4);
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header),
+    chunk("IDAT", deflateSync(rows, { level: 9 })),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+// --- the site ---------------------------------------------------------------
+const files = new Map();  // name -> contents, in the order they are hashed
+files.set("toothpaste.js", Buffer.from(await minifiedScript(readFileSync(join(pageDir, "toothpaste.js"), "utf8"))));
+files.set("toothpaste.wasm", readFileSync(join(pageDir, "toothpaste.wasm")));
+files.set("toothpaste.data", readFileSync(join(pageDir, "toothpaste.data")));
+files.set("icon-192.png", drawIcon(192));
+files.set("icon-512.png", drawIcon(512));
+files.set("manifest.webmanifest", Buffer.from(JSON.stringify({
+  name: "Toothpaste",
+  short_name: "Toothpaste",
+  description: "Steer the tube along the jaw and clean every tooth.",
+  start_url: "./",
+  scope: "./",
+  display: "standalone",
+  orientation: "portrait",
+  theme_color: kTheme,
+  background_color: kBackground,
+  icons: [
+    { src: "icon-192.png", sizes: "192x192", type: "image/png", purpose: "any" },
+    { src: "icon-512.png", sizes: "512x512", type: "image/png", purpose: "any" },
+  ],
+}, null, 2) + "\n"));
+const pageTemplate = readFileSync(join(sourceDir, "index.html"), "utf8");
+const workerTemplate = readFileSync(join(sourceDir, "sw.js"), "utf8");
+
+const hash = createHash("sha256");
+for (const [name, body] of files) hash.update(name).update("\0").update(body).update("\0");
+hash.update(pageTemplate).update(workerTemplate);
+const version = hash.digest("hex").slice(0, 16);
+
+const versioned = ["toothpaste.js", "toothpaste.wasm", "toothpaste.data"];
+const cached = ["./", "manifest.webmanifest", "icon-192.png", "icon-512.png", ...versioned.map((f) => `${f}?v=${version}`)];
+const fill = (text) => text.replaceAll("%VERSION%", version).replaceAll("%THEME%", kTheme).replaceAll("%BACKGROUND%", kBackground)
+  .replaceAll("%FILES%", JSON.stringify(cached));
+files.set("index.html", Buffer.from(fill(pageTemplate)));
+files.set("sw.js", Buffer.from(fill(workerTemplate)));
+
+for (const [name, body] of files) {
+  writeFileSync(join(siteDir, name), body);
+  const packed = join(siteDir, name + ".gz");
+  if (name.endsWith(".png")) {
+    if (existsSync(packed)) rmSync(packed);
+    continue;
+  }
+  writeFileSync(packed, gzipSync(body, { level: 9 }));
+}
+writeFileSync(join(siteDir, "version.txt"), version + "\n");
+console.log(`site.mjs: version ${version} in ${siteDir}`);
