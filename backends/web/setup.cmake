@@ -10,10 +10,16 @@ set(TP_BUILD_BENCH OFF)
 set(TP_BUILD_FUZZ OFF)
 set(TP_BUILD_GL OFF)
 
-# The page keeps -O3 (build.sh: Release). Smaller settings were measured
-# with web_frame_bench (README, browser figures): -Oz with link-time
-# optimisation cut the gzipped WebAssembly from 291 to 229 KB but made the
-# game's frames five times slower, -Os about as slow, -O2 three times.
+# The page is built for size: -Oz with link-time optimisation cuts the
+# gzipped WebAssembly by a quarter (317 to 244 KB) and loads the content
+# faster; a frame of the game's own work takes some 62 us instead of 35 us
+# at -O3 (web_frame_bench, README), a few thousandths of a frame's time.
+# TP_WEB_OPT=-O3 for the other choice.
+set(TP_WEB_OPT "-Oz" CACHE STRING "Optimisation of the browser build in Release (-O3, -Os, -Oz)")
+set(CMAKE_CXX_FLAGS_RELEASE "${TP_WEB_OPT} -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "${TP_WEB_OPT} -DNDEBUG")
+add_compile_options($<$<CONFIG:Release>:-flto>)
+add_link_options($<$<CONFIG:Release>:-flto> $<$<CONFIG:Release>:${TP_WEB_OPT}>)
 
 # The engine reports a missing reference by throwing, and the frame loop
 # catches it per hook; emscripten turns exceptions off unless asked.

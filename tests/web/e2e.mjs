@@ -412,7 +412,7 @@ async function desktop(browser, url) {
 // What a first visit downloads, gzipped as serve.sh sends it. The aim is
 // 250 KB; the bound below is today's size with a little room, so that a
 // build that grows fails here (README, browser figures).
-const kMostDownloadKB = 500;
+const kMostDownloadKB = 430;
 const kPageFiles = ["index.html", "toothpaste.js", "toothpaste.wasm", "toothpaste.data", "sw.js", "manifest.webmanifest"];
 
 function downloadSize() {

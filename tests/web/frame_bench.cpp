@@ -2,8 +2,8 @@
 // the build's optimisation settings (size against speed): loading the
 // content and Level 1, then frames of play steered by the scripted win of
 // the runner's tests. Not a test: prints its figures.
-//   node --liftoff=false frame_bench.js CONTENT_DIR INPUT_FILE
-// (--liftoff=false: the optimised code from the start, not tiered up
+//   node --no-liftoff frame_bench.js CONTENT_DIR INPUT_FILE
+// (--no-liftoff: the optimised code from the start, not tiered up
 // on a background thread during the frames).
 #include <emscripten.h>
 
