@@ -514,7 +514,7 @@ async function offline(browser, url) {
   const game = await openGame(browser, url, { viewport: kPhone, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
   const { page, context } = game;
   await step(page, 5);
-  const saved = JSON.stringify({ format: "toothpaste-prefs", version: 1, values: { CurrentScene: 2, TotalFinishedScenes: 1, PlayerMoney: 250 } });
+  const saved = JSON.stringify({ format: "toothpaste-prefs", version: 1, values: { CurrentScene: 2, TotalFinishedScenes: 2, PlayerMoney: 250 } });
   await page.evaluate(([k, v]) => localStorage.setItem(k, v), [kPrefsKey, saved]);
   check(await controlled(page), "after the first visit a service worker keeps the page");
   const cacheNames = await page.evaluate(() => caches.keys());
