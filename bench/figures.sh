@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# Runs the benchmarks side by side with their peers and writes the figures
+# into README.md (the block between the "figures" markers) and the save
+# store's figures into persistence/README.md, so both always show the same run.
+#
+#   bench/figures.sh            build the headless preset, run, rewrite both
+#   bench/figures.sh --print    run and print the tables, change no file
+#
+# Every benchmark binary runs pinned to one core (taskset), PROCESSES times,
+# each with REPETITIONS repetitions; a figure is the median over the
+# processes of each process's median. Settings (environment):
+#   TP_BENCH_CORE         the core to pin to (default: the last one)
+#   TP_BENCH_PROCESSES    default 3
+#   TP_BENCH_REPETITIONS  default 5
+# The machine should be otherwise idle; on a busy one expect a few percent of
+# noise, more for the disk writes.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/headless
+core=${TP_BENCH_CORE:-$(($(nproc) - 1))}
+processes=${TP_BENCH_PROCESSES:-3}
+repetitions=${TP_BENCH_REPETITIONS:-5}
+print_only=0
+[ "${1:-}" = "--print" ] && print_only=1
+
+for tool in taskset python3 cmake; do
+  command -v "$tool" >/dev/null || { echo "figures.sh: $tool is missing" >&2; exit 1; }
+done
+cd "$root"
+cmake --preset headless >/dev/null
+targets="tp_bench persistence_bench"
+if cmake --build --preset headless --target help | grep -q '^gl_bench:'; then targets="$targets gl_bench"; fi
+# shellcheck disable=SC2086
+cmake --build --preset headless --target $targets >/dev/null
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+run() {  # name binary
+  local name=$1 binary=$2
+  [ -x "$binary" ] || return 0
+  for p in $(seq 1 "$processes"); do
+    echo "figures.sh: $(date +%T) $name, process $p of $processes on core $core" >&2
+    taskset -c "$core" "$binary" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+      --benchmark_format=json --benchmark_out="$out/$name-$p.json" --benchmark_out_format=json >/dev/null
+  done
+}
+run tp "$build/bench/tp_bench"
+run persistence "$build/bench/persistence/persistence_bench"
+run gl "$build/bench/gl_bench"
+
+python3 - "$out" "$root" "$print_only" "$core" "$processes" "$repetitions" <<'PY'
+import glob, json, os, re, statistics, sys
+
+out, root, print_only, core, processes, repetitions = sys.argv[1:7]
+
+# name -> list over processes of (cpu ns, real ns, counters) medians
+runs = {}
+for path in sorted(glob.glob(os.path.join(out, "*.json"))):
+    with open(path) as f:
+        data = json.load(f)
+    medians = {b["run_name"] for b in data["benchmarks"] if b.get("aggregate_name") == "median"}
+    for b in data["benchmarks"]:
+        # With one repetition there are no aggregates: the run itself is the median.
+        if b.get("aggregate_name") != "median" and not (b.get("run_type") == "iteration" and b["run_name"] not in medians):
+            continue
+        scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+        counters = {k: v for k, v in b.items() if isinstance(v, (int, float)) and k not in (
+            "real_time", "cpu_time", "iterations", "repetitions", "repetition_index", "threads", "family_index",
+            "per_family_instance_index")}
+        runs.setdefault(b["run_name"], []).append((b["cpu_time"] * scale, b["real_time"] * scale, counters))
+
+def has(name):
+    return name in runs
+
+def ns(name, real=False):
+    return statistics.median(r[1] if real else r[0] for r in runs[name])
+
+def counter(name, key):
+    return statistics.median(r[2][key] for r in runs[name] if key in r[2])
+
+def fmt(t):
+    if t < 10: return f"{t:.2f} ns"
+    if t < 1e3: return f"{t:.3g} ns"
+    if t < 1e6: return f"{t / 1e3:.3g} us"
+    if t < 1e9: return f"{t / 1e6:.3g} ms"
+    return f"{t / 1e9:.3g} s"
+
+def t(name, real=False):
+    return fmt(ns(name, real)) if has(name) else "n/a"
+
+def ratio(peer, ours, real=False):
+    if not (has(peer) and has(ours)): return "n/a"
+    return f"{ns(peer, real) / ns(ours, real):.2f}x"
+
+lines = []
+w = lines.append
+w(f"Pinned to core {core}; each figure is the median of {processes} processes, each the median of "
+  f"{repetitions} repetitions (CPU time; the disk writes and the finished GPU frame in wall time). "
+  "A ratio is the peer's time divided by ours: above 1, ours is faster.")
+w("")
+w("Signal bus (`tp_bench`, `bench/signal_bench.cpp`): each handler a member function of its own receiver; "
+  "EnTT's headers are in `bench/third_party/entt/` (MIT).")
+w("")
+w("| case | `SignalBus::Fire` | EnTT `dispatcher::trigger` | `entt::sigh::publish` | Boost.Signals2 | dispatcher / bus |")
+w("|---|---|---|---|---|---|")
+for label, payload, handlers in [("1 handler, one 32-bit field", "Count", 1),
+                                 ("1 handler, three fields (bool, int, bool)", "Finish", 1),
+                                 ("10 handlers, one field", "Count", 10),
+                                 ("10 handlers, three fields", "Finish", 10)]:
+    n = lambda kind: f"BM_{kind}<(anonymous namespace)::{payload}>/handlers:{handlers}"
+    w(f"| {label} | {t(n('Bus'))} | {t(n('EnttDispatcher'))} | {t(n('EnttSigh'))} | {t(n('BoostSignals2'))} | "
+      f"{ratio(n('EnttDispatcher'), n('Bus'))} |")
+w(f"| subscribe + fire + clear (one field) | {t('BM_BusChurn')} | {t('BM_EnttDispatcherChurn')} | | "
+  f"{t('BM_BoostSignals2Churn')} | {ratio('BM_EnttDispatcherChurn', 'BM_BusChurn')} |")
+w("")
+w("Typed save store (`persistence_bench`), every section holding N entries, the id used the last one; "
+  "the peer is `std::unordered_map` of the same ids:")
+w("")
+store = []
+store.append("| N | Save of an existing id | Get of an existing id | hash map find | hash map / Get | "
+             "filling a section with N new ids | hash map, N inserts | hash map / fill | encode the file | "
+             "write the file to disk |")
+store.append("|---|---|---|---|---|---|---|---|---|---|")
+for n in (10, 1000, 10000, 60000):
+    encode = f"BM_EncodeFile/{n}"
+    size = ""
+    if has(encode):
+        kib = counter(encode, "file_bytes") / 1024
+        size = f" ({kib / 1024:.3g} MiB)" if kib >= 1024 else f" ({kib:.3g} KiB)"
+    store.append(f"| {n:,} | {t(f'BM_SaveIntExisting/{n}')} | {t(f'BM_GetIntExisting/{n}')} | "
+                 f"{t(f'BM_HashMapGet/{n}')} | {ratio(f'BM_HashMapGet/{n}', f'BM_GetIntExisting/{n}')} | "
+                 f"{t(f'BM_FillNewIds/{n}')} | {t(f'BM_HashMapFill/{n}')} | "
+                 f"{ratio(f'BM_HashMapFill/{n}', f'BM_FillNewIds/{n}')} | {t(encode)}{size} | "
+                 f"{t(f'BM_WriteFileToDisk/{n}', real=True)} |")
+lines.extend(store)
+w("")
+w("The game (`tp_bench`):")
+w("")
+w("| what | figure |")
+w("|---|---|")
+if has("BM_LevelFrameInPlay"):
+    w(f"| one headless frame of level 1 in play (all hooks, contacts, routines, tweens) | {t('BM_LevelFrameInPlay')}, "
+      f"{counter('BM_LevelFrameInPlay', 'allocs_per_frame'):g} allocations a frame |")
+name = "BM_AutoplayFrames/min_time:3.000"
+if has(name):
+    per = ns(name)
+    w(f"| the bot playing level after level, nothing drawn (`--autoplay` without a window) | "
+      f"{1e9 / per / 1000:.3g} thousand frames a second ({fmt(per)} a frame) |")
+contacts = [f"ContactsPerFrame/{n}" for n in (100, 1000, 10000)]
+if all(has(c) for c in contacts):
+    w("| trigger contacts, 100 / 1,000 / 10,000 volumes all moving every step | "
+      + " / ".join(t(c) for c in contacts) + " a step |")
+if has("BM_InjectAndStartComponent"):
+    w(f"| inject and start one component with 4 `In` points and 1 `Get` | {t('BM_InjectAndStartComponent')} |")
+if has("BM_FrameWithOverlay"):
+    w(f"| frame-rate overlay, one frame | {t('BM_FrameWithOverlay')} |")
+if has("BM_ToKMBIntoBuffer"):
+    w(f"| `StringUtils::ToKMB` into a buffer / as a string | {t('BM_ToKMBIntoBuffer')} / {t('BM_ToKMBString')} |")
+if has("BM_MakeEverySound"):
+    w(f"| making every sound of the content at start-up | {t('BM_MakeEverySound')} |")
+for b in sorted(k for k in runs if k.startswith("BM_RenderLevel")):
+    finished = "Finished" in b
+    w(f"| one rendered frame of level 1 offscreen, 540x960 (`gl_bench` `{b}`{', until drawn' if finished else ', submission'}) | "
+      f"{t(b, real=finished)} |")
+
+block = "\n".join(lines)
+store_block = "\n".join(store)
+if print_only == "1":
+    print(block)
+    sys.exit(0)
+
+def replace(path, begin, end, text):
+    with open(path) as f:
+        s = f.read()
+    pattern = re.compile(re.escape(begin) + r".*?" + re.escape(end), re.S)
+    if not pattern.search(s):
+        sys.exit(f"figures.sh: {path} has no {begin} ... {end} block")
+    s = pattern.sub(lambda m: begin + "\n" + text + "\n" + end, s)
+    with open(path, "w") as f:
+        f.write(s)
+
+replace(os.path.join(root, "README.md"), "<!-- figures: written by bench/figures.sh -->", "<!-- end of figures -->", block)
+replace(os.path.join(root, "persistence/README.md"), "<!-- store figures: written by bench/figures.sh -->",
+        "<!-- end of store figures -->", store_block)
+print("figures.sh: README.md and persistence/README.md rewritten", file=sys.stderr)
+PY
