@@ -107,7 +107,7 @@ for label, payload, handlers in [("1 handler, one 32-bit field", "Count", 1),
                                  ("1 handler, three fields (bool, int, bool)", "Finish", 1),
                                  ("10 handlers, one field", "Count", 10),
                                  ("10 handlers, three fields", "Finish", 10)]:
-    n = lambda kind: f"BM_{kind}<(anonymous namespace)::{payload}>/handlers:{handlers}"
+    n = lambda kind: f"BM_{kind}<{payload}>/handlers:{handlers}"
     w(f"| {label} | {t(n('Bus'))} | {t(n('EnttDispatcher'))} | {t(n('EnttSigh'))} | {t(n('BoostSignals2'))} | "
       f"{ratio(n('EnttDispatcher'), n('Bus'))} |")
 w(f"| subscribe + fire + clear (one field) | {t('BM_BusChurn')} | {t('BM_EnttDispatcherChurn')} | | "

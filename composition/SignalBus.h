@@ -155,26 +155,40 @@ public:
     SignalBus& Fire(T data) {
         if constexpr (detail::passByImage<T>) {
             FireImage(detail::Image<T>(data));
-            return *this;
-        }
-        auto& calls = GetList<T>().calls;
-        if (Platform::Trace::Active()) TraceFire(data);
-        // By index, and the size read again after each handler: a handler may
-        // fire (and so create the lists of) other payload types.
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-            const detail::Call<T>& call = calls[i];
-            try {
-                if (call.direct) [[likely]]
-                    call.direct(call.object, data);
-                else
-                    call.thunk(call, data);
-            } catch (...) {
-                detail::ReportHandlerError(detail::PayloadName<T>(), call.index, std::current_exception());
+        } else {
+            auto& calls = GetList<T>().calls;
+            if (Platform::Trace::Active()) TraceFire(data);
+            // By index, and the size read again after each handler: a handler
+            // may fire (and so create the lists of) other payload types.
+            for (std::size_t i = 0; i < calls.size(); ++i) {
+                const detail::Call<T>& call = calls[i];
+                try {
+                    if (call.direct) [[likely]]
+                        call.direct(call.object, data);
+                    else
+                        call.thunk(call, data);
+                } catch (...) {
+                    detail::ReportHandlerError(detail::PayloadName<T>(), call.index, std::current_exception());
+                }
             }
         }
         return *this;
     }
 
+    // Number of handlers of T (creates the list, like Fire does).
+    template <class T>
+    std::size_t HandlerCount() {
+        return GetList<T>().subscribed;
+    }
+
+    // Empties every list; the lists themselves stay for the next subscriber.
+    void Clear() {
+        for (auto& list : _dictionary)
+            if (list) list->Clear();
+    }
+    void Dispose() { Clear(); }
+
+private:
     template <class T>
     void FireImage(const detail::Image<T>& image) {
         auto& calls = GetList<T>().calls;
@@ -203,20 +217,6 @@ public:
             call.thunk(call, data);
     }
 
-    // Number of handlers of T (creates the list, like Fire does).
-    template <class T>
-    std::size_t HandlerCount() {
-        return GetList<T>().subscribed;
-    }
-
-    // Empties every list; the lists themselves stay for the next subscriber.
-    void Clear() {
-        for (auto& list : _dictionary)
-            if (list) list->Clear();
-    }
-    void Dispose() { Clear(); }
-
-private:
     // The lookup is inlined into every Fire; making a list is not.
     template <class T>
     [[gnu::always_inline]] detail::List<T>& GetList() {

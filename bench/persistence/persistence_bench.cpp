@@ -149,10 +149,12 @@ BENCHMARK(BM_SaveIntExisting) TP_SIZES;
 BENCHMARK(BM_GetIntExisting) TP_SIZES;
 BENCHMARK(BM_HashMapGet) TP_SIZES;
 BENCHMARK(BM_SaveStringExisting) TP_SIZES;
-BENCHMARK(BM_FillNewIds) TP_SIZES->Unit(benchmark::kMicrosecond);
+// Each fill starts from a new store (its thread, its file read), outside the timing: a
+// short minimum keeps the untimed part from taking minutes.
+BENCHMARK(BM_FillNewIds) TP_SIZES->Unit(benchmark::kMicrosecond)->MinTime(0.05);
 BENCHMARK(BM_HashMapFill) TP_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EncodeFile) TP_SIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WriteFileToDisk) TP_SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteFileToDisk) TP_SIZES->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.2);
 
 }  // namespace
 
