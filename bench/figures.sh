@@ -3,8 +3,9 @@
 # into README.md (the block between the "figures" markers) and the save
 # store's figures into persistence/README.md, so both always show the same run.
 #
-#   bench/figures.sh            build the headless preset, run, rewrite both
-#   bench/figures.sh --print    run and print the tables, change no file
+#   bench/figures.sh              build the headless preset, run, rewrite both
+#   bench/figures.sh --print      run and print the tables, change no file
+#   bench/figures.sh --from DIR   rewrite both from the results a run kept in DIR
 #
 # Every benchmark binary runs pinned to one core (taskset), PROCESSES times,
 # each with REPETITIONS repetitions; a figure is the median over the
@@ -12,6 +13,7 @@
 #   TP_BENCH_CORE         the core to pin to (default: the last one)
 #   TP_BENCH_PROCESSES    default 3
 #   TP_BENCH_REPETITIONS  default 5
+#   TP_BENCH_KEEP         a folder to keep the results in (Google Benchmark's JSON)
 # The machine should be otherwise idle; on a busy one expect a few percent of
 # noise, more for the disk writes.
 set -euo pipefail
@@ -21,20 +23,34 @@ core=${TP_BENCH_CORE:-$(($(nproc) - 1))}
 processes=${TP_BENCH_PROCESSES:-3}
 repetitions=${TP_BENCH_REPETITIONS:-5}
 print_only=0
-[ "${1:-}" = "--print" ] && print_only=1
+from=""
+case "${1:-}" in
+  --print) print_only=1 ;;
+  --from) from=${2:?figures.sh: --from needs the folder of a kept run} ;;
+  "") ;;
+  *) echo "usage: bench/figures.sh [--print | --from DIR]" >&2; exit 2 ;;
+esac
 
 for tool in taskset python3 cmake; do
   command -v "$tool" >/dev/null || { echo "figures.sh: $tool is missing" >&2; exit 1; }
 done
 cd "$root"
+if [ -n "$from" ]; then
+  out=$from
+else
 cmake --preset headless >/dev/null
 targets="tp_bench persistence_bench"
 if cmake --build --preset headless --target help | grep -q '^gl_bench:'; then targets="$targets gl_bench"; fi
 # shellcheck disable=SC2086
 cmake --build --preset headless --target $targets >/dev/null
 
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+if [ -n "${TP_BENCH_KEEP:-}" ]; then
+  out=$TP_BENCH_KEEP
+  mkdir -p "$out"
+else
+  out=$(mktemp -d)
+  trap 'rm -rf "$out"' EXIT
+fi
 run() {  # name binary
   local name=$1 binary=$2
   [ -x "$binary" ] || return 0
@@ -47,6 +63,7 @@ run() {  # name binary
 run tp "$build/bench/tp_bench"
 run persistence "$build/bench/persistence/persistence_bench"
 run gl "$build/bench/gl_bench"
+fi
 
 python3 - "$out" "$root" "$print_only" "$core" "$processes" "$repetitions" <<'PY'
 import glob, json, os, re, statistics, sys
@@ -63,11 +80,13 @@ for path in sorted(glob.glob(os.path.join(out, "*.json"))):
         # With one repetition there are no aggregates: the run itself is the median.
         if b.get("aggregate_name") != "median" and not (b.get("run_type") == "iteration" and b["run_name"] not in medians):
             continue
+        # Settings in the name (a minimum time, wall time) are not part of what is measured.
+        name = re.sub(r"/(min_time:[^/]*|real_time|iterations:[^/]*)", "", b["run_name"])
         scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
         counters = {k: v for k, v in b.items() if isinstance(v, (int, float)) and k not in (
             "real_time", "cpu_time", "iterations", "repetitions", "repetition_index", "threads", "family_index",
             "per_family_instance_index")}
-        runs.setdefault(b["run_name"], []).append((b["cpu_time"] * scale, b["real_time"] * scale, counters))
+        runs.setdefault(name, []).append((b["cpu_time"] * scale, b["real_time"] * scale, counters))
 
 def has(name):
     return name in runs
@@ -141,7 +160,7 @@ w("|---|---|")
 if has("BM_LevelFrameInPlay"):
     w(f"| one headless frame of level 1 in play (all hooks, contacts, routines, tweens) | {t('BM_LevelFrameInPlay')}, "
       f"{counter('BM_LevelFrameInPlay', 'allocs_per_frame'):g} allocations a frame |")
-name = "BM_AutoplayFrames/min_time:3.000"
+name = "BM_AutoplayFrames"
 if has(name):
     per = ns(name)
     w(f"| the bot playing level after level, nothing drawn (`--autoplay` without a window) | "

@@ -36,24 +36,30 @@ std::string_view PayloadName() {
 }
 void ReportHandlerError(std::string_view payload, std::size_t handlerIndex, std::exception_ptr error);
 
-// One bound handler as Fire calls it: a function and the object it runs on.
+// One bound handler as Fire calls it: fn(object, payload).
 //
 // NOTE: with GCC a member handler is resolved to the member function itself
-// when it is subscribed (GCC's bound-member-function extension), so a call is
-// one indirect jump straight into the handler, as with a handler known at
-// compile time. Other compilers, and member pointers that need an adjustment
-// of the object address (a handler of a secondary base class), go through a
-// small thunk that calls through the member pointer.
+// when it is subscribed (GCC's bound-member-function extension): fn is the
+// handler and object its subscriber, so a call is one indirect jump straight
+// into the handler, as with a handler known at compile time. With other
+// compilers, for member pointers that need an adjustment of the object
+// address (a handler of a secondary base class) and for closures, fn is a
+// small function that calls through what object points to (kept by the list).
 template <class T>
 struct Call {
-    // Exactly one of the two is set.
-    void (*direct)(void* object, T);
-    void (*thunk)(const Call&, T);
+    void (*fn)(void* object, T);
     void* object;
+    // The subscriber (UnSub looks for it).
     const void* target;
     // The handler's place among all handlers of its type, for error lines.
     std::size_t index;
-    alignas(void*) unsigned char method[2 * sizeof(void*)];
+};
+
+// A member handler called through its member pointer.
+template <class T, class C>
+struct MemberRecord {
+    C* subscriber;
+    void (C::*handler)(T);
 };
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -95,14 +101,18 @@ struct List final : ListBase {
     // never called, so they are only counted.
     std::vector<Call<T>> calls;
     std::size_t subscribed = 0;
-    // Closures, kept where their address stays put; a Call points at one.
-    std::vector<std::unique_ptr<Platform::Delegate<void(T)>>> closures;
+    // Changes with every change of calls, so that a walk notices one.
+    std::uint32_t generation = 0;
+    // What a Call's object points to when it is not the subscriber itself
+    // (closures, member records), kept where its address stays put.
+    std::vector<std::shared_ptr<void>> held;
 
     // Keeps the capacity, so that subscribing again does not allocate.
     void Clear() override {
         calls.clear();
-        closures.clear();
+        held.clear();
         subscribed = 0;
+        ++generation;
     }
 };
 }  // namespace detail
@@ -118,15 +128,17 @@ public:
         auto& list = GetList<T>();
         std::size_t index = list.subscribed++;
         if (!callBack.IsBound()) return *this;
-        auto& stored = list.closures.emplace_back(std::make_unique<Platform::Delegate<void(T)>>(std::move(callBack)));
+        auto stored = std::make_shared<Platform::Delegate<void(T)>>(std::move(callBack));
         detail::Call<T> call{};
-        call.direct = [](void* closure, T data) {
+        call.fn = [](void* closure, T data) {
             static_cast<const Platform::Delegate<void(T)>*>(closure)->InvokeIfBound(std::move(data));
         };
         call.object = stored.get();
         call.target = stored->Target();
         call.index = index;
+        list.held.push_back(std::move(stored));
         list.calls.push_back(call);
+        ++list.generation;
         return *this;
     }
     template <class T, class C>
@@ -135,7 +147,8 @@ public:
         std::size_t index = list.subscribed++;
         // A member handler without its object is unbound: never called.
         if (!subscriber || !handler) return *this;
-        list.calls.push_back(MemberCall(subscriber, handler, index));
+        list.calls.push_back(MemberCall(list, subscriber, handler, index));
+        ++list.generation;
         return *this;
     }
 
@@ -156,21 +169,9 @@ public:
         if constexpr (detail::passByImage<T>) {
             FireImage(detail::Image<T>(data));
         } else {
-            auto& calls = GetList<T>().calls;
+            auto& list = GetList<T>();
             if (Platform::Trace::Active()) TraceFire(data);
-            // By index, and the size read again after each handler: a handler
-            // may fire (and so create the lists of) other payload types.
-            for (std::size_t i = 0; i < calls.size(); ++i) {
-                const detail::Call<T>& call = calls[i];
-                try {
-                    if (call.direct) [[likely]]
-                        call.direct(call.object, data);
-                    else
-                        call.thunk(call, data);
-                } catch (...) {
-                    detail::ReportHandlerError(detail::PayloadName<T>(), call.index, std::current_exception());
-                }
-            }
+            Walk(list, [&data](const detail::Call<T>& call) { call.fn(call.object, data); });
         }
         return *this;
     }
@@ -191,12 +192,15 @@ public:
 private:
     template <class T>
     void FireImage(const detail::Image<T>& image) {
-        auto& calls = GetList<T>().calls;
+        auto& list = GetList<T>();
         if (Platform::Trace::Active()) {
             T data;
             std::memcpy(&data, image.words, sizeof(T));
             TraceFire(data);
         }
+        // By index, the size read again after each handler (as Walk does once
+        // the list changed): here GCC keeps the call into CallWithImage a jump.
+        auto& calls = list.calls;
         for (std::size_t i = 0; i < calls.size(); ++i) {
             const detail::Call<T>& call = calls[i];
             try {
@@ -206,15 +210,40 @@ private:
             }
         }
     }
+
+    // Calls every handler in order, each guarded. The list must not change
+    // while it is walked; should a handler change it all the same, the walk
+    // goes on by position in the changed list.
+    template <class T, class Invoke>
+    static void Walk(detail::List<T>& list, const Invoke& invoke) {
+        const std::uint32_t generation = list.generation;
+        const detail::Call<T>* call = list.calls.data();
+        const std::size_t count = list.calls.size();
+        for (std::size_t i = 0; i < count; ++i, ++call) {
+            try {
+                invoke(*call);
+            } catch (...) {
+                detail::ReportHandlerError(detail::PayloadName<T>(), list.calls[i].index, std::current_exception());
+            }
+            if (list.generation != generation) [[unlikely]] {
+                for (++i; i < list.calls.size(); ++i) {
+                    try {
+                        invoke(list.calls[i]);
+                    } catch (...) {
+                        detail::ReportHandlerError(detail::PayloadName<T>(), list.calls[i].index, std::current_exception());
+                    }
+                }
+                return;
+            }
+        }
+    }
+
     // Out of line, so that the payload is read from the words as words.
     template <class T>
     [[gnu::noinline]] static void CallWithImage(const detail::Call<T>& call, const void* words) {
         T data;
         std::memcpy(&data, words, sizeof(T));
-        if (call.direct)
-            call.direct(call.object, data);
-        else
-            call.thunk(call, data);
+        call.fn(call.object, data);
     }
 
     // The lookup is inlined into every Fire; making a list is not.
@@ -234,9 +263,9 @@ private:
     }
 
     template <class T, class C>
-    static detail::Call<T> MemberCall(C* subscriber, void (C::*handler)(T), std::size_t index) {
+    static detail::Call<T> MemberCall(detail::List<T>& list, C* subscriber, void (C::*handler)(T),
+                                      std::size_t index) {
         using M = void (C::*)(T);
-        static_assert(sizeof(M) <= sizeof(detail::Call<T>::method), "member function pointer too large");
         detail::Call<T> call{};
         call.object = subscriber;
         call.target = subscriber;
@@ -251,13 +280,15 @@ private:
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
 #pragma GCC diagnostic ignored "-Wpedantic"
-            call.direct = reinterpret_cast<void (*)(void*, T)>(subscriber->*handler);
+            call.fn = reinterpret_cast<void (*)(void*, T)>(subscriber->*handler);
 #pragma GCC diagnostic pop
             return call;
         }
 #endif
-        std::memcpy(call.method, &handler, sizeof(M));
-        call.thunk = &CallThroughMember<T, C>;
+        auto record = std::make_shared<detail::MemberRecord<T, C>>(detail::MemberRecord<T, C>{subscriber, handler});
+        call.object = record.get();
+        call.fn = &CallThroughMember<T, C>;
+        list.held.push_back(std::move(record));
         return call;
     }
 
@@ -265,11 +296,9 @@ private:
     // left out: it takes the object address as adjusted for a handler of a
     // secondary base class for the start of a C, and reports a valid call.
     template <class T, class C>
-    __attribute__((no_sanitize("vptr"))) static void CallThroughMember(const detail::Call<T>& c, T data) {
-        using M = void (C::*)(T);
-        M m;
-        std::memcpy(&m, c.method, sizeof(M));
-        (static_cast<C*>(c.object)->*m)(std::move(data));
+    __attribute__((no_sanitize("vptr"))) static void CallThroughMember(void* record, T data) {
+        auto* r = static_cast<detail::MemberRecord<T, C>*>(record);
+        (r->subscriber->*r->handler)(std::move(data));
     }
 
     template <class T>
@@ -280,6 +309,7 @@ private:
             for (std::size_t j = i + 1; j < calls.size(); ++j) --calls[j].index;
             calls.erase(calls.begin() + static_cast<std::ptrdiff_t>(i));
             --list.subscribed;
+            ++list.generation;
             return;
         }
     }
