@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -55,11 +56,10 @@ struct Call {
     std::size_t index;
 };
 
-// A member handler called through its member pointer.
-template <class T, class C>
+// A member handler called through its member pointer: the subscriber and
+// the member pointer, as bytes.
 struct MemberRecord {
-    C* subscriber;
-    void (C::*handler)(T);
+    alignas(void*) unsigned char bytes[3 * sizeof(void*)];
 };
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -106,11 +106,16 @@ struct List final : ListBase {
     // What a Call's object points to when it is not the subscriber itself
     // (closures, member records), kept where its address stays put.
     std::vector<std::shared_ptr<void>> held;
+    // Member records; kept across Clear and used again, so that subscribing
+    // after a Clear does not allocate (a deque: their addresses stay put).
+    std::deque<MemberRecord> records;
+    std::size_t recordsUsed = 0;
 
     // Keeps the capacity, so that subscribing again does not allocate.
     void Clear() override {
         calls.clear();
         held.clear();
+        recordsUsed = 0;
         subscribed = 0;
         ++generation;
     }
@@ -285,10 +290,13 @@ private:
             return call;
         }
 #endif
-        auto record = std::make_shared<detail::MemberRecord<T, C>>(detail::MemberRecord<T, C>{subscriber, handler});
-        call.object = record.get();
+        static_assert(sizeof(C*) + sizeof(M) <= sizeof(detail::MemberRecord::bytes), "member function pointer too large");
+        if (list.recordsUsed == list.records.size()) list.records.emplace_back();
+        detail::MemberRecord& record = list.records[list.recordsUsed++];
+        std::memcpy(record.bytes, &subscriber, sizeof(C*));
+        std::memcpy(record.bytes + sizeof(C*), &handler, sizeof(M));
+        call.object = &record;
         call.fn = &CallThroughMember<T, C>;
-        list.held.push_back(std::move(record));
         return call;
     }
 
@@ -297,8 +305,12 @@ private:
     // secondary base class for the start of a C, and reports a valid call.
     template <class T, class C>
     __attribute__((no_sanitize("vptr"))) static void CallThroughMember(void* record, T data) {
-        auto* r = static_cast<detail::MemberRecord<T, C>*>(record);
-        (r->subscriber->*r->handler)(std::move(data));
+        const auto* r = static_cast<const detail::MemberRecord*>(record);
+        C* subscriber;
+        void (C::*handler)(T);
+        std::memcpy(&subscriber, r->bytes, sizeof(C*));
+        std::memcpy(&handler, r->bytes + sizeof(C*), sizeof(handler));
+        (subscriber->*handler)(std::move(data));
     }
 
     template <class T>
