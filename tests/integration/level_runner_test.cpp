@@ -208,8 +208,9 @@ TEST_F(LevelRun, SteeringWellCleansTeethAndWins) {
         EXPECT_LT(blend[i]["weight0"], blend[i - 1]["weight0"]);
         EXPECT_GT(blend[i]["weight1"], blend[i - 1]["weight1"]);
         // Each step moves both by the same amount, until weight 0 stops at 0.
-        if (i + 1 < blend.size())
+        if (i + 1 < blend.size()) {
             EXPECT_NEAR(blend[i]["weight0"].get<double>() + blend[i]["weight1"].get<double>(), 1.0, 1e-5);
+        }
     }
     EXPECT_EQ(blend.back()["weight0"], 0.0);
     EXPECT_GE(blend.back()["weight1"], 1.0);
