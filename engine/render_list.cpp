@@ -41,15 +41,6 @@ RenderRegistry& Registry() { return World::Current().GetRenderRegistry(); }
 // Materials outlive worlds (the content owns them): numbered once per run.
 std::uint32_t g_materials = 0;
 
-// A small, well-mixed hash: FNV-1a steps joined by a finaliser.
-std::uint32_t Mix(std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-}
 
 // The same for an object of the same place in the same scene, run after
 // run: its name and its index among its siblings, up to the root.
@@ -60,7 +51,7 @@ std::uint32_t PlaceSeed(const Platform::GameObject& object) {
         std::uint32_t index = 0;
         if (const Platform::GameObject* parent = o->Parent())
             while (index < parent->ChildCount() && parent->Child(index) != o) ++index;
-        h = Mix(h ^ index);
+        h = MixHash(h ^ index);
     }
     return h;
 }
@@ -297,6 +288,15 @@ void RenderList::SortOrder() {
     };
     std::sort(_order.begin(), _order.end(),
               [&](const Platform::MeshRenderer* a, const Platform::MeshRenderer* b) { return key(a) < key(b); });
+}
+
+std::uint32_t MixHash(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
 }
 
 }  // namespace Engine

@@ -30,6 +30,10 @@ namespace Engine {
 
 class World;
 
+// A small, well-mixed 32-bit hash: what the list's per-object seeds and the
+// renderer's per-particle randomness are made of.
+std::uint32_t MixHash(std::uint32_t x);
+
 // The built-in meshes a MeshRenderer names.
 enum class MeshKind : std::uint8_t { Cube, Sphere, Cylinder, Tooth, Tube, Saw, Plane, Count };
 // An unknown name is a cube.

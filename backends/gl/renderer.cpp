@@ -17,15 +17,8 @@
 namespace GlRender {
 namespace {
 
-// A small, well-mixed hash for the particles' per-particle randomness.
-std::uint32_t Hash(std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-}
+// The particles' per-particle randomness.
+std::uint32_t Hash(std::uint32_t x) { return Engine::MixHash(x); }
 float Unit(std::uint32_t h) { return static_cast<float>(h & 0xFFFFFF) / static_cast<float>(0x1000000); }
 
 // Light from above, behind the camera's usual place and a little to the left.
