@@ -22,9 +22,12 @@ add_compile_options($<$<CONFIG:Release>:-flto>)
 add_link_options($<$<CONFIG:Release>:-flto> $<$<CONFIG:Release>:${TP_WEB_OPT}>)
 
 # The engine reports a missing reference by throwing, and the frame loop
-# catches it per hook; emscripten turns exceptions off unless asked.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# catches it per hook; emscripten turns exceptions off unless asked. The
+# WebAssembly's own exceptions (every browser of the last few years has them)
+# rather than emscripten's JavaScript ones: no call goes out through an
+# invoke_ wrapper, and the wasm is 15 KB gzipped smaller (246 to 231 KB).
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 
 # glm, stb, nlohmann-json and tweeny are header-only Debian packages under
 # /usr/include, which em++ must not search as a whole (glibc's headers would
