@@ -12,13 +12,22 @@
 namespace GlRender {
 namespace {
 
-// Distance field: the glyph edge at 128, 24 levels per texel, 5 texels of
-// margin so the edge can be softened or outlined at any scale.
+// Distance field: the glyph edge at 128, 64 levels per texel, so the field
+// runs flat (0 outside, 255 inside) from 2 texels off the edge on: the
+// renderer only looks within about a screen pixel of the edge, which is
+// under 2 texels for text drawn at half the bake size and up, and the flat
+// stretches cost gzip next to nothing. 3 texels of margin keep a flat 0 at
+// every glyph's border, so linear filtering never reads a neighbour.
 #ifndef TP_FONT_BAKED_ONLY
-constexpr int kPadding = 5;
+constexpr int kPadding = 3;
 constexpr unsigned char kOnEdge = 128;
-constexpr float kDistanceScale = 128.0f / kPadding;
+constexpr float kDistanceScale = 64.0f;
 #endif
+// The field is kept in steps of 8 (8 levels per texel): the edge at 128
+// stays exactly on a step and moves by at most 1/16 texel, a fifth of a
+// pixel at three times the bake size, while the atlas downloads in two
+// thirds of the bytes of the full 256 levels.
+constexpr int kLevelStep = 8;
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -33,14 +42,17 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
 
 // The baked atlas file: this magic (with the format's version in its last
 // byte but one), then little-endian fields: u16 atlas width, u16 stored
-// rows, u16 first and last code point, f32 bake size, ascent, descent and
-// line gap; per code point u16 x, y, w, h, f32 xoff, yoff, advance, u8
-// present; then the stored rows of the atlas, one byte a texel, each texel
-// as its difference (mod 256) from the prediction left + above - above-left
-// clamped to 0..255: the distance field's smooth slopes become runs of small
-// numbers, which the page's gzip packs to some 70% of the plain texels.
-constexpr char kBakedMagic[8] = {'T', 'P', 'F', 'O', 'N', 'T', 1, '\n'};
-constexpr std::size_t kBakedHeader = 8 + 4 * 2 + 4 * 4;
+// rows, u16 first and last code point, u16 level step, f32 bake size,
+// ascent, descent and line gap; per code point u16 x, y, w, h, f32 xoff,
+// yoff, advance, u8 present; then the stored rows of the atlas, one byte a
+// texel: its level (the texel divided by the level step; the texel is the
+// level times the step, at most 255), as its difference (mod 256) from the
+// prediction left + above - above-left clamped to 0..255. The distance
+// field's smooth slopes become runs of small numbers, which the page's gzip
+// packs to some 70% of the plain levels.
+constexpr char kBakedMagic[8] = {'T', 'P', 'F', 'O', 'N', 'T', 2, '\n'};
+constexpr std::size_t kVersionAt = 6;
+constexpr std::size_t kBakedHeader = 8 + 5 * 2 + 4 * 4;
 constexpr std::size_t kBakedGlyph = 4 * 2 + 3 * 4 + 1;
 
 // The prediction of texel (x, y) from its decoded neighbours.
@@ -61,7 +73,7 @@ bool Font::Load(const std::string& path, std::string& error) {
         error = "cannot read the font file \"" + path + "\"";
         return false;
     }
-    if (file.size() >= sizeof kBakedMagic && std::memcmp(file.data(), kBakedMagic, sizeof kBakedMagic) == 0)
+    if (file.size() >= sizeof kBakedMagic && std::memcmp(file.data(), kBakedMagic, kVersionAt) == 0)
         return LoadBaked(path, file, error);
 #ifdef TP_FONT_BAKED_ONLY
     // A build that ships its atlas baked leaves the baker (stb_truetype) out.
@@ -77,53 +89,72 @@ bool Font::Load(const std::string& path, std::string& error) {
     float scale = stbtt_ScaleForMappingEmToPixels(&info, kBakeSize);
     int ascent, descent, lineGap;
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
-    _ascent = static_cast<float>(ascent) * scale;
-    _descent = static_cast<float>(descent) * scale;
-    _lineGap = static_cast<float>(lineGap) * scale;
 
-    std::vector<std::uint8_t> atlas(static_cast<std::size_t>(kAtlasWidth) * kAtlasHeight, 0);
-    // Shelf packing, one texel apart.
-    int penX = 1, penY = 1, shelf = 0;
+    struct Bitmap {
+        int cp = 0, w = 0, h = 0, xoff = 0, yoff = 0;
+        unsigned char* sdf = nullptr;
+    };
+    std::vector<Bitmap> bitmaps;
+    auto freeAll = [&] {
+        for (Bitmap& b : bitmaps) stbtt_FreeSDF(b.sdf, nullptr);
+    };
+    // Baked aside, so that a font that fails leaves the one loaded before.
+    Glyph glyphs[kLast - kFirst + 1];
     for (int cp = kFirst; cp <= kLast; ++cp) {
-        Glyph& g = _glyphs[cp - kFirst];
-        g = {};
-        if (cp >= 127 && cp < 160) continue;  // control characters
+        if (!Bakes(cp)) continue;
+        Glyph& g = glyphs[cp - kFirst];
         int glyph = stbtt_FindGlyphIndex(&info, cp);
         if (glyph == 0 && cp != ' ') continue;
         int advance, bearing;
         stbtt_GetGlyphHMetrics(&info, glyph, &advance, &bearing);
         g.advance = static_cast<float>(advance) * scale;
         g.present = true;
-        int w = 0, h = 0, xoff = 0, yoff = 0;
-        unsigned char* sdf = stbtt_GetGlyphSDF(&info, scale, glyph, kPadding, kOnEdge, kDistanceScale, &w, &h, &xoff, &yoff);
-        if (!sdf) continue;  // a blank glyph: advance only
-        if (penX + w + 1 > kAtlasWidth) {
+        Bitmap b;
+        b.cp = cp;
+        b.sdf = stbtt_GetGlyphSDF(&info, scale, glyph, kPadding, kOnEdge, kDistanceScale, &b.w, &b.h, &b.xoff, &b.yoff);
+        if (b.sdf) bitmaps.push_back(b);  // else a blank glyph: advance only
+    }
+    // Shelf packing, one texel apart, tallest first, so that each shelf holds
+    // glyphs of about its own height.
+    std::stable_sort(bitmaps.begin(), bitmaps.end(), [](const Bitmap& a, const Bitmap& b) { return a.h > b.h; });
+    std::vector<std::uint8_t> atlas(static_cast<std::size_t>(kAtlasWidth) * kAtlasHeight, 0);
+    int penX = 1, penY = 1, shelf = 0;
+    for (const Bitmap& b : bitmaps) {
+        if (penX + b.w + 1 > kAtlasWidth) {
             penX = 1;
             penY += shelf + 1;
             shelf = 0;
         }
-        if (penY + h + 1 > kAtlasHeight) {
-            stbtt_FreeSDF(sdf, nullptr);
+        if (b.w + 2 > kAtlasWidth || penY + b.h + 1 > kAtlasHeight) {
+            freeAll();
             error = "the glyphs of \"" + path + "\" do not fit the atlas";
             return false;
         }
-        for (int row = 0; row < h; ++row)
-            std::memcpy(&atlas[static_cast<std::size_t>(penY + row) * kAtlasWidth + static_cast<std::size_t>(penX)],
-                        sdf + static_cast<std::ptrdiff_t>(row) * w, static_cast<std::size_t>(w));
-        stbtt_FreeSDF(sdf, nullptr);
+        for (int row = 0; row < b.h; ++row)
+            for (int col = 0; col < b.w; ++col) {
+                int level = (b.sdf[row * b.w + col] + kLevelStep / 2) / kLevelStep;
+                atlas[static_cast<std::size_t>(penY + row) * kAtlasWidth + static_cast<std::size_t>(penX + col)] =
+                    static_cast<std::uint8_t>(std::min(level * kLevelStep, 255));
+            }
+        Glyph& g = glyphs[b.cp - kFirst];
         g.x = static_cast<std::uint16_t>(penX);
         g.y = static_cast<std::uint16_t>(penY);
-        g.w = static_cast<std::uint16_t>(w);
-        g.h = static_cast<std::uint16_t>(h);
-        g.xoff = static_cast<float>(xoff);
-        g.yoff = static_cast<float>(yoff);
-        penX += w + 1;
-        if (h > shelf) shelf = h;
+        g.w = static_cast<std::uint16_t>(b.w);
+        g.h = static_cast<std::uint16_t>(b.h);
+        g.xoff = static_cast<float>(b.xoff);
+        g.yoff = static_cast<float>(b.yoff);
+        penX += b.w + 1;
+        if (b.h > shelf) shelf = b.h;
     }
-    if (!_glyphs['?' - kFirst].present) {
+    freeAll();
+    if (!glyphs['?' - kFirst].present) {
         error = "\"" + path + "\" has no '?' glyph";
         return false;
     }
+    std::copy(std::begin(glyphs), std::end(glyphs), std::begin(_glyphs));
+    _ascent = static_cast<float>(ascent) * scale;
+    _descent = static_cast<float>(descent) * scale;
+    _lineGap = static_cast<float>(lineGap) * scale;
     _atlas = std::move(atlas);
     return true;
 #endif
@@ -167,16 +198,21 @@ bool Font::Save(const std::string& path, std::string& error) const {
     PutU16(out, static_cast<unsigned>(rows));
     PutU16(out, kFirst);
     PutU16(out, kLast);
+    PutU16(out, kLevelStep);
     for (float f : {kBakeSize, _ascent, _descent, _lineGap}) PutF32(out, f);
     for (const Glyph& g : _glyphs) {
         for (unsigned v : {g.x, g.y, g.w, g.h}) PutU16(out, v);
         for (float f : {g.xoff, g.yoff, g.advance}) PutF32(out, f);
         out.push_back(g.present ? 1 : 0);
     }
+    // Baking left every texel on a step (or at 255, the top step's).
+    std::vector<std::uint8_t> levels(static_cast<std::size_t>(rows) * kAtlasWidth);
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        levels[i] = static_cast<std::uint8_t>((_atlas[i] + kLevelStep / 2) / kLevelStep);
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < kAtlasWidth; ++x)
             out.push_back(static_cast<unsigned char>(
-                _atlas[static_cast<std::size_t>(y) * kAtlasWidth + static_cast<std::size_t>(x)] - Predict(_atlas.data(), x, y)));
+                levels[static_cast<std::size_t>(y) * kAtlasWidth + static_cast<std::size_t>(x)] - Predict(levels.data(), x, y)));
     std::FILE* f = std::fopen(path.c_str(), "wb");
     bool ok = f && std::fwrite(out.data(), 1, out.size(), f) == out.size();
     if (f) ok = std::fclose(f) == 0 && ok;
@@ -189,11 +225,15 @@ bool Font::LoadBaked(const std::string& path, const std::vector<unsigned char>& 
         error = "the font atlas \"" + path + "\" " + what;
         return false;
     };
+    if (file[kVersionAt] != kBakedMagic[kVersionAt])
+        return bad("is of format " + std::to_string(file[kVersionAt]) + ", not " +
+                   std::to_string(kBakedMagic[kVersionAt]) + "; bake it again");
     constexpr std::size_t kGlyphs = kLast - kFirst + 1;
     if (file.size() < kBakedHeader + kGlyphs * kBakedGlyph) return bad("is cut short");
     const unsigned char* p = file.data() + sizeof kBakedMagic;
     unsigned width = GetU16(p), rows = GetU16(p + 2), first = GetU16(p + 4), last = GetU16(p + 6);
-    float bakeSize = GetF32(p + 8);
+    unsigned step = GetU16(p + 8);
+    float bakeSize = GetF32(p + 10);
     // The renderer scales by kBakeSize and samples a kAtlasWidth-wide texture:
     // an atlas baked for other numbers would draw wrong, so it is refused.
     if (width != kAtlasWidth || rows > kAtlasHeight || first != kFirst || last != kLast || bakeSize != kBakeSize)
@@ -201,6 +241,7 @@ bool Font::LoadBaked(const std::string& path, const std::vector<unsigned char>& 
                    std::to_string(first) + " to " + std::to_string(last) + "); bake it again");
     if (file.size() != kBakedHeader + kGlyphs * kBakedGlyph + static_cast<std::size_t>(rows) * width)
         return bad("has " + std::to_string(file.size()) + " bytes, not the size its header gives");
+    if (step < 1 || step > 255) return bad("has a level step of " + std::to_string(step) + ", not 1 to 255");
     Glyph glyphs[kGlyphs];
     const unsigned char* g = file.data() + kBakedHeader;
     for (std::size_t i = 0; i < kGlyphs; ++i, g += kBakedGlyph) {
@@ -227,10 +268,13 @@ bool Font::LoadBaked(const std::string& path, const std::vector<unsigned char>& 
             std::size_t at = static_cast<std::size_t>(y) * kAtlasWidth + static_cast<std::size_t>(x);
             atlas[at] = static_cast<std::uint8_t>(*g + Predict(atlas.data(), x, y));
         }
+    // Levels to texels, once every prediction has read its neighbours' levels.
+    for (std::size_t i = 0; i < static_cast<std::size_t>(rows) * kAtlasWidth; ++i)
+        atlas[i] = static_cast<std::uint8_t>(std::min(atlas[i] * step, 255u));
     std::copy(std::begin(glyphs), std::end(glyphs), std::begin(_glyphs));
-    _ascent = GetF32(p + 12);
-    _descent = GetF32(p + 16);
-    _lineGap = GetF32(p + 20);
+    _ascent = GetF32(p + 14);
+    _descent = GetF32(p + 18);
+    _lineGap = GetF32(p + 22);
     _atlas = std::move(atlas);
     return true;
 }

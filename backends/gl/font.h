@@ -1,7 +1,9 @@
 #pragma once
 // A font baked once into a signed-distance atlas (one byte a texel), so that
-// one small texture draws text sharp at every size. Covers printable ASCII
-// and Latin-1; other characters draw as '?'.
+// one small texture draws text sharp at every size. Holds what the game
+// writes: printable ASCII (its texts, and numbers in American English) and
+// the multiplication sign (the settings panel's close button); any other
+// character, the rest of Latin-1 among them, draws as '?'.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,10 +25,18 @@ class Font {
 public:
     static constexpr int kFirst = 32;
     static constexpr int kLast = 255;
-    static constexpr int kAtlasWidth = 1024;
-    static constexpr int kAtlasHeight = 512;
-    // Pixel height of the em at which glyphs are baked.
-    static constexpr float kBakeSize = 44.0f;
+    // Whether the atlas holds a glyph of the code point. The rest of Latin-1
+    // would double the atlas's download (some 14 KB more gzipped) and
+    // nothing writes it.
+    static constexpr bool Bakes(int cp) { return (cp >= kFirst && cp <= 126) || cp == 0xD7; }
+    // The glyphs take 160 of the rows (packed tallest first).
+    static constexpr int kAtlasWidth = 512;
+    static constexpr int kAtlasHeight = 256;
+    // Pixel height of the em at which glyphs are baked: a distance field
+    // this size still draws clean edges at three times it (the largest
+    // titles on a phone), and the atlas downloads in a fifth of the bytes
+    // it took at 44.
+    static constexpr float kBakeSize = 32.0f;
 
     // Reads a TrueType file and bakes the atlas, or reads an atlas baked
     // before (a file Save wrote, told apart by its first bytes); false with a

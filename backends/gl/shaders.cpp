@@ -125,8 +125,13 @@ void main() {
     float alpha = 1.0;
     vec3 shade = vec3(1.0);
     if (kind == kGlyph) {
+        // A pixel-wide edge at any size: the field's change across one
+        // pixel, whatever the bake size and its levels a texel. The gradient's
+        // length, not fwidth's sum of its parts, so that slanted and round
+        // edges are as crisp as upright ones.
         float d = texture(uAtlas, vUv).r;
-        alpha = clamp((d - 0.5) / max(fwidth(d), 1e-4) + 0.5, 0.0, 1.0);
+        float pixel = length(vec2(dFdx(d), dFdy(d)));
+        alpha = clamp((d - 0.5) / max(pixel, 1e-4) + 0.5, 0.0, 1.0);
     } else if (kind == kRound) {
         alpha = clamp(0.5 - box(p, 0.5 * size, min(0.3 * min(size.x, size.y), 40.0)), 0.0, 1.0);
     } else if (kind == kCircle) {
