@@ -49,7 +49,7 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
 // level times the step, at most 255), as its difference (mod 256) from the
 // prediction left + above - above-left clamped to 0..255. The distance
 // field's smooth slopes become runs of small numbers, which the page's gzip
-// packs to some 70% of the plain levels.
+// packs some 5% tighter than the plain levels.
 constexpr char kBakedMagic[8] = {'T', 'P', 'F', 'O', 'N', 'T', 2, '\n'};
 constexpr std::size_t kVersionAt = 6;
 constexpr std::size_t kBakedHeader = 8 + 5 * 2 + 4 * 4;

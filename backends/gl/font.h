@@ -34,8 +34,7 @@ public:
     static constexpr int kAtlasHeight = 256;
     // Pixel height of the em at which glyphs are baked: a distance field
     // this size still draws clean edges at three times it (the largest
-    // titles on a phone), and the atlas downloads in a fifth of the bytes
-    // it took at 44.
+    // titles on a phone), in half the texels it took at 44.
     static constexpr float kBakeSize = 32.0f;
 
     // Reads a TrueType file and bakes the atlas, or reads an atlas baked
@@ -43,8 +42,8 @@ public:
     // message naming the file when it cannot be read or is not usable.
     bool Load(const std::string& path, std::string& error);
     // Writes the baked atlas, glyphs and metrics, so that a later Load skips
-    // the baking (a tenth of a second natively, more in a browser). The
-    // stored atlas ends at its last used row.
+    // the baking (20 ms natively, more in a browser). The stored atlas ends
+    // at its last used row.
     bool Save(const std::string& path, std::string& error) const;
     bool Loaded() const { return !_atlas.empty(); }
 
