@@ -70,15 +70,15 @@ struct Page {
 // What the page (and its test) can read; see web_host.h.
 EM_JS(void, tp_web_status, (int frames, int steps, int width, int height, int presses, float x, float y, int held, int paused), {
     var s = Module["tpStatus"] || (Module["tpStatus"] = {});
-    s.frames = frames;
-    s.steps = steps;
-    s.width = width;
-    s.height = height;
-    s.presses = presses;
-    s.pointerX = x;
-    s.pointerY = y;
-    s.held = !!held;
-    s.paused = !!paused;
+    s["frames"] = frames;
+    s["steps"] = steps;
+    s["width"] = width;
+    s["height"] = height;
+    s["presses"] = presses;
+    s["pointerX"] = x;
+    s["pointerY"] = y;
+    s["held"] = !!held;
+    s["paused"] = !!paused;
     if (frames === 1) {
         var status = document.getElementById("status");
         if (status) status.style.display = "none";
@@ -99,7 +99,7 @@ EM_JS(void, tp_web_install_hooks, (const char* selector, void* page), {
         _free(out);
         if (!found) return null;
         var r = canvas.getBoundingClientRect();
-        return {x: r.left + x * r.width / canvas.width, y: r.top + y * r.height / canvas.height};
+        return {"x": r.left + x * r.width / canvas.width, "y": r.top + y * r.height / canvas.height};
     };
     Module["tpPinClock"] = function(on) { Module["_tp_web_pin_clock"](page, on ? 1 : 0); };
     Module["tpStep"] = function(n) { return Module["_tp_web_step"](page, n | 0); };
