@@ -45,7 +45,7 @@ EM_JS(void, tp_web_audio_install, (), {
     });
     Module["tpAudio"] = function() {
         var ctx = typeof AL !== "undefined" && AL.currentCtx ? AL.currentCtx.audioCtx : null;
-        return {state: ctx ? ctx.state : "none", plays: Module["_tp_web_audio_plays"]()};
+        return {"state": ctx ? ctx.state : "none", "plays": Module["_tp_web_audio_plays"]()};
     };
 });
 
