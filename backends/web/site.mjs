@@ -13,6 +13,7 @@
 // for good.
 import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { spawnSync } from "node:child_process";
 import { createRequire } from "node:module";
 import { join } from "node:path";
 import { deflateSync, gzipSync } from "node:zlib";
@@ -178,14 +179,30 @@ const fill = (text) => text.replaceAll("%VERSION%", version).replaceAll("%THEME%
 files.set("index.html", Buffer.from(fill(pageTemplate)));
 files.set("sw.js", Buffer.from(fill(workerTemplate)));
 
+// The gzip copies: zopfli (Debian's zopfli) writes plain gzip that every
+// browser reads, some 5% smaller than zlib's best (the WebAssembly 227 to
+// 217 KB, the data 41 to 35 KB), for a few seconds of the build; zlib's
+// level 9 when it is not installed.
+const zopfli = spawnSync("zopfli", ["-h"], { stdio: "ignore" }).error ? null : "zopfli";
+if (!zopfli) console.warn("site.mjs: zopfli not found: the .gz copies are zlib's (about 5% larger)");
+const gzip = (file, body) => {
+  if (zopfli) {
+    const run = spawnSync(zopfli, ["-c", "--i15", file], { maxBuffer: 64 << 20 });
+    if (run.status === 0 && run.stdout.length > 0) return run.stdout;
+    console.warn(`site.mjs: zopfli failed on ${file}; zlib's copy instead`);
+  }
+  return gzipSync(body, { level: 9 });
+};
+
 for (const [name, body] of files) {
-  writeFileSync(join(siteDir, name), body);
-  const packed = join(siteDir, name + ".gz");
+  const file = join(siteDir, name);
+  writeFileSync(file, body);
+  const packed = file + ".gz";
   if (name.endsWith(".png")) {
     if (existsSync(packed)) rmSync(packed);
     continue;
   }
-  writeFileSync(packed, gzipSync(body, { level: 9 }));
+  writeFileSync(packed, gzip(file, body));
 }
 writeFileSync(join(siteDir, "version.txt"), version + "\n");
 console.log(`site.mjs: version ${version} in ${siteDir}`);
