@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 #include "engine/sound.h"
 #include "engine/world.h"
@@ -26,6 +28,8 @@ struct Entry {
     std::array<double, kMostVoices> ends{};
     int plays = 0;
     int dropped = 0;
+    // Whether the output has its samples.
+    bool handed = false;
 };
 
 struct State {
@@ -38,6 +42,13 @@ struct State {
     bool away = false;
     int music = -1;
     float musicVolume = 1;
+    SoundMaking making = SoundMaking::AtOnce;
+    // The sound being made InSlices (its entry's number, -1 for none), and
+    // its 16-bit samples as far as they are converted.
+    int made = -1;
+    std::unique_ptr<SoundMaker> maker;
+    std::vector<std::int16_t> pcm;
+    std::size_t converted = 0;
 };
 
 // Main thread only, like every caller of the audio service.
@@ -68,6 +79,13 @@ SoundClip ClipOf(const Entry& e) {
     return clip;
 }
 
+void ForgetMaking(State& s) {
+    s.made = -1;
+    s.maker.reset();
+    s.pcm = {};
+    s.converted = 0;
+}
+
 // The entries belong to the content they were loaded from; another content
 // (a test's own folder) starts afresh.
 std::vector<Entry>& Bank() {
@@ -76,11 +94,74 @@ std::vector<Entry>& Bank() {
     if (content != s.content) {
         if (s.output && s.music >= 0) s.output->StopAll();
         s.content = content;
+        ForgetMaking(s);
         s.entries.clear();
         s.missing.clear();
         s.music = -1;
     }
     return s.entries;
+}
+
+// Gives the output the sound's samples, and starts the music if it waited
+// for them.
+void Hand(int id, const SoundClip& clip) {
+    State& s = S();
+    s.output->Load(id, clip);
+    s.entries[static_cast<std::size_t>(id)].handed = true;
+    if (s.music == id) s.output->PlayMusic(id, s.musicVolume);
+}
+
+// Goes on with the sound in the making for at most work units; hands it over
+// once made and converted. Returns the units spent.
+std::size_t GoOnMaking(std::size_t work) {
+    State& s = S();
+    std::size_t spent = s.maker->Make(work);
+    if (!s.maker->Done()) return spent;
+    const std::vector<float>& samples = s.maker->Samples();
+    if (s.pcm.size() != samples.size()) s.pcm.resize(samples.size());
+    for (; spent < work && s.converted < samples.size(); ++s.converted, ++spent)
+        s.pcm[s.converted] = ToPcm16(samples[s.converted]);
+    if (s.converted < samples.size()) return spent;
+    const Entry& e = s.entries[static_cast<std::size_t>(s.made)];
+    SoundClip clip;
+    clip.name = e.name;
+    clip.loop = e.loop;
+    clip.samples = std::move(s.pcm);
+    int id = s.made;
+    ForgetMaking(s);
+    Hand(id, clip);
+    return spent;
+}
+
+// Starts making the shortest sound the output lacks; false when it lacks none.
+bool StartMaking() {
+    State& s = S();
+    int next = -1;
+    for (std::size_t i = 0; i < s.entries.size(); ++i)
+        if (!s.entries[i].handed && (next < 0 || s.entries[i].seconds < s.entries[static_cast<std::size_t>(next)].seconds))
+            next = static_cast<int>(i);
+    if (next < 0) return false;
+    const Entry& e = s.entries[static_cast<std::size_t>(next)];
+    ContentSource* content = World::Exists() ? World::Current().Content() : nullptr;
+    auto* sound = content ? dynamic_cast<const Sound*>(content->LoadAsset(PathOf(e.name))) : nullptr;
+    if (!sound) {
+        // Gone with its file: a silent sound, as ClipOf makes it.
+        Hand(next, ClipOf(e));
+        return true;
+    }
+    s.maker = std::make_unique<SoundMaker>(*sound);
+    s.made = next;
+    return true;
+}
+
+// A sound played before its turn: made now, whole.
+void MakeNow(int id) {
+    State& s = S();
+    if (s.made == id) {
+        GoOnMaking(SIZE_MAX);
+        return;
+    }
+    Hand(id, ClipOf(s.entries[static_cast<std::size_t>(id)]));
 }
 
 // The sound's entry, loaded on first use; nullptr (reported once) when there
@@ -124,22 +205,44 @@ Entry* Find(std::string_view name, int* id = nullptr) {
     e.loop = sound->loop;
     entries.push_back(std::move(e));
     int index = static_cast<int>(entries.size()) - 1;
-    if (s.output) s.output->Load(index, ClipOf(entries.back()));
+    if (s.output && s.making == SoundMaking::AtOnce) Hand(index, ClipOf(entries.back()));
     if (id) *id = index;
     return &entries.back();
 }
 
 }  // namespace
 
-void SetAudioOutput(AudioOutput* output) {
+void SetAudioOutput(AudioOutput* output, SoundMaking making) {
     State& s = S();
-    s.output = output;
-    if (!output) return;
     std::vector<Entry>& entries = Bank();
-    for (std::size_t i = 0; i < entries.size(); ++i) output->Load(static_cast<int>(i), ClipOf(entries[i]));
+    s.output = output;
+    s.making = output ? making : SoundMaking::AtOnce;
+    ForgetMaking(s);
+    for (Entry& e : entries) e.handed = false;
+    if (!output) return;
+    if (making == SoundMaking::AtOnce)
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            output->Load(static_cast<int>(i), ClipOf(entries[i]));
+            entries[i].handed = true;
+        }
     output->SetMasterGain(MasterGain());
     if (s.away) output->Suspend(true);
-    if (s.music >= 0) output->PlayMusic(s.music, s.musicVolume);
+    if (s.music >= 0 && entries[static_cast<std::size_t>(s.music)].handed) output->PlayMusic(s.music, s.musicVolume);
+}
+
+bool MakeSounds(std::size_t work) {
+    State& s = S();
+    Bank();
+    if (!s.output || s.making != SoundMaking::InSlices) return false;
+    std::size_t spent = 0;
+    while (spent < work) {
+        if (s.made < 0 && !StartMaking()) return false;
+        if (s.made >= 0) spent += GoOnMaking(work - spent);
+    }
+    if (s.made >= 0) return true;
+    for (const Entry& e : s.entries)
+        if (!e.handed) return true;
+    return false;
 }
 
 int LoadSounds() {
@@ -168,8 +271,10 @@ void ResetAudio() {
         s.output->SetMasterGain(1);
     }
     AudioOutput* output = s.output;
+    SoundMaking making = s.making;
     s = State{};
     s.output = output;
+    s.making = making;
     s.content = World::Exists() ? World::Current().Content() : nullptr;
 }
 
@@ -242,6 +347,7 @@ bool Play(std::string_view name, float volume, float pitch) {
     }
     *free = now + e->seconds / pitch;
     ++e->plays;
+    if (s.output && !e->handed) Engine::MakeNow(id);
     Trace::Emit("sound", [&](Trace::Writer& w) {
         w.Field("name", name);
         w.Field("volume", Engine::Rounded(volume));
@@ -253,11 +359,12 @@ bool Play(std::string_view name, float volume, float pitch) {
 
 void PlayMusic(std::string_view name, float volume) {
     int id = -1;
-    if (!Engine::Find(name, &id)) return;
+    Engine::Entry* e = Engine::Find(name, &id);
+    if (!e) return;
     Engine::State& s = S();
     volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
     if (s.music == id) {
-        if (s.output && volume != s.musicVolume) s.output->SetMusicGain(volume);
+        if (s.output && e->handed && volume != s.musicVolume) s.output->SetMusicGain(volume);
         s.musicVolume = volume;
         return;
     }
@@ -268,7 +375,8 @@ void PlayMusic(std::string_view name, float volume) {
         w.Field("volume", Engine::Rounded(volume));
         w.Field("loop", true);
     });
-    if (s.output) s.output->PlayMusic(id, volume);
+    // Music not made yet starts when it is (Hand).
+    if (s.output && e->handed) s.output->PlayMusic(id, volume);
 }
 
 void StopMusic() {

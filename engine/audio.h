@@ -11,6 +11,7 @@
 //
 // The voice limit counts plays whose sound has not ended yet, by the frames'
 // real-time clock (World::UnscaledTime), so it is the same on every backend.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,15 +45,34 @@ public:
     virtual void Suspend(bool away) {}
 };
 
+// When an output gets the samples of the sounds.
+enum class SoundMaking {
+    // As each sound loads (and, for those loaded already, as the output is
+    // installed).
+    AtOnce,
+    // A slice at a time, by MakeSounds, shortest sound first; a sound played
+    // before its turn is made at once. Music asked for before it is made
+    // starts when it is. For a start that cannot wait for the music.
+    InSlices,
+};
+
 // Installs the output (not owned; null for none) and hands it every sound
-// loaded so far, made into samples now.
-void SetAudioOutput(AudioOutput* output);
+// loaded so far, made into samples now or (InSlices) by MakeSounds.
+void SetAudioOutput(AudioOutput* output, SoundMaking making = SoundMaking::AtOnce);
 
 // Loads every sound of the current world's content (sounds/*.json, not its
 // sub-folders, which hold layers), made into samples when an output is
-// installed. Call it before the first frame, so that no frame makes one.
-// Returns the number of sounds; problems are logged as content errors.
+// installed AtOnce. Call it before the first frame, so that no frame makes
+// one (or install the output InSlices). Returns the number of sounds;
+// problems are logged as content errors.
 int LoadSounds();
+
+// Makes at most work units (SoundMaker::Make) of the samples the output
+// still lacks, hands over each sound once made, and returns whether any is
+// still lacking. Nothing to do unless the output was installed InSlices.
+// NOTE: a sound's buffers are allocated in the slice that starts it; once
+// every sound is handed over, nothing is.
+bool MakeSounds(std::size_t work);
 
 // The player has left (another tab or app, a minimised window): nothing is
 // heard and effects are dropped until they come back. Not traced: it depends

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <fstream>
+#include <memory>
 #include <numbers>
 #include <string_view>
 
@@ -258,92 +260,6 @@ void AddAt(std::vector<float>& out, std::size_t i, double value, bool wrap) {
     out[i] += static_cast<float>(value);
 }
 
-void RenderInto(const Sound& s, std::vector<float>& out, std::size_t offset, bool wrap, int depth) {
-    Params p = ClampedParams(s);
-    double line = 0;
-    std::vector<Note> notes = NotesOf(s, p, line, nullptr);
-    const double rate = kSoundSampleRate;
-    std::vector<float> own;
-    double tail = EchoTail(p);
-    double ownEnd = 0;
-    for (const Note& n : notes) ownEnd = std::max(ownEnd, n.start + n.hold + p.release);
-    own.assign(static_cast<std::size_t>(std::ceil(std::min(ownEnd + tail, kLongestSound) * rate)), 0.0f);
-
-    std::uint32_t noiseState = 0x9E3779B9u;
-    for (std::size_t ni = 0; ni < notes.size(); ++ni) {
-        const Note& n = notes[ni];
-        double span = n.hold + p.release;
-        auto first = static_cast<std::size_t>(n.start * rate);
-        auto count = static_cast<std::size_t>(span * rate);
-        double phase = 0, low1 = 0, low2 = 0;
-        noiseState = 0x9E3779B9u ^ static_cast<std::uint32_t>(ni * 2654435761u);
-        // Most notes hold their pitch and their filter: those are worked out
-        // once, not per sample (the music is some three million samples).
-        const bool gliding = p.sweep != 0 || p.vibrato > 0;
-        const float lowEnd = p.lowpassEnd > 0 ? p.lowpassEnd : p.lowpass;
-        const bool sweepingFilter = p.lowpass > 0 && lowEnd != p.lowpass;
-        // Single-precision functions: the samples need no more, and the
-        // browser build ships no double-precision ones for them.
-        auto filterCoefficient = [&](float cutoff) {
-            return 1.0 - std::exp(-kTwoPi * cutoff / static_cast<float>(rate));
-        };
-        double a = p.lowpass > 0 ? filterCoefficient(p.lowpass) : 0;
-        double dt = std::min(n.frequency / rate, 0.5);
-        for (std::size_t k = 0; k < count && first + k < own.size(); ++k) {
-            double t = k / rate;
-            double progress = span > 0 ? t / span : 0;
-            if (gliding) {
-                float semis = p.sweep * static_cast<float>(progress) +
-                              (p.vibrato > 0 ? p.vibrato * std::sin(kTwoPi * p.vibratoRate * static_cast<float>(t)) : 0.0f);
-                dt = std::min(n.frequency * std::pow(2.0f, semis / 12.0f) / rate, 0.5);
-            }
-            double v = 0;
-            switch (p.waveform) {
-                case Waveform::Sine: v = std::sin(kTwoPi * static_cast<float>(phase)); break;
-                case Waveform::Triangle: v = 1 - 4 * std::fabs(phase - 0.5); break;
-                case Waveform::Saw: v = 2 * phase - 1 - PolyBlep(phase, dt); break;
-                case Waveform::Square: {
-                    v = phase < p.duty ? 1 : -1;
-                    v += PolyBlep(phase, dt);
-                    v -= PolyBlep(phase + 1 - p.duty >= 1 ? phase - p.duty : phase + 1 - p.duty, dt);
-                    break;
-                }
-                case Waveform::Noise: v = 0; break;
-            }
-            phase += dt;
-            if (phase >= 1) phase -= 1;
-            noiseState ^= noiseState << 13;
-            noiseState ^= noiseState >> 17;
-            noiseState ^= noiseState << 5;
-            double white = static_cast<double>(noiseState) / 2147483648.0 - 1.0;
-            double mix = p.waveform == Waveform::Noise ? white : (1 - p.noise) * v + p.noise * white;
-            if (p.lowpass > 0) {
-                if (sweepingFilter) a = filterCoefficient(p.lowpass * std::pow(lowEnd / p.lowpass, static_cast<float>(progress)));
-                low1 += a * (mix - low1);
-                low2 += a * (low1 - low2);
-                mix = low2;
-            }
-            own[first + k] += static_cast<float>(mix * Envelope(p, t, n.hold));
-        }
-    }
-    if (tail > 0) {
-        auto d = static_cast<std::size_t>(p.echo * rate);
-        for (std::size_t i = d; i < own.size(); ++i) own[i] += static_cast<float>(p.echoFeedback) * own[i - d];
-    }
-    for (std::size_t i = 0; i < own.size(); ++i) AddAt(out, offset + i, own[i] * p.volume, wrap);
-
-    if (depth >= kDeepestLayer) return;
-    for (const auto& layer : s.layers) {
-        const Sound* l = layer.Get();
-        if (!l || l == &s) continue;
-        std::vector<float> part;
-        part.assign(static_cast<std::size_t>(std::ceil(Length(*l, depth + 1) * rate)), 0.0f);
-        RenderInto(*l, part, 0, false, depth + 1);
-        auto start = offset + static_cast<std::size_t>(ClampedParams(*l).delay * rate);
-        for (std::size_t i = 0; i < part.size(); ++i) AddAt(out, start + i, part[i] * p.volume, wrap);
-    }
-}
-
 // Soft above 0.8 and never past 1, so that stacked layers round off instead
 // of cracking.
 float SoftLimit(float x) {
@@ -386,6 +302,222 @@ void CheckInto(const Sound& s, const std::string& prefix, int depth, std::vector
 
 }  // namespace
 
+// One sound of the tree of layers being made: its own notes into own, its
+// echo, own mixed into its parent's buffer (out), then each layer made into
+// part and mixed in after it. Each stage goes a sample at a time and keeps
+// its place, so that it can stop anywhere and go on in a later slice.
+struct SoundMaker::Node {
+    enum class Stage { Notes, Echo, MixOwn, Layers, MixLayer, Done };
+
+    Node(const Sound& s, std::vector<float>* into, std::size_t at, bool wraps, int level)
+        : sound(&s), p(ClampedParams(s)), out(into), offset(at), wrap(wraps), depth(level) {
+        double line = 0;
+        notes = NotesOf(s, p, line, nullptr);
+        tail = EchoTail(p);
+        double ownEnd = 0;
+        for (const Note& n : notes) ownEnd = std::max(ownEnd, n.start + n.hold + p.release);
+        own.assign(static_cast<std::size_t>(std::ceil(std::min(ownEnd + tail, kLongestSound) * kSoundSampleRate)), 0.0f);
+    }
+
+    // What a note carries from one sample to the next.
+    struct Voice {
+        double span = 0;
+        std::size_t first = 0, count = 0;
+        double phase = 0, low1 = 0, low2 = 0;
+        std::uint32_t noiseState = 0;
+        bool gliding = false, sweepingFilter = false;
+        float lowEnd = 0;
+        double a = 0, dt = 0;
+    };
+
+    void BeginNote() {
+        const Note& n = notes[note];
+        const double rate = kSoundSampleRate;
+        voice = Voice{};
+        voice.span = n.hold + p.release;
+        voice.first = static_cast<std::size_t>(n.start * rate);
+        voice.count = static_cast<std::size_t>(voice.span * rate);
+        voice.noiseState = 0x9E3779B9u ^ static_cast<std::uint32_t>(note * 2654435761u);
+        // Most notes hold their pitch and their filter: those are worked out
+        // once, not per sample (the music is some three million samples).
+        voice.gliding = p.sweep != 0 || p.vibrato > 0;
+        voice.lowEnd = p.lowpassEnd > 0 ? p.lowpassEnd : p.lowpass;
+        voice.sweepingFilter = p.lowpass > 0 && voice.lowEnd != p.lowpass;
+        voice.a = p.lowpass > 0 ? FilterCoefficient(p.lowpass) : 0;
+        voice.dt = std::min(n.frequency / rate, 0.5);
+        k = 0;
+    }
+
+    // Single-precision functions: the samples need no more, and the browser
+    // build ships no double-precision ones for them.
+    static double FilterCoefficient(float cutoff) {
+        return 1.0 - std::exp(-kTwoPi * cutoff / static_cast<float>(kSoundSampleRate));
+    }
+
+    // Up to work samples of the current note; the samples made.
+    std::size_t RenderNote(std::size_t work) {
+        const Note& n = notes[note];
+        const double rate = kSoundSampleRate;
+        Voice& v = voice;
+        std::size_t made = 0;
+        for (; made < work && k < v.count && v.first + k < own.size(); ++k, ++made) {
+            double t = k / rate;
+            double progress = v.span > 0 ? t / v.span : 0;
+            if (v.gliding) {
+                float semis = p.sweep * static_cast<float>(progress) +
+                              (p.vibrato > 0 ? p.vibrato * std::sin(kTwoPi * p.vibratoRate * static_cast<float>(t)) : 0.0f);
+                v.dt = std::min(n.frequency * std::pow(2.0f, semis / 12.0f) / rate, 0.5);
+            }
+            double x = 0;
+            switch (p.waveform) {
+                case Waveform::Sine: x = std::sin(kTwoPi * static_cast<float>(v.phase)); break;
+                case Waveform::Triangle: x = 1 - 4 * std::fabs(v.phase - 0.5); break;
+                case Waveform::Saw: x = 2 * v.phase - 1 - PolyBlep(v.phase, v.dt); break;
+                case Waveform::Square: {
+                    x = v.phase < p.duty ? 1 : -1;
+                    x += PolyBlep(v.phase, v.dt);
+                    x -= PolyBlep(v.phase + 1 - p.duty >= 1 ? v.phase - p.duty : v.phase + 1 - p.duty, v.dt);
+                    break;
+                }
+                case Waveform::Noise: x = 0; break;
+            }
+            v.phase += v.dt;
+            if (v.phase >= 1) v.phase -= 1;
+            v.noiseState ^= v.noiseState << 13;
+            v.noiseState ^= v.noiseState >> 17;
+            v.noiseState ^= v.noiseState << 5;
+            double white = static_cast<double>(v.noiseState) / 2147483648.0 - 1.0;
+            double mix = p.waveform == Waveform::Noise ? white : (1 - p.noise) * x + p.noise * white;
+            if (p.lowpass > 0) {
+                if (v.sweepingFilter)
+                    v.a = FilterCoefficient(p.lowpass * std::pow(v.lowEnd / p.lowpass, static_cast<float>(progress)));
+                v.low1 += v.a * (mix - v.low1);
+                v.low2 += v.a * (v.low1 - v.low2);
+                mix = v.low2;
+            }
+            own[v.first + k] += static_cast<float>(mix * Envelope(p, t, n.hold));
+        }
+        if (k >= v.count || v.first + k >= own.size()) {
+            ++note;
+            started = false;
+        }
+        return made;
+    }
+
+    // Up to work samples of the current stage; the samples made. A stage
+    // with nothing left moves on to the next at no cost.
+    std::size_t Advance(std::size_t work, std::vector<std::unique_ptr<Node>>& stack) {
+        const double rate = kSoundSampleRate;
+        switch (stage) {
+            case Stage::Notes:
+                if (note >= notes.size()) {
+                    stage = Stage::Echo;
+                    i = tail > 0 ? static_cast<std::size_t>(p.echo * rate) : own.size();
+                    return 0;
+                }
+                if (!started) {
+                    BeginNote();
+                    started = true;
+                }
+                return RenderNote(work);
+            case Stage::Echo: {
+                std::size_t d = static_cast<std::size_t>(p.echo * rate), made = 0;
+                for (; made < work && i < own.size(); ++i, ++made) own[i] += static_cast<float>(p.echoFeedback) * own[i - d];
+                if (i >= own.size()) {
+                    stage = Stage::MixOwn;
+                    i = 0;
+                }
+                return made;
+            }
+            case Stage::MixOwn: {
+                std::size_t made = 0;
+                for (; made < work && i < own.size(); ++i, ++made) AddAt(*out, offset + i, own[i] * p.volume, wrap);
+                if (i >= own.size()) {
+                    std::vector<float>().swap(own);
+                    stage = depth >= kDeepestLayer ? Stage::Done : Stage::Layers;
+                }
+                return made;
+            }
+            case Stage::Layers: {
+                if (layer >= sound->layers.size()) {
+                    stage = Stage::Done;
+                    return 0;
+                }
+                const Sound* l = sound->layers[layer].Get();
+                if (!l || l == sound) {
+                    ++layer;
+                    return 0;
+                }
+                part.assign(static_cast<std::size_t>(std::ceil(Length(*l, depth + 1) * rate)), 0.0f);
+                partStart = offset + static_cast<std::size_t>(ClampedParams(*l).delay * rate);
+                i = 0;
+                stage = Stage::MixLayer;
+                // The layer is made first (it is on top of the stack), then mixed in.
+                stack.push_back(std::make_unique<Node>(*l, &part, 0, false, depth + 1));
+                return 0;
+            }
+            case Stage::MixLayer: {
+                std::size_t made = 0;
+                for (; made < work && i < part.size(); ++i, ++made) AddAt(*out, partStart + i, part[i] * p.volume, wrap);
+                if (i >= part.size()) {
+                    std::vector<float>().swap(part);
+                    ++layer;
+                    stage = Stage::Layers;
+                }
+                return made;
+            }
+            case Stage::Done: return 0;
+        }
+        return 0;
+    }
+
+    const Sound* sound;
+    Params p;
+    std::vector<Note> notes;
+    double tail = 0;
+    std::vector<float> own;
+    std::vector<float>* out;
+    std::size_t offset;
+    bool wrap;
+    int depth;
+
+    Stage stage = Stage::Notes;
+    std::size_t note = 0, k = 0;
+    bool started = false;
+    Voice voice;
+    // The sample the echo or a mix is at.
+    std::size_t i = 0;
+    std::size_t layer = 0;
+    std::vector<float> part;
+    std::size_t partStart = 0;
+};
+
+SoundMaker::SoundMaker(const Sound& sound)
+    : _samples(static_cast<std::size_t>(std::ceil(SoundSeconds(sound) * kSoundSampleRate)), 0.0f) {
+    // Layers of layers nest at most kDeepestLayer deep: the stack never grows past it.
+    _stack.reserve(kDeepestLayer + 1);
+    _stack.push_back(std::make_unique<Node>(sound, &_samples, 0, sound.loop, 0));
+}
+
+SoundMaker::~SoundMaker() = default;
+
+std::size_t SoundMaker::Make(std::size_t work) {
+    std::size_t made = 0;
+    while (made < work && !_stack.empty()) {
+        Node& n = *_stack.back();
+        if (n.stage == Node::Stage::Done) {
+            _stack.pop_back();
+            continue;
+        }
+        made += n.Advance(work - made, _stack);
+    }
+    if (_stack.empty())
+        for (; made < work && _limited < _samples.size(); ++_limited, ++made) _samples[_limited] = SoftLimit(_samples[_limited]);
+    return made;
+}
+
+bool SoundMaker::Done() const { return _stack.empty() && _limited == _samples.size(); }
+
 std::vector<std::string> CheckSound(const Sound& sound) {
     std::vector<std::string> problems;
     CheckInto(sound, "", 0, problems);
@@ -398,17 +530,19 @@ std::vector<std::string> CheckSound(const Sound& sound) {
 double SoundSeconds(const Sound& sound) { return Length(sound, 0); }
 
 std::vector<float> Synthesize(const Sound& sound) {
-    std::vector<float> out(static_cast<std::size_t>(std::ceil(SoundSeconds(sound) * kSoundSampleRate)), 0.0f);
-    RenderInto(sound, out, 0, sound.loop, 0);
-    for (float& x : out) x = SoftLimit(x);
-    return out;
+    SoundMaker maker(sound);
+    maker.Make(SIZE_MAX);
+    return std::move(maker.Samples());
 }
 
 std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples) {
     std::vector<std::int16_t> out(samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        out[i] = static_cast<std::int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+    for (std::size_t i = 0; i < samples.size(); ++i) out[i] = ToPcm16(samples[i]);
     return out;
+}
+
+std::int16_t ToPcm16(float sample) {
+    return static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
 }
 
 bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples, int sampleRate, std::string& error) {

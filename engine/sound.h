@@ -7,7 +7,9 @@
 // the same samples from it.
 //
 // How the fields sound is described in docs/content.md.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,11 +81,38 @@ std::vector<std::string> CheckSound(const Sound& sound);
 // The sound's samples at kSoundSampleRate, from -1 to 1.
 std::vector<float> Synthesize(const Sound& sound);
 
+// Makes the samples Synthesize makes, a slice at a time, so that a long
+// sound (the music) can be made over many frames with none of them held up.
+// The sound (and its layers) must outlive the maker.
+class SoundMaker {
+public:
+    explicit SoundMaker(const Sound& sound);
+    ~SoundMaker();
+    SoundMaker(const SoundMaker&) = delete;
+    SoundMaker& operator=(const SoundMaker&) = delete;
+
+    // Goes on for at most work units (one unit: a sample of a note, of an
+    // echo, of a layer mixed in, of the final limiting) and returns the units
+    // spent; fewer than work once the sound is made.
+    std::size_t Make(std::size_t work);
+    bool Done() const;
+    // The samples: complete once Done.
+    std::vector<float>& Samples() { return _samples; }
+
+private:
+    struct Node;
+    std::vector<float> _samples;
+    // The sound, then the layer being made, and its layer, ...
+    std::vector<std::unique_ptr<Node>> _stack;
+    std::size_t _limited = 0;  // samples soft-limited so far
+};
+
 // The sound's length in seconds, as Synthesize makes it.
 double SoundSeconds(const Sound& sound);
 
 // 16-bit samples, for audio libraries and WAV files.
 std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples);
+std::int16_t ToPcm16(float sample);
 
 // A mono 16-bit WAV file of the samples.
 bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples, int sampleRate, std::string& error);

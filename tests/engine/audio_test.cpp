@@ -3,6 +3,7 @@
 // synthesis (engine/sound.h) measured on the samples it makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -25,9 +26,11 @@ namespace {
 struct Recorder final : Engine::AudioOutput {
     std::vector<std::string> calls;
     std::vector<std::size_t> loadedSamples;
+    std::vector<std::vector<std::int16_t>> clips;
     void Load(int id, const Engine::SoundClip& clip) override {
         calls.push_back("load " + clip.name);
         loadedSamples.push_back(clip.samples.size());
+        clips.push_back(clip.samples);
     }
     void Play(int id, float, float) override { calls.push_back("play " + std::to_string(id)); }
     void PlayMusic(int id, float) override { calls.push_back("music " + std::to_string(id)); }
@@ -125,6 +128,55 @@ TEST_F(AudioService, MuteDropsEffectsAndKeepsTheMusicInPlace) {
     EXPECT_EQ(out.loadedSamples[2], static_cast<std::size_t>(0.5 * Engine::kSoundSampleRate));
 }
 
+// A page starts before its sounds are made: they follow in slices, the
+// shortest first, a sound played sooner is made for that play, and the music
+// starts once it is made.
+TEST_F(AudioService, InSlicesSoundsComeShortestFirstOrWhenPlayed) {
+    Recorder out;
+    Engine::LoadSounds();
+    Engine::SetAudioOutput(&out, Engine::SoundMaking::InSlices);
+    Platform::Audio::PlayMusic("loop");
+    Platform::Audio::PlayMusic("loop", 0.5f);
+    EXPECT_EQ(out.calls, (std::vector<std::string>{"gain 1"}));
+    EXPECT_TRUE(Platform::Audio::Play("bad"));
+    int slices = 0;
+    while (Engine::MakeSounds(1000) && slices < 100000) ++slices;
+    EXPECT_EQ(out.calls, (std::vector<std::string>{"gain 1", "load bad", "play 0", "load blip", "load loop", "music 2"}));
+    // The loop alone is half a second of samples, made and converted over
+    // many slices; the trace does not change with the way they are made.
+    EXPECT_GT(slices, static_cast<int>(0.5 * Engine::kSoundSampleRate / 1000));
+    EXPECT_FALSE(Engine::MakeSounds(1000));
+    ASSERT_EQ(out.clips.size(), 3u);
+    const char* names[] = {"bad", "blip", "loop"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        Engine::SoundClip clip;
+        std::string why;
+        ASSERT_TRUE(Engine::RenderSound(names[i], clip, why)) << why;
+        EXPECT_EQ(out.clips[i], clip.samples) << names[i];
+    }
+    EXPECT_TRUE(Platform::Audio::Play("blip"));
+    EXPECT_EQ(out.calls.back(), "play 1");
+}
+
+// Halfway through a sound, a play of it finishes it at once.
+TEST_F(AudioService, InSlicesASoundPlayedWhileInTheMakingIsFinishedForIt) {
+    Recorder out;
+    Engine::LoadSounds();
+    Engine::SetAudioOutput(&out, Engine::SoundMaking::InSlices);
+    EXPECT_TRUE(Engine::MakeSounds(200));  // the start of blip, the shortest
+    EXPECT_EQ(out.calls, (std::vector<std::string>{"gain 1"}));
+    EXPECT_TRUE(Platform::Audio::Play("blip"));
+    EXPECT_EQ(out.calls, (std::vector<std::string>{"gain 1", "load blip", "play 1"}));
+    Engine::SoundClip clip;
+    std::string why;
+    ASSERT_TRUE(Engine::RenderSound("blip", clip, why)) << why;
+    ASSERT_EQ(out.clips.size(), 1u);
+    EXPECT_EQ(out.clips[0], clip.samples);
+    while (Engine::MakeSounds(5000)) {
+    }
+    EXPECT_EQ(out.calls.size(), 5u);  // bad and loop as well, blip not again
+}
+
 // What the game asks for every frame of play costs no allocation once the
 // sounds are loaded (the trace off, as it is outside tests and --trace).
 TEST_F(AudioService, RequestsAllocateNothingOnceLoaded) {
@@ -210,6 +262,55 @@ TEST(SoundSynthesis, WaveformsNotesAndSweepsSoundAtTheirPitch) {
         for (float x : s) peak = std::max(peak, std::fabs(x));
         EXPECT_LE(peak, 1.0f);
         EXPECT_GT(peak, 0.5f);
+    }
+}
+
+// Made in slices of any size, a sound has exactly the samples made at once:
+// every stage (notes, echo, mixing the layers in, wrapping a loop's tail,
+// limiting) picks up where the last slice stopped.
+TEST(SoundSynthesis, MadeInSlicesItIsTheSameAsMadeAtOnce) {
+    Engine::RegisterEngineKinds();
+    Engine::Sound inner;
+    inner.waveform = Engine::Waveform::Saw;
+    inner.notes = "C5 - E5:2";
+    inner.step = 0.05f;
+    inner.delay = 0.02f;
+    inner.echo = 0.03f;
+    inner.echoFeedback = 0.5f;
+    Engine::Sound layer;
+    layer.waveform = Engine::Waveform::Square;
+    layer.notes = "A4 C5 E5 A5";
+    layer.step = 0.04f;
+    layer.sweep = -3;
+    layer.lowpass = 3000;
+    layer.lowpassEnd = 800;
+    layer.noise = 0.2f;
+    layer.delay = 0.1f;
+    layer.layers.emplace_back(&inner);
+    Engine::Sound loop;
+    loop.frequency = 0;
+    loop.loop = true;
+    loop.length = 0.2f;  // the layer rings past it: its tail wraps to the start
+    loop.volume = 0.9f;
+    loop.layers.emplace_back(&layer);
+    Engine::Sound tone;
+    tone.waveform = Engine::Waveform::Triangle;
+    tone.vibrato = 0.5f;
+    tone.echo = 0.05f;
+    tone.layers.emplace_back(&inner);
+
+    for (const Engine::Sound* sound : {&loop, &tone, &inner}) {
+        std::vector<float> whole = Engine::Synthesize(*sound);
+        ASSERT_GT(*std::max_element(whole.begin(), whole.end()), 0.1f);
+        for (std::size_t slice : {std::size_t{1}, std::size_t{37}, std::size_t{4096}}) {
+            Engine::SoundMaker maker(*sound);
+            std::size_t calls = 0, spent = 0;
+            do {
+                spent = maker.Make(slice);
+                ASSERT_LE(spent, slice);
+            } while (!maker.Done() && ++calls < 10'000'000);
+            EXPECT_EQ(maker.Samples(), whole) << "slices of " << slice;
+        }
     }
 }
 
