@@ -2,9 +2,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
-#if !defined(__EMSCRIPTEN__)
 #include <AL/alext.h>
-#endif
 
 #include <utility>
 
@@ -22,11 +20,9 @@ struct OpenAlOutput::Device {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     bool loopback = false;
-#if !defined(__EMSCRIPTEN__)
     LPALCRENDERSAMPLESSOFT render = nullptr;
     LPALCDEVICEPAUSESOFT pause = nullptr;
     LPALCDEVICERESUMESOFT resume = nullptr;
-#endif
     ~Device() {
         if (context) {
             alcMakeContextCurrent(nullptr);
@@ -50,18 +46,15 @@ std::unique_ptr<OpenAlOutput> OpenAlOutput::Open(std::string& why) {
         why = "OpenAL could not make a context on its output device";
         return nullptr;
     }
-#if !defined(__EMSCRIPTEN__)
     if (alcIsExtensionPresent(d->device, "ALC_SOFT_pause_device")) {
         d->pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(d->device, "alcDevicePauseSOFT"));
         d->resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(d->device, "alcDeviceResumeSOFT"));
     }
-#endif
     std::unique_ptr<OpenAlOutput> out(new OpenAlOutput(std::move(d)));
     if (!out->MakeSources(why)) return nullptr;
     return out;
 }
 
-#if !defined(__EMSCRIPTEN__)
 std::unique_ptr<OpenAlOutput> OpenAlOutput::OpenLoopback(int sampleRate, std::string& why) {
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
         why = "this OpenAL has no loopback device (ALC_SOFT_loopback)";
@@ -91,7 +84,6 @@ std::unique_ptr<OpenAlOutput> OpenAlOutput::OpenLoopback(int sampleRate, std::st
 void OpenAlOutput::Render(std::int16_t* out, int frames) {
     if (_device->loopback && frames > 0) _device->render(_device->device, out, frames);
 }
-#endif
 
 bool OpenAlOutput::MakeSources(std::string& why) {
     alGetError();
@@ -163,7 +155,6 @@ void OpenAlOutput::Load(int id, const Engine::SoundClip& clip) {
 
 void OpenAlOutput::Play(int id, float gain, float pitch) {
     if (id < 0 || static_cast<std::size_t>(id) >= _buffers.size() || !_buffers[static_cast<std::size_t>(id)]) return;
-    if (canPlay && !canPlay()) return;
     // A free source, else the one after the last taken (the oldest, roughly).
     ALuint source = 0;
     for (ALuint s : _sources) {
@@ -209,14 +200,11 @@ void OpenAlOutput::StopAll() {
 void OpenAlOutput::SetMasterGain(float gain) { alListenerf(AL_GAIN, gain); }
 
 void OpenAlOutput::Suspend(bool away) {
-    if (onSuspend) return onSuspend(away);
-#if !defined(__EMSCRIPTEN__)
     if (_device->loopback || !_device->pause || !_device->resume) return;
     if (away)
         _device->pause(_device->device);
     else
         _device->resume(_device->device);
-#endif
 }
 
 }  // namespace AudioBackend

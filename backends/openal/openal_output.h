@@ -1,14 +1,14 @@
 #pragma once
-// The audio backend on OpenAL: the desktop links OpenAL Soft, the browser
-// build the OpenAL that emscripten implements over Web Audio.
+// The audio backend on OpenAL, for the desktop window (OpenAL Soft). The
+// browser build has its own, straight on Web Audio (backends/web/web_audio.cpp).
 //
 // Supports:
 //   - every sound handed over at load time as one buffer, played on a pool
 //     of sources made at start-up (no allocation per play); the library
-//     mixes on its own thread (OpenAL Soft) or in the browser's audio thread;
+//     mixes on its own thread;
 //   - one looping music source, a master gain (the mute), pausing the device
 //     while the player is away where the library can (ALC_SOFT_pause_device);
-//   - on the desktop, a loopback device (ALC_SOFT_loopback) that renders on
+//   - a loopback device (ALC_SOFT_loopback) that renders on
 //     request instead of to a sound card, so a test hears exactly what a
 //     given number of frames plays.
 // Does not support:
@@ -32,22 +32,13 @@ class OpenAlOutput final : public Engine::AudioOutput {
 public:
     // The default output device; nullptr with why when there is none.
     static std::unique_ptr<OpenAlOutput> Open(std::string& why);
-#if !defined(__EMSCRIPTEN__)
     // A device that mixes only when Render asks (mono 16-bit at this rate).
     static std::unique_ptr<OpenAlOutput> OpenLoopback(int sampleRate, std::string& why);
     // Mixes the next frames of sound into out (loopback devices only).
     void Render(std::int16_t* out, int frames);
-#endif
     ~OpenAlOutput() override;
     OpenAlOutput(const OpenAlOutput&) = delete;
     OpenAlOutput& operator=(const OpenAlOutput&) = delete;
-
-    // The browser pauses its own way (the page's AudioContext); when set,
-    // this replaces the device pause.
-    void (*onSuspend)(bool away) = nullptr;
-    // Whether a play can be heard now; effects asked for while it is false
-    // are dropped rather than piled up (a page whose audio is still locked).
-    bool (*canPlay)() = nullptr;
 
     void Load(int id, const Engine::SoundClip& clip) override;
     void Play(int id, float gain, float pitch) override;

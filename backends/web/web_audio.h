@@ -1,19 +1,30 @@
 #pragma once
-// Sound in the page: the OpenAL backend (backends/openal) over emscripten's
-// OpenAL, which plays through a Web Audio AudioContext.
+// Sound in the page: the engine's audio output (engine/audio.h) straight on
+// Web Audio, an AudioContext with an AudioBuffer per sound.
 //
-// Browsers start that context suspended until the player touches the page:
+// The page draws first: the context is made and the sounds are handed to
+// the engine in the frame after the first, and made a slice each frame after
+// that, shortest first (a sound played before its turn is made for that
+// play; the music starts once made).
+//
+// Browsers start the context suspended until the player touches the page:
 // the first tap, click or key resumes it (and effects asked for before are
 // dropped rather than heard in a burst later; the music starts then). While
 // the session is paused (the page hidden or left, web_input.cpp) the context
 // is suspended and the game's audio muted; resuming the game resumes both.
 //
-// Module.tpAudio() tells the page's test {state, plays}: the context's state
-// and the effects handed to OpenAL so far.
+// Module.tpAudio() tells the page's test {state, plays, sounds, music}: the
+// context's state ("none" before it is made), the effects started in Web
+// Audio so far, the sounds uploaded, whether the music plays.
 namespace WebBackend {
 
-// Opens the audio and hands it the content's sounds; without Web Audio the
-// game plays silently. Call it once the content is set.
-void StartAudio();
+// Listens for the touch that unlocks the audio; at start-up, before the
+// first frame.
+void InstallAudio();
+
+// Once a frame after the first: opens the audio and hands it the content's
+// sounds, then makes them a slice a frame. Without Web Audio the game plays
+// silently.
+void AudioFrame();
 
 }  // namespace WebBackend

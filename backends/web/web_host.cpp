@@ -65,6 +65,7 @@ private:
 struct Page {
     PageHost host;
     Engine::Session session{host};
+    long framesRun = 0;
 };
 
 // What the page (and its test) can read; see web_host.h.
@@ -135,6 +136,8 @@ void Frame(void* arg) {
     try {
         FitCanvas(page.session);
         page.session.Frame(emscripten_get_now() / 1000.0);
+        // The first frame is drawn without waiting for the sound.
+        if (page.framesRun++ > 0) AudioFrame();
     } catch (const std::exception& e) {
         // The world guards every hook; this is something outside them.
         Platform::Log::Error(std::string("frame ") + std::to_string(page.session.FramesShown()) + ": " + e.what());
@@ -213,7 +216,7 @@ int Run(const Engine::StartOptions& options) {
         ShowFailure("The game cannot start: " + error + ".");
         return 1;
     }
-    StartAudio();
+    InstallAudio();
     FitCanvas(page->session);
     InstallInput(kCanvas, page->session);
     tp_web_install_hooks(kCanvas, page);

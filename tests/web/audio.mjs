@@ -1,11 +1,14 @@
 // The page's sound in headless Chromium, under the autoplay rule phones
-// apply (no audio before the player touches the page): the AudioContext of
-// emscripten's OpenAL waits suspended until the first tap, the game's sounds
-// reach Web Audio after it, and hiding the page pauses the game and suspends
-// the context until the player is back.
+// apply (no audio before the player touches the page): the page draws its
+// first frame before it makes its AudioContext, which waits suspended until
+// the first tap; every sound of the content is uploaded in the frames after,
+// the game's sounds reach Web Audio after the tap (the music once made), and
+// hiding the page pauses the game and suspends the context until the player
+// is back. A tap as soon as the page shows is heard too.
 //
 //   node audio.mjs [SITE_DIR]     (default: ../../build/web/site)
 // Exit status 0 when every check passed.
+import { readdirSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
@@ -13,6 +16,8 @@ import { serve } from "./server.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const site = resolve(process.argv[2] || join(here, "../../build/web/site"));
+// The sounds the page makes: sounds/*.json (the layers sit in a sub-folder).
+const soundCount = readdirSync(join(here, "../../content/sounds")).filter((f) => f.endsWith(".json")).length;
 
 let failures = 0;
 function check(ok, what, detail = "") {
@@ -56,8 +61,16 @@ try {
       constructor(...args) {
         super(...args);
         this.suspend();
+        window.__audioContextAt = performance.now();
       }
     };
+    new MutationObserver((_, observer) => {
+      const status = document.getElementById("status");
+      if (status && status.style.display === "none") {
+        window.__firstFrameAt = performance.now();
+        observer.disconnect();
+      }
+    }).observe(document, { subtree: true, attributes: true, attributeFilter: ["style"] });
     window.__sourcesStarted = 0;
     const start = AudioBufferSourceNode.prototype.start;
     AudioBufferSourceNode.prototype.start = function (...args) {
@@ -68,8 +81,10 @@ try {
   const page = await context.newPage();
   const events = [];
   const errors = [];
+  const lines = [];
   page.on("console", (m) => {
     if (m.type() === "error") errors.push(m.text());
+    lines.push(m.text());
     if (m.type() === "info" && m.text().startsWith("{")) {
       try { events.push(JSON.parse(m.text())); } catch { /* not a trace line */ }
     }
@@ -80,19 +95,27 @@ try {
 
   const before = await audio(page);
   check(before && before.state === "suspended", "before any tap the page's audio waits, suspended", JSON.stringify(before));
-  check(before && before.plays === 0, "no effect was handed to OpenAL before the audio could sound", JSON.stringify(before));
+  check(before && before.plays === 0, "no effect was started before the audio could sound", JSON.stringify(before));
+  const order = await page.evaluate(() => ({ frame: window.__firstFrameAt, audio: window.__audioContextAt }));
+  check(order.frame !== undefined && order.audio > order.frame, "the first frame is drawn before the audio is made",
+        `first frame at ${order.frame?.toFixed(0)} ms, AudioContext at ${order.audio?.toFixed(0)} ms`);
   const music = events.find((e) => e.event === "sound" && e.name === "music");
   check(!!music, "the level asked for its music");
+  const uploaded = await until(page, async () => (await audio(page)).sounds === soundCount, 30000);
+  check(uploaded, `all ${soundCount} sounds are made and uploaded in the frames after it`, JSON.stringify(await audio(page)));
+  const made = lines.find((t) => t.includes("sounds made over"));
+  if (made) console.log(`     ${made}`);
 
   const at = await page.evaluate(() => Module.tpElementCentre("Canvas/StartScreen/View"));
   await page.touchscreen.tap(at.x, at.y);
   const resumed = await until(page, async () => (await audio(page)).state === "running");
   check(resumed, "the first tap resumes it", JSON.stringify(await audio(page)));
 
-  // The tap's click, then what the tube meets as it runs on: handed to
-  // OpenAL, started in Web Audio.
+  // The tap's click, then what the tube meets as it runs on, started in
+  // Web Audio; the music, made by now, with them.
   const heard = await until(page, async () => (await audio(page)).plays >= 2, 30000);
   check(heard, "sounds are played after the tap", JSON.stringify(await audio(page)));
+  check((await audio(page)).music, "the music plays", JSON.stringify(await audio(page)));
   const started = await page.evaluate(() => window.__sourcesStarted);
   check(started > 0, "they reach Web Audio as buffer sources", `${started} started`);
 
@@ -120,6 +143,35 @@ try {
   check(back && events.some((e) => e.event === "resume"), "coming back resumes the game and its audio",
         JSON.stringify(await audio(page)));
   check(errors.length === 0, "the page logged no error", errors.join(" | "));
+  await context.close();
+
+  // A player who taps as soon as the page shows, while its sounds are still
+  // being made (or its audio not yet made): the tap's click is made for it
+  // and heard.
+  const early = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  await early.addInitScript(() => {
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real {
+      constructor(...args) {
+        super(...args);
+        this.suspend();
+      }
+    };
+  });
+  const quick = await early.newPage();
+  const quickErrors = [];
+  quick.on("console", (m) => m.type() === "error" && quickErrors.push(m.text()));
+  quick.on("pageerror", (e) => quickErrors.push(`page error: ${e.message}`));
+  await quick.goto(url);
+  const shown = await until(quick, () =>
+    quick.evaluate(() => (window.Module && Module.tpStatus && Module.tpStatus.frames >= 1 && Module.tpElementCentre
+      ? Module.tpElementCentre("Canvas/StartScreen/View") : null)), 20000);
+  const atTap = await audio(quick);
+  await quick.touchscreen.tap(shown.x, shown.y);
+  const clicked = await until(quick, async () => (await audio(quick)).plays >= 1, 10000);
+  check(clicked, "a tap at the first frames is heard", `at the tap ${JSON.stringify(atTap)}, then ${JSON.stringify(await audio(quick))}`);
+  check(quickErrors.length === 0, "that page logged no error", quickErrors.join(" | "));
+  await early.close();
 } catch (e) {
   check(false, "the test ran to its end", e.stack || String(e));
 } finally {
