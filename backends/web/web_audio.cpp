@@ -160,8 +160,8 @@ EM_JS(void, tp_web_audio_install, (), {
     });
     Module["tpAudio"] = function() {
         var a = Module["tpWebAudio"];
-        if (!a) return {state: "none", plays: 0, sounds: 0, music: false};
-        return {state: a.ctx.state, plays: a.plays, sounds: a.buffers.filter(Boolean).length, music: !!a.music};
+        if (!a) return {"state": "none", "plays": 0, "sounds": 0, "music": false};
+        return {"state": a.ctx.state, "plays": a.plays, "sounds": a.buffers.filter(Boolean).length, "music": !!a.music};
     };
 });
 
