@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <limits>
 
 #include "engine/content_internal.h"
@@ -33,18 +32,12 @@ using ContentText::Quote;
 using Platform::FieldKind;
 
 // The kind a reference field accepts, as content names it: the type labels
-// carry the compiler's type name, so it is demangled and stripped of its
-// namespaces ("ParticleSystem").
+// carry the type's name with its namespaces, which go ("ParticleSystem").
 std::string TargetKind(const Platform::TypeDesc& type) {
     std::string_view label = type.name ? type.name : "";
     constexpr std::string_view prefix = "reference to ";
     if (label.substr(0, prefix.size()) == prefix) label.remove_prefix(prefix.size());
     std::string name(label);
-    int status = 0;
-    if (char* demangled = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status)) {
-        if (status == 0) name = demangled;
-        std::free(demangled);
-    }
     if (name.find('<') == std::string::npos)
         if (std::size_t colons = name.rfind("::"); colons != std::string::npos) name.erase(0, colons + 2);
     return name.empty() ? std::string("the needed kind") : name;

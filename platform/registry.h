@@ -22,6 +22,7 @@
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/scene.h"
+#include "platform/type_name.h"
 
 namespace Platform {
 
@@ -231,7 +232,7 @@ struct IsVector<std::vector<T>> : std::true_type {
 };
 
 template <class T>
-const char* KindLabel();
+constexpr const char* KindLabel();
 
 template <class F>
 const TypeDesc& DescOf() {
@@ -314,10 +315,11 @@ const TypeDesc& DescOf() {
     }
 }
 
+inline constexpr std::string_view kReferenceTo = "reference to ";
+
 template <class T>
-const char* KindLabel() {
-    static const std::string label = std::string("reference to ") + typeid(T).name();
-    return label.c_str();
+constexpr const char* KindLabel() {
+    return PrefixedTypeName<T, kReferenceTo>();
 }
 
 }  // namespace detail

@@ -6,17 +6,18 @@
 // Like Pool<T>, it passes over pooled objects that died with their scene.
 #include <functional>
 #include <type_traits>
-#include <typeinfo>
+#include <string_view>
 #include <vector>
 
 #include "platform/object.h"
+#include "platform/type_name.h"
 #include "services/IPoolObject.h"
 
 namespace Template::Scripts::Pools {
 
 namespace detail {
 // Logs that onMissing left nothing to take under a key of this type.
-void ReportNothingPooled(const std::type_info& keyType, const std::type_info& elementType);
+void ReportNothingPooled(std::string_view keyType, std::string_view elementType);
 }  // namespace detail
 
 template <class Q, class T>
@@ -40,7 +41,7 @@ public:
             // onMissing may have added or removed records: search again.
             record = Find(id);
             if (!record || !HasLive(*record)) {
-                detail::ReportNothingPooled(typeid(Q), typeid(T));
+                detail::ReportNothingPooled(Platform::TypeName<Q>(), Platform::TypeName<T>());
                 return nullptr;
             }
         }
