@@ -284,6 +284,43 @@ ClassInfo& NewClass(std::type_index type, std::string name) {
     return *raw;
 }
 const ClassInfo* FindClass(std::type_index type) { return Platform::FindClass(type); }
+
+const ClassInfo& RegisterClass(const std::type_info& type, std::string_view name, const ClassTraits& traits) {
+    if (const ClassInfo* known = FindClass(type)) return *known;
+    ClassInfo& info = NewClass(type, std::string(name));
+    info.isAsset = traits.isAsset;
+    info.hasUpdate = traits.hasUpdate;
+    info.hasLateUpdate = traits.hasLateUpdate;
+    info.createComponent = traits.createComponent;
+    info.createAsset = traits.createAsset;
+    if (traits.describe) traits.describe(info);
+    if (traits.isComponent) {
+        info.isInstance = traits.isInstance;
+        LinkKind(info);
+    }
+    return info;
+}
+
+FieldOptions AddField(ClassInfo& info, const char* name, const TypeDesc& type, void* (*address)(void*)) {
+    info.fields.push_back({name, &type, address});
+    return FieldOptions(info.fields, info.fields.size() - 1);
+}
+
+void AddPoint(ClassInfo& info, const char* name, const std::type_info* const* markers, const std::type_info& declared,
+              const char* declaredName, const PointOps& ops, void* (*address)(void*)) {
+    PointInfo p{name,
+                {},
+                std::type_index(declared),
+                declaredName,
+                ops.assignExact,
+                ops.assignFromObject,
+                ops.assignFromChildren,
+                address,
+                ops.setFieldName};
+    for (; *markers; ++markers) p.markers.emplace_back(**markers);
+    info.points.push_back(std::move(p));
+}
+
 ClassInfo* MutableClass(std::type_index type) {
     auto& r = TheRegistry();
     auto it = r.byType.find(type);
@@ -312,10 +349,16 @@ std::vector<std::unique_ptr<ActionInfo>>& Actions() {
 }
 }  // namespace
 
-void detail::AddAction(ActionInfo info) {
+void detail::AddAction(std::string_view name, const std::type_info& owner, bool (*accepts)(Component*),
+                       void (*invoke)(Component*)) {
     for (auto& a : Actions())
-        if (a->name == info.name) return;
-    Actions().push_back(std::make_unique<ActionInfo>(std::move(info)));
+        if (a->name == name) return;
+    auto info = std::make_unique<ActionInfo>();
+    info->name = std::string(name);
+    info->owner = std::type_index(owner);
+    info->accepts = accepts;
+    info->invoke = invoke;
+    Actions().push_back(std::move(info));
 }
 
 const ActionInfo* FindAction(std::string_view name) {

@@ -214,7 +214,7 @@ struct ClassInfo {
 template <class C>
 class ClassBuilder;
 template <class C>
-const ClassInfo& Register(std::string name);
+const ClassInfo& Register(std::string_view name);
 
 namespace detail {
 
@@ -324,6 +324,44 @@ constexpr const char* KindLabel() {
 
 }  // namespace detail
 
+namespace detail {
+
+// What Field, Point and Register do that does not depend on the class: out
+// of line, so each authored field costs a call rather than its own copy of
+// the table's growth (there are some 250 registered kinds and fields).
+FieldOptions AddField(ClassInfo& info, const char* name, const TypeDesc& type, void* (*address)(void*));
+
+// How an injection point stores into its field; one table per field type.
+struct PointOps {
+    void (*assignExact)(void* field, void* mostDerived);
+    void (*assignFromObject)(void* field, GameObject& object);
+    void (*assignFromChildren)(void* field, GameObject& object);
+    void (*setFieldName)(void* field, const char*, const Object* owner);
+};
+
+template <class F>
+inline constexpr PointOps kPointOps = [] {
+    using T = typename IsRef<F>::Target;
+    PointOps ops{[](void* f, void* obj) { static_cast<F*>(f)->Reset(static_cast<T*>(obj)); }, nullptr, nullptr,
+                 [](void* f, const char* n, const Object* o) { static_cast<F*>(f)->SetFieldName(n, o); }};
+    if constexpr (std::is_base_of_v<Component, T>) {
+        ops.assignFromObject = [](void* f, GameObject& o) { static_cast<F*>(f)->Reset(o.GetComponent<T>()); };
+        ops.assignFromChildren = [](void* f, GameObject& o) {
+            static_cast<F*>(f)->Reset(o.GetComponentInChildren<T>(true));
+        };
+    } else {
+        ops.assignFromObject = [](void* f, GameObject&) { static_cast<F*>(f)->Reset(nullptr); };
+        ops.assignFromChildren = ops.assignFromObject;
+    }
+    return ops;
+}();
+
+// markers: the markers' types, ending with nullptr.
+void AddPoint(ClassInfo& info, const char* name, const std::type_info* const* markers, const std::type_info& declared,
+              const char* declaredName, const PointOps& ops, void* (*address)(void*));
+
+}  // namespace detail
+
 // Builds the ClassInfo of class C. The engine calls C::Describe with one.
 template <class C>
 class ClassBuilder {
@@ -337,8 +375,7 @@ public:
     template <auto Member>
     FieldOptions Field(const char* name) {
         using F = std::remove_reference_t<decltype(std::declval<C&>().*Member)>;
-        _info.fields.push_back({name, &detail::DescOf<F>(), &Address<Member>});
-        return FieldOptions(_info.fields, _info.fields.size() - 1);
+        return detail::AddField(_info, name, detail::DescOf<F>(), &Address<Member>);
     }
 
     // An authored field of a record held by value inside the class, named with
@@ -347,8 +384,7 @@ public:
     FieldOptions NestedField(const char* name) {
         using O = std::remove_reference_t<decltype(std::declval<C&>().*Outer)>;
         using F = std::remove_reference_t<decltype(std::declval<O&>().*Inner)>;
-        _info.fields.push_back({name, &detail::DescOf<F>(), &NestedAddress<Outer, Inner>});
-        return FieldOptions(_info.fields, _info.fields.size() - 1);
+        return detail::AddField(_info, name, detail::DescOf<F>(), &NestedAddress<Outer, Inner>);
     }
 
     // An injection point with its markers (In, Get, GetChild).
@@ -357,20 +393,8 @@ public:
         using F = std::remove_reference_t<decltype(std::declval<C&>().*Member)>;
         static_assert(detail::IsRef<F>::value, "injection points are Ref<T> fields");
         using T = typename detail::IsRef<F>::Target;
-        PointInfo p{name, {std::type_index(typeid(Markers))...}, std::type_index(typeid(T)), typeid(T).name(),
-                    [](void* f, void* obj) { static_cast<F*>(f)->Reset(static_cast<T*>(obj)); },
-                    nullptr, nullptr, &Address<Member>,
-                    [](void* f, const char* n, const Object* o) { static_cast<F*>(f)->SetFieldName(n, o); }};
-        if constexpr (std::is_base_of_v<Component, T>) {
-            p.assignFromObject = [](void* f, GameObject& o) { static_cast<F*>(f)->Reset(o.GetComponent<T>()); };
-            p.assignFromChildren = [](void* f, GameObject& o) {
-                static_cast<F*>(f)->Reset(o.GetComponentInChildren<T>(true));
-            };
-        } else {
-            p.assignFromObject = [](void* f, GameObject&) { static_cast<F*>(f)->Reset(nullptr); };
-            p.assignFromChildren = p.assignFromObject;
-        }
-        _info.points.push_back(std::move(p));
+        static constexpr const std::type_info* markers[] = {&typeid(Markers)..., nullptr};
+        detail::AddPoint(_info, name, markers, typeid(T), typeid(T).name(), detail::kPointOps<F>, &Address<Member>);
     }
 
 private:
@@ -395,6 +419,48 @@ private:
 };
 
 namespace detail {
+
+// What Register<C> knows of C at compile time.
+struct ClassTraits {
+    bool isAsset;
+    bool isComponent;
+    bool hasUpdate;
+    bool hasLateUpdate;
+    std::unique_ptr<Component> (*createComponent)();
+    std::unique_ptr<Asset> (*createAsset)();
+    void (*describe)(ClassInfo& info);  // runs C::Describe; nullptr without one
+    bool (*isInstance)(const Component*);
+};
+
+template <class C>
+constexpr ClassTraits TraitsOf() {
+    ClassTraits t{std::is_base_of_v<Asset, C>, std::is_base_of_v<Component, C>, true, true,
+                  nullptr, nullptr, nullptr, nullptr};
+    if constexpr (std::is_base_of_v<Component, C>) {
+        t.hasUpdate = !std::is_same_v<decltype(&C::Update), void (Component::*)()>;
+        t.hasLateUpdate = !std::is_same_v<decltype(&C::LateUpdate), void (Component::*)()>;
+        t.isInstance = [](const Component* c) { return dynamic_cast<const C*>(c) != nullptr; };
+    }
+    if constexpr (!std::is_abstract_v<C>) {
+        if constexpr (std::is_base_of_v<Component, C>)
+            t.createComponent = []() -> std::unique_ptr<Component> { return std::make_unique<C>(); };
+        else if constexpr (std::is_base_of_v<Asset, C>)
+            t.createAsset = []() -> std::unique_ptr<Asset> { return std::make_unique<C>(); };
+    }
+    if constexpr (requires(ClassBuilder<C>& b) { C::Describe(b); })
+        t.describe = [](ClassInfo& info) {
+            ClassBuilder<C> builder(info);
+            C::Describe(builder);
+        };
+    return t;
+}
+
+template <class C>
+inline constexpr ClassTraits kTraits = TraitsOf<C>();
+
+// The class registered for type, or a new one made from its traits.
+const ClassInfo& RegisterClass(const std::type_info& type, std::string_view name, const ClassTraits& traits);
+
 ClassInfo& NewClass(std::type_index type, std::string name);
 // Builds the kind chain of a component class once its base is known.
 void LinkKind(ClassInfo& info);
@@ -405,29 +471,8 @@ ClassInfo* MutableClass(std::type_index type);
 // Registers C under a name (its class name by default); C::Describe runs now.
 // Abstract classes register only their table (for their derived classes).
 template <class C>
-const ClassInfo& Register(std::string name) {
-    if (const ClassInfo* known = detail::FindClass(typeid(C))) return *known;
-    ClassInfo& info = detail::NewClass(typeid(C), std::move(name));
-    info.isAsset = std::is_base_of_v<Asset, C>;
-    if constexpr (std::is_base_of_v<Component, C>) {
-        info.hasUpdate = !std::is_same_v<decltype(&C::Update), void (Component::*)()>;
-        info.hasLateUpdate = !std::is_same_v<decltype(&C::LateUpdate), void (Component::*)()>;
-    }
-    if constexpr (!std::is_abstract_v<C>) {
-        if constexpr (std::is_base_of_v<Component, C>)
-            info.createComponent = []() -> std::unique_ptr<Component> { return std::make_unique<C>(); };
-        else if constexpr (std::is_base_of_v<Asset, C>)
-            info.createAsset = []() -> std::unique_ptr<Asset> { return std::make_unique<C>(); };
-    }
-    if constexpr (requires(ClassBuilder<C>& b) { C::Describe(b); }) {
-        ClassBuilder<C> builder(info);
-        C::Describe(builder);
-    }
-    if constexpr (std::is_base_of_v<Component, C>) {
-        info.isInstance = [](const Component* c) { return dynamic_cast<const C*>(c) != nullptr; };
-        detail::LinkKind(info);
-    }
-    return info;
+const ClassInfo& Register(std::string_view name) {
+    return detail::RegisterClass(typeid(C), name, detail::kTraits<C>);
 }
 
 template <class C>
@@ -447,18 +492,16 @@ ClassBuilder<C> Extend() {
 }
 
 namespace detail {
-void AddAction(ActionInfo info);
+void AddAction(std::string_view name, const std::type_info& owner, bool (*accepts)(Component*),
+               void (*invoke)(Component*));
 }
 
 // Makes C::Method bindable from scene files under a name.
 template <class C, void (C::*Method)()>
-void RegisterAction(std::string name) {
-    ActionInfo info;
-    info.name = std::move(name);
-    info.owner = std::type_index(typeid(C));
-    info.accepts = [](Component* c) { return dynamic_cast<C*>(c) != nullptr; };
-    info.invoke = [](Component* c) { (static_cast<C*>(c)->*Method)(); };
-    detail::AddAction(std::move(info));
+void RegisterAction(std::string_view name) {
+    detail::AddAction(
+        name, typeid(C), [](Component* c) { return dynamic_cast<C*>(c) != nullptr; },
+        [](Component* c) { (static_cast<C*>(c)->*Method)(); });
 }
 // A registered action by name, or nullptr.
 const ActionInfo* FindAction(std::string_view name);
