@@ -400,7 +400,10 @@ const JsonContent::Document& JsonContent::Doc(const std::string& relative) {
                 break;
             }
             PositionedParser parser(doc->root);
-            bool parsed = Json::sax_parse(text, &parser, nlohmann::detail::input_format_t::json, true, false);
+            // Read as a string_view, as the preferences are: the library
+            // makes one lexer and parser per kind of input.
+            bool parsed =
+                Json::sax_parse(std::string_view(text), &parser, nlohmann::detail::input_format_t::json, true, false);
             if (parsed && !parser.failed) {
                 doc->ok = true;
                 for (const std::string& at : parser.duplicates)
