@@ -56,14 +56,22 @@ Store& S() {
 std::string ErrnoText() { return std::strerror(errno); }
 
 std::string Serialize(const std::map<std::string, std::int32_t, std::less<>>& values) {
-    nlohmann::ordered_json doc;
-    doc["format"] = kFormat;
-    doc["version"] = kVersion;
-    doc["values"] = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : values) doc["values"][key] = value;
+    // The outer object is written by hand to keep its keys in this order
+    // (format, version, values) with the one JSON type the game reads
+    // everything else with, rather than a second, order-keeping one; the
+    // values' keys are sorted either way.
+    nlohmann::json inner = nlohmann::json::object();
+    for (const auto& [key, value] : values) inner[key] = value;
     // Keys come from code; a key that is not UTF-8 is written with U+FFFD
     // rather than failing the whole save.
-    return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    std::string body = inner.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string nested;
+    for (char c : body) {
+        nested += c;
+        if (c == '\n') nested += "  ";  // one level in
+    }
+    return std::string("{\n  \"format\": ") + nlohmann::json(kFormat).dump() + ",\n  \"version\": " +
+           std::to_string(kVersion) + ",\n  \"values\": " + nested + "\n}\n";
 }
 
 bool WriteAll(int fd, const std::string& text) {
