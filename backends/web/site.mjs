@@ -147,8 +147,21 @@ const files = new Map();  // name -> contents, in the order they are hashed
 files.set("toothpaste.js", Buffer.from(await minifiedScript(readFileSync(join(pageDir, "toothpaste.js"), "utf8"))));
 files.set("toothpaste.wasm", readFileSync(join(pageDir, "toothpaste.wasm")));
 files.set("toothpaste.data", readFileSync(join(pageDir, "toothpaste.data")));
-files.set("icon-192.png", drawIcon(192));
-files.set("icon-512.png", drawIcon(512));
+// The icons through zopflipng (Debian's zopfli) when it is there: a palette
+// and its best filters take them from 12.6 to 6.9 KB, which the offline copy
+// fetches on a first visit. The pixels stay the same.
+const zopflipng = spawnSync("zopflipng", ["-h"], { stdio: "ignore" }).error ? null : "zopflipng";
+function packedPng(name, body) {
+  if (!zopflipng) return body;
+  const raw = join(siteDir, name + ".raw.png"), packed = join(siteDir, name + ".packed.png");
+  writeFileSync(raw, body);
+  const run = spawnSync(zopflipng, ["-y", "-m", raw, packed], { stdio: "ignore" });
+  const out = run.status === 0 && existsSync(packed) ? readFileSync(packed) : body;
+  for (const f of [raw, packed]) if (existsSync(f)) rmSync(f);
+  return out.length < body.length ? out : body;
+}
+files.set("icon-192.png", packedPng("icon-192.png", drawIcon(192)));
+files.set("icon-512.png", packedPng("icon-512.png", drawIcon(512)));
 files.set("manifest.webmanifest", Buffer.from(JSON.stringify({
   name: "Toothpaste",
   short_name: "Toothpaste",

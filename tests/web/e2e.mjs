@@ -409,26 +409,32 @@ async function desktop(browser, url) {
 }
 
 // --- the download and the start: sizes as sent, time to the first frame -------
-// What a first visit downloads, gzipped as serve.sh sends it. The aim is
-// 250 KB; the bound below is today's size with a little room, so that a
-// build that grows fails here (README, browser figures).
-const kMostDownloadKB = 430;
+// What a first visit downloads before it plays, gzipped as serve.sh sends
+// it: at most 250 KB (250,000 bytes). The icons, which the offline copy
+// fetches after the game has started (and a browser for its tab), are
+// listed beside it.
+const kMostDownloadBytes = 250 * 1000;
 const kPageFiles = ["index.html", "toothpaste.js", "toothpaste.wasm", "toothpaste.data", "sw.js", "manifest.webmanifest"];
+const kIconFiles = ["icon-192.png", "icon-512.png"];
 
 function downloadSize() {
   console.log("# download");
+  const sent = (name) => {
+    const file = join(site, name);
+    return existsSync(file + ".gz") ? readFileSync(file + ".gz").length : gzipSync(readFileSync(file), { level: 9 }).length;
+  };
   let total = 0;
   const parts = [];
   for (const name of kPageFiles) {
-    const file = join(site, name);
-    const packed = existsSync(file + ".gz") ? readFileSync(file + ".gz").length : gzipSync(readFileSync(file), { level: 9 }).length;
+    const packed = sent(name);
     total += packed;
-    parts.push(`${name} ${(packed / 1024).toFixed(1)}`);
+    parts.push(`${name} ${(packed / 1000).toFixed(1)}`);
   }
-  console.log(`     ${parts.join(", ")} KB gzipped`);
-  check(total <= kMostDownloadKB * 1024, `the first visit downloads at most ${kMostDownloadKB} KB gzipped`,
-        `${(total / 1024).toFixed(1)} KB; the aim is 250 KB`);
-  console.log(`     download: ${(total / 1024).toFixed(1)} KB gzipped (aim: 250 KB)`);
+  const icons = kIconFiles.reduce((sum, name) => sum + readFileSync(join(site, name)).length, 0);
+  console.log(`     ${parts.join(", ")} KB gzipped; the icons ${(icons / 1000).toFixed(1)} KB more`);
+  check(total <= kMostDownloadBytes, `the first visit downloads at most ${kMostDownloadBytes / 1000} KB gzipped`,
+        `${(total / 1000).toFixed(1)} KB`);
+  console.log(`     download: ${(total / 1000).toFixed(1)} KB gzipped (${total} bytes), with the icons ${((total + icons) / 1000).toFixed(1)} KB`);
 }
 
 // Milliseconds from the navigation to the first frame drawn (the page hides
