@@ -427,20 +427,45 @@ const JsonContent::Document& JsonContent::Doc(const std::string& relative) {
     return result;
 }
 
+std::string JsonContent::RealPathOf(const std::string& full) const {
+    auto resolve = [](const std::string& path) {
+        std::string out;
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            out = real;
+            std::free(real);
+        }
+        return out;
+    };
+    std::size_t slash = full.rfind('/');
+    std::string leaf = slash == std::string::npos ? full : full.substr(slash + 1);
+    struct stat st;
+    // A file that is itself a symlink, or a name that is not a plain one, is
+    // resolved as a whole; otherwise its folder's real path (kept) and its name.
+    if (slash == std::string::npos || slash == 0 || leaf.empty() || leaf == "." || leaf == ".." ||
+        ::lstat(full.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+        return resolve(full);
+    std::string folder = full.substr(0, slash);
+    auto known = _realFolders.find(folder);
+    if (known == _realFolders.end()) {
+        std::string real = resolve(folder);
+        if (real.empty()) return real;
+        known = _realFolders.emplace(folder, std::move(real)).first;
+    }
+    return known->second == "/" ? "/" + leaf : known->second + "/" + leaf;
+}
+
 JsonContent::FileRead JsonContent::ReadContentFile(const std::string& relative, std::string& text,
                                                    std::string& why) const {
     std::string full = (fs::path(_dir.empty() ? "." : _dir) / fs::path(relative)).string();
     // Paths are checked as written when they are normalised; a symlink could
     // still lead anywhere, so where the file really is must be inside the
     // folder's own real path too.
-    char* real = ::realpath(full.c_str(), nullptr);
-    if (!real) {
+    std::string resolved = RealPathOf(full);
+    if (resolved.empty()) {
         if (errno == ENOENT || errno == ENOTDIR) return FileRead::Missing;
         why = std::string("the file cannot be read (") + std::strerror(errno) + ")";
         return FileRead::Failed;
     }
-    std::string resolved = real;
-    std::free(real);
     if (_realDir.empty() || resolved.size() <= _realDir.size() || resolved.compare(0, _realDir.size(), _realDir) != 0 ||
         (_realDir != "/" && resolved[_realDir.size()] != '/')) {
         why = "a symlink leads out of the content folder (to " + Quote(resolved) + ")";

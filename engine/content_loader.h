@@ -154,6 +154,12 @@ private:
 
     std::string _dir;
     std::string _realDir;  // _dir with every symlink resolved; empty when it does not exist
+    // Where each folder that content files were read from really is (every
+    // symlink resolved): resolving a whole path costs a lookup per part of
+    // it, which adds up to milliseconds at a browser page's start.
+    mutable std::unordered_map<std::string, std::string> _realFolders;
+    // Where the file at full really is, or "" with errno set.
+    std::string RealPathOf(const std::string& full) const;
     World& _world;
     std::string _manifestFile;
     std::vector<SceneEntry> _buildList;
