@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser build and runs its tests (tests/web): the standard
-# library completions and the engine's error handling as compiled for the
-# browser, under node; then the end-to-end test and the sound test in
+# library completions, the page's strtod and the engine's error handling as
+# compiled for the browser, under node; then the end-to-end test and the sound test in
 # headless Chromium.
 # Exit status 0 when all passed.
 # Needs: emscripten, chromium, nodejs with npm (playwright-core comes from
@@ -16,8 +16,9 @@ done
 [ -x "${TP_CHROMIUM:-/usr/bin/chromium}" ] || { echo "test.sh: no ${TP_CHROMIUM:-/usr/bin/chromium} (apt-get install --no-install-recommends chromium)" >&2; exit 1; }
 
 "$root/backends/web/build.sh"
-cmake --build "$build" --target web_compat_test web_engine_errors_test
+cmake --build "$build" --target web_compat_test web_strtod_test web_engine_errors_test
 node --no-experimental-fetch "$build/backends/web/web_compat_test.js"
+node --no-experimental-fetch "$build/backends/web/web_strtod_test.js"
 node --no-experimental-fetch "$build/backends/web/web_engine_errors_test.js"
 
 cd "$root/tests/web"
