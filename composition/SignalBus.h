@@ -11,6 +11,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
@@ -71,8 +72,7 @@ struct MemberRecord {
 // GCC reloads it in whole words to pass it to a handler: a load that spans
 // several pending stores waits for them to reach the cache (a store-forwarding
 // stall of some 4 ns per Fire). Such a payload is therefore copied once into
-// whole words, and each handler is called from a small function that reads it
-// from there.
+// whole words (Image), and the walk passes each handler its copy from there.
 template <class T>
 inline constexpr bool passByImage =
 #if defined(__GNUC__) && !defined(__clang__)
@@ -83,13 +83,20 @@ inline constexpr bool passByImage =
 
 template <class T>
 struct Image {
-    alignas(16) std::uint64_t words[2] = {0, 0};
+    alignas(16) unsigned char bytes[16] = {};
     explicit Image(const T& data) {
-        std::memcpy(words, &data, sizeof(T));
+        std::memcpy(bytes, &data, sizeof(T));
         // Keeps the words as words in memory.
-        asm("" : "+m"(words));
+        asm("" : "+m"(bytes));
     }
+    // The payload that the copy made in the bytes.
+    const T& Payload() const { return *std::launder(reinterpret_cast<const T*>(bytes)); }
 };
+
+// How the walk holds the payload: one of a single field (or none) by value,
+// in a register; any other by reference, copied into each call.
+template <class T>
+using Carried = std::conditional_t<std::is_trivially_copyable_v<T> && sizeof(T) <= alignof(T), T, const T&>;
 
 struct ListBase {
     virtual ~ListBase() = default;
@@ -171,12 +178,14 @@ public:
 
     template <class T>
     SignalBus& Fire(T data) {
+        auto& list = GetList<T>();
         if constexpr (detail::passByImage<T>) {
-            FireImage(detail::Image<T>(data));
+            const detail::Image<T> image(data);
+            if (Platform::Trace::Active()) TraceImage<T>(image);
+            Walk<T, const T&>(list, image.Payload());
         } else {
-            auto& list = GetList<T>();
             if (Platform::Trace::Active()) TraceFire(data);
-            Walk(list, [&data](const detail::Call<T>& call) { call.fn(call.object, data); });
+            Walk<T, detail::Carried<T>>(list, data);
         }
         return *this;
     }
@@ -195,60 +204,60 @@ public:
     void Dispose() { Clear(); }
 
 private:
-    template <class T>
-    void FireImage(const detail::Image<T>& image) {
-        auto& list = GetList<T>();
-        if (Platform::Trace::Active()) {
-            T data;
-            std::memcpy(&data, image.words, sizeof(T));
-            TraceFire(data);
-        }
-        // By index, the size read again after each handler (as Walk does once
-        // the list changed): here GCC keeps the call into CallWithImage a jump.
-        auto& calls = list.calls;
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-            const detail::Call<T>& call = calls[i];
-            try {
-                CallWithImage(call, image.words);
-            } catch (...) {
-                detail::ReportHandlerError(detail::PayloadName<T>(), call.index, std::current_exception());
-            }
-        }
-    }
-
-    // Calls every handler in order, each guarded. The list must not change
-    // while it is walked; should a handler change it all the same, the walk
-    // goes on by position in the changed list.
-    template <class T, class Invoke>
-    static void Walk(detail::List<T>& list, const Invoke& invoke) {
+    // Calls every handler in order, each guarded (the guard costs nothing
+    // until a handler throws), with the payload as Carried or Image holds it.
+    // The list must not change while it is walked; should a handler change it
+    // all the same, the walk goes on by position in the changed list.
+    template <class T, class Carry>
+    static void Walk(detail::List<T>& list, Carry data) {
         const std::uint32_t generation = list.generation;
-        const detail::Call<T>* call = list.calls.data();
-        const std::size_t count = list.calls.size();
-        for (std::size_t i = 0; i < count; ++i, ++call) {
+        const detail::Call<T>* const calls = list.calls.data();
+        const detail::Call<T>* const end = calls + list.calls.size();
+        // Calls one handler; true once the list has changed. Its place is
+        // worked out only for an error line.
+        auto step = [&](const detail::Call<T>* call) {
             try {
-                invoke(*call);
+                call->fn(call->object, data);
             } catch (...) {
-                detail::ReportHandlerError(detail::PayloadName<T>(), list.calls[i].index, std::current_exception());
+                ReportError(list, static_cast<std::size_t>(call - calls), std::current_exception());
             }
-            if (list.generation != generation) [[unlikely]] {
-                for (++i; i < list.calls.size(); ++i) {
-                    try {
-                        invoke(list.calls[i]);
-                    } catch (...) {
-                        detail::ReportHandlerError(detail::PayloadName<T>(), list.calls[i].index, std::current_exception());
-                    }
-                }
-                return;
+            return list.generation != generation;
+        };
+        const detail::Call<T>* call = calls;
+        // Two handlers a turn, an odd one first: a walk of cheap handlers
+        // waits on its taken branches (a call and its return each, and the
+        // branch back), and this saves one branch back in two.
+        if ((end - call) & 1) {
+            if (step(call)) [[unlikely]]
+                return WalkChanged<T, Carry>(list, 1, data);
+            ++call;
+        }
+        for (; call != end; call += 2) {
+            if (step(call)) [[unlikely]]
+                return WalkChanged<T, Carry>(list, static_cast<std::size_t>(call - calls) + 1, data);
+            if (step(call + 1)) [[unlikely]]
+                return WalkChanged<T, Carry>(list, static_cast<std::size_t>(call - calls) + 2, data);
+        }
+    }
+    // The rest of a walk after a handler changed the list: by position, the
+    // bounds read again after every call.
+    template <class T, class Carry>
+    [[gnu::noinline, gnu::cold]] static void WalkChanged(detail::List<T>& list, std::size_t i, Carry data) {
+        for (; i < list.calls.size(); ++i) {
+            try {
+                list.calls[i].fn(list.calls[i].object, data);
+            } catch (...) {
+                ReportError(list, i, std::current_exception());
             }
         }
     }
-
-    // Out of line, so that the payload is read from the words as words.
+    // Reads the handler's place from the list as it is after the call (the
+    // handler may have changed it).
     template <class T>
-    [[gnu::noinline]] static void CallWithImage(const detail::Call<T>& call, const void* words) {
-        T data;
-        std::memcpy(&data, words, sizeof(T));
-        call.fn(call.object, data);
+    [[gnu::noinline, gnu::cold]] static void ReportError(const detail::List<T>& list, std::size_t i,
+                                                        std::exception_ptr error) {
+        detail::ReportHandlerError(detail::PayloadName<T>(), i < list.calls.size() ? list.calls[i].index : i,
+                                   std::move(error));
     }
 
     // The lookup is inlined into every Fire; making a list is not.
@@ -329,6 +338,10 @@ private:
     // Cold, and given its own copy: a payload whose address is never taken on
     // the hot path stays in registers instead of being built on the stack
     // field by field and reloaded in words (a store-forwarding stall).
+    template <class T>
+    [[gnu::noinline, gnu::cold]] static void TraceImage(const detail::Image<T>& image) {
+        TraceFire(image.Payload());
+    }
     template <class T>
     [[gnu::noinline, gnu::cold]] static void TraceFire(T data) {
         Platform::Trace::Emit("signal", [&](Platform::Trace::Writer& w) {

@@ -15,18 +15,25 @@ namespace {
 struct Hit {
     int strength;
 };
+// Several fields: carried to the handlers another way than one field.
+struct Finish {
+    bool win;
+    int points;
+    bool show;
+};
 struct Target {
     int sum = 0;
     void OnHit(Hit h) { sum += h.strength; }
+    void OnFinish(Finish f) { sum += f.points; }
 };
 
 TEST(Allocation, FireDoesNotAllocateOnceTheListExists) {
     Template::Scripts::Signal::SignalBus bus;
     Target a, b;
-    bus.Sub(&a, &Target::OnHit).Sub(&b, &Target::OnHit);
-    bus.Fire(Hit{1});
+    bus.Sub(&a, &Target::OnHit).Sub(&b, &Target::OnHit).Sub(&a, &Target::OnFinish).Sub(&b, &Target::OnFinish);
+    bus.Fire(Hit{1}).Fire(Finish{true, 1, true});
     TestSupport::CountAllocations count;
-    for (int i = 0; i < 1000; ++i) bus.Fire(Hit{i});
+    for (int i = 0; i < 1000; ++i) bus.Fire(Hit{i}).Fire(Finish{i % 2 == 0, i, true});
     EXPECT_EQ(count.Count(), 0);
     EXPECT_EQ(a.sum, b.sum);
 }

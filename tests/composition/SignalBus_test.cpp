@@ -96,6 +96,70 @@ TEST(SignalBus, VirtualAndSecondBaseHandlersReachTheirObject) {
     EXPECT_EQ(calls, (std::vector<std::string>{"derived:42", "base:1420"}));
 }
 
+// A handler may change the list of the type being fired: the walk goes on by
+// position in the changed list (a new handler runs in the same Fire, a removed
+// one does not), even when the list moved in memory meanwhile; a payload of
+// one field and one of several fields are walked alike.
+template <class P>
+struct Changer {
+    std::vector<std::string>* calls;
+    std::string name;
+    SignalBus* bus = nullptr;
+    Changer* other = nullptr;
+    void On(P) { calls->push_back(name); }
+    void SubscribesOther(P p) {
+        On(p);
+        bus->Sub(other, &Changer::On);
+    }
+    void UnsubscribesOther(P p) {
+        On(p);
+        bus->UnSub(other, &Changer::On);
+    }
+    void SubscribesOtherAndThrows(P p) {
+        SubscribesOther(p);
+        throw std::runtime_error("boom in " + name);
+    }
+};
+
+template <class P>
+void ExpectChangesDuringFire(P payload) {
+    using C = Changer<P>;
+    struct Case {
+        const char* what;
+        void (C::*a)(P);
+        void (C::*b)(P);
+        bool cSubscribed;
+        std::vector<std::string> calls;
+        const char* error;  // a fragment of the one error line, or none
+    };
+    const Case cases[] = {
+        {"a subscribes c", &C::SubscribesOther, &C::On, false, {"a", "b", "c"}, nullptr},
+        {"a unsubscribes c", &C::UnsubscribesOther, &C::On, true, {"a", "b"}, nullptr},
+        {"b subscribes c, then throws", &C::On, &C::SubscribesOtherAndThrows, false, {"a", "b", "c"}, "handler 1"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::string> calls;
+        SignalBus bus;
+        C a{&calls, "a", &bus}, b{&calls, "b", &bus}, c{&calls, "c", &bus};
+        a.other = b.other = &c;
+        bus.Sub(&a, k.a).Sub(&b, k.b);
+        if (k.cSubscribed) bus.Sub(&c, &C::On);
+        Engine::LogCapture log;
+        EXPECT_EQ(&bus.Fire(payload), &bus);
+        EXPECT_EQ(calls, k.calls);
+        EXPECT_EQ(log.Count(Platform::LogLevel::Error), k.error ? 1 : 0);
+        if (k.error) {
+            EXPECT_TRUE(log.Contains(k.error) && log.Contains("boom in b"));
+        }
+    }
+}
+
+TEST(SignalBus, AHandlerChangingTheListBeingFiredLeavesTheWalkConsistent) {
+    ExpectChangesDuringFire(Ping{5});
+    ExpectChangesDuringFire(Wide{true, 9, true});
+}
+
 TEST(SignalBus, UnSubRemovesTheLatestHandlerOfThatObject) {
     std::vector<std::string> calls;
     Listener a{&calls, "a"}, bad{&calls, "bad"};
