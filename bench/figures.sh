@@ -40,7 +40,8 @@ if [ -n "$from" ]; then
 else
 cmake --preset headless >/dev/null
 targets="tp_bench persistence_bench"
-if cmake --build --preset headless --target help | grep -q '^gl_bench:'; then targets="$targets gl_bench"; fi
+# grep reads the whole list: one that stops at the match fails the pipe (pipefail).
+if cmake --build --preset headless --target help | grep '^gl_bench:' >/dev/null; then targets="$targets gl_bench"; fi
 # shellcheck disable=SC2086
 cmake --build --preset headless --target $targets >/dev/null
 
