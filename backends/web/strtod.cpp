@@ -32,6 +32,21 @@ constexpr FloatInfo kFloat{23, 8, -127};
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The exponent after its letter ("e" or "p") at q: its value, held to
+// +-100000 (far past any double's range, so that it cannot overflow), and
+// stop moved past it; 0 with stop left alone when no digit follows (then
+// the letter is not part of the number).
+int ReadExponent(const char* q, const char*& stop) {
+    bool negative = false;
+    if (*q == '+' || *q == '-') negative = *q++ == '-';
+    if (!IsDigit(*q)) return 0;
+    int e = 0;
+    for (; IsDigit(*q); ++q)
+        if (e < 100000) e = e * 10 + (*q - '0');
+    stop = q;
+    return negative ? -e : e;
+}
 int HexValue(char c) {
     if (IsDigit(c)) return c - '0';
     c = Lower(c);
@@ -292,18 +307,7 @@ std::uint64_t Scan(const char* s, char** end, const FloatInfo& f) {
             }
         }
         stop = p;
-        if (Lower(*p) == 'p') {
-            const char* q = p + 1;
-            bool eneg = false;
-            if (*q == '+' || *q == '-') eneg = *q++ == '-';
-            if (IsDigit(*q)) {
-                long e = 0;
-                for (; IsDigit(*q); ++q)
-                    if (e < 100000) e = e * 10 + (*q - '0');
-                e2 += static_cast<int>(eneg ? -e : e);
-                stop = q;
-            }
-        }
+        if (Lower(*p) == 'p') e2 += ReadExponent(p + 1, stop);
         bits = BinaryBits(m, e2, sticky, f, overflow);
     } else {
         Decimal dec;
@@ -329,18 +333,7 @@ std::uint64_t Scan(const char* s, char** end, const FloatInfo& f) {
         if (digits) {
             if (!dot) dec.dp = dec.nd;
             stop = p;
-            if (Lower(*p) == 'e') {
-                const char* q = p + 1;
-                bool eneg = false;
-                if (*q == '+' || *q == '-') eneg = *q++ == '-';
-                if (IsDigit(*q)) {
-                    int e = 0;
-                    for (; IsDigit(*q); ++q)
-                        if (e < 100000) e = e * 10 + (*q - '0');
-                    dec.dp += eneg ? -e : e;
-                    stop = q;
-                }
-            }
+            if (Lower(*p) == 'e') dec.dp += ReadExponent(p + 1, stop);
             if (dec.nd == 0) dec.dp = 0;
             bits = dec.Bits(f, overflow);
         }

@@ -14,16 +14,11 @@
 #include <string>
 #include <system_error>
 
+#include "web_check.h"
+
 namespace {
 
-int g_failures = 0;
-
-void Expect(bool ok, const std::string& what) {
-    if (!ok) {
-        ++g_failures;
-        std::printf("FAIL %s\n", what.c_str());
-    }
-}
+using WebCheck::Expect;
 
 template <class T>
 std::string Chars(T value, int format) {
@@ -186,6 +181,5 @@ int main() {
     Expect(counter == 2 && task.handle.done(), "a coroutine runs to its end");
     task.handle.destroy();
 
-    std::printf("%s\n", g_failures ? "compat_test: FAILED" : "compat_test: all cases passed");
-    return g_failures ? 1 : 0;
+    return WebCheck::Finish("compat_test");
 }

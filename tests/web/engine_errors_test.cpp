@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "platform/registry.h"
 #include "platform/rendering.h"
+#include "web_check.h"
 
 namespace {
 
@@ -23,14 +24,7 @@ public:
     static void Describe(Platform::ClassBuilder<Counter>&) {}
 };
 
-int g_failures = 0;
-
-void Expect(bool ok, const std::string& what) {
-    if (!ok) {
-        ++g_failures;
-        std::printf("FAIL %s\n", what.c_str());
-    }
-}
+using WebCheck::Expect;
 
 }  // namespace
 
@@ -59,6 +53,5 @@ int main() {
            "the error names the field, the component and the object: " + line);
     w.world.Shutdown();
 
-    std::printf("%s\n", g_failures ? "engine_errors_test: FAILED" : "engine_errors_test: all cases passed");
-    return g_failures ? 1 : 0;
+    return WebCheck::Finish("engine_errors_test");
 }

@@ -13,16 +13,11 @@
 #include <limits>
 #include <string>
 
+#include "web_check.h"
+
 namespace {
 
-int g_failures = 0;
-
-void Expect(bool ok, const std::string& what) {
-    if (!ok) {
-        ++g_failures;
-        std::printf("FAIL %s\n", what.c_str());
-    }
-}
+using WebCheck::Expect;
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -196,10 +191,5 @@ int main() {
         }
     }
 
-    if (g_failures) {
-        std::printf("%d failures\n", g_failures);
-        return 1;
-    }
-    std::printf("strtod: all checks passed\n");
-    return 0;
+    return WebCheck::Finish("strtod_test");
 }
