@@ -59,8 +59,8 @@ glm::vec3 Bend(glm::vec3 p, glm::vec4 centre, glm::vec4 direction, float power, 
 
 Renderer::~Renderer() = default;
 
-bool Renderer::BuildProgram(MeshProgram& p, bool bend, std::string& error) {
-    p.program = Link(bend ? "#define BEND 1\n" : "#define BEND 0\n", kLitVertex, kLitFragment, error);
+bool Renderer::BuildProgram(MeshProgram& p, PendingProgram& pending, std::string& error) {
+    p.program = FinishLink(pending, error);
     if (!p.program) return false;
     p.model = gl.GetUniformLocation(p.program, "uModel");
     p.viewProj = gl.GetUniformLocation(p.program, "uViewProj");
@@ -99,9 +99,20 @@ bool Renderer::Init(const std::string& fontPath, std::string& error) {
     GLint most = 0;
     gl.GetIntegerv(GL_MAX_SAMPLES, &most);
     _maxSamples = std::max(0, static_cast<int>(most));
-    if (!BuildProgram(_plain, false, error) || !BuildProgram(_bend, true, error)) return false;
-    _flatProgram = Link(ShapeConstants(), kFlatVertex, kFlatFragment, error);
-    if (!_flatProgram) return false;
+    PendingProgram pending[3] = {StartLink("#define BEND 0\n", kLitVertex, kLitFragment),
+                                 StartLink("#define BEND 1\n", kLitVertex, kLitFragment),
+                                 StartLink(ShapeConstants(), kFlatVertex, kFlatFragment)};
+    bool built = BuildProgram(_plain, pending[0], error) && BuildProgram(_bend, pending[1], error);
+    if (built) {
+        _flatProgram = FinishLink(pending[2], error);
+        built = _flatProgram != 0;
+    }
+    if (!built) {
+        // What was started and not finished is released with it.
+        std::string ignored;
+        for (PendingProgram& p : pending) FinishLink(p, ignored);
+        return false;
+    }
     _flat.proj = gl.GetUniformLocation(_flatProgram, "uProj");
     _flat.atlas = gl.GetUniformLocation(_flatProgram, "uAtlas");
     const GLubyte* rendererName = gl.GetString(GL_RENDERER);

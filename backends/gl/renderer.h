@@ -35,6 +35,8 @@ class World;
 
 namespace GlRender {
 
+struct PendingProgram;
+
 struct FrameStats {
     int meshes = 0;     // mesh draws
     int culled = 0;     // meshes left out, wholly outside the view
@@ -111,7 +113,7 @@ private:
         std::vector<glm::vec4> values;  // the current material's, per uniform
     };
 
-    bool BuildProgram(MeshProgram& p, bool bend, std::string& error);
+    bool BuildProgram(MeshProgram& p, PendingProgram& pending, std::string& error);
     void EnsureTargets(int width, int height);
     void FreeTargets();
     // Makes the single-sampled frame hold the last frame drawn.

@@ -158,46 +158,56 @@ void main() {
 
 namespace {
 
-// The version line and the defines, then the body.
-GLuint Compile(GLenum type, const std::string& prefix, const char* body, std::string& error) {
+// The version line and the defines, then the body. Its status is not asked
+// for here: each question waits for the driver (in a browser, a round trip to
+// its GPU process), and the link's status tells whether both shaders compiled.
+GLuint Compile(GLenum type, const std::string& prefix, const char* body) {
     GLuint shader = gl.CreateShader(type);
     const char* parts[] = {"#version 300 es\n", prefix.c_str(), body};
     gl.ShaderSource(shader, 3, parts, nullptr);
     gl.CompileShader(shader);
-    GLint ok = 0;
-    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
-        error = std::string("shader does not compile: ") + log;
-        gl.DeleteShader(shader);
-        return 0;
-    }
     return shader;
+}
+
+// Why a program did not link: a shader that did not compile, or the link.
+std::string LinkError(GLuint program, const GLuint (&shaders)[2]) {
+    char log[2048] = {};
+    for (GLuint shader : shaders) {
+        GLint compiled = 0;
+        gl.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+        if (!compiled) {
+            gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+            return std::string("shader does not compile: ") + log;
+        }
+    }
+    gl.GetProgramInfoLog(program, sizeof log, nullptr, log);
+    return std::string("shader program does not link: ") + log;
 }
 
 }  // namespace
 
-GLuint Link(const std::string& prefix, const char* vertex, const char* fragment, std::string& error) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, prefix, vertex, error);
-    if (!vs) return 0;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, prefix, fragment, error);
-    if (!fs) {
-        gl.DeleteShader(vs);
-        return 0;
-    }
-    GLuint program = gl.CreateProgram();
-    gl.AttachShader(program, vs);
-    gl.AttachShader(program, fs);
-    gl.LinkProgram(program);
-    gl.DeleteShader(vs);
-    gl.DeleteShader(fs);
+PendingProgram StartLink(const std::string& prefix, const char* vertex, const char* fragment) {
+    PendingProgram p;
+    p.shaders[0] = Compile(GL_VERTEX_SHADER, prefix, vertex);
+    p.shaders[1] = Compile(GL_FRAGMENT_SHADER, prefix, fragment);
+    p.program = gl.CreateProgram();
+    for (GLuint shader : p.shaders) gl.AttachShader(p.program, shader);
+    gl.LinkProgram(p.program);
+    return p;
+}
+
+GLuint FinishLink(PendingProgram& pending, std::string& error) {
+    if (!pending.program) return 0;
     GLint ok = 0;
-    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    gl.GetProgramiv(pending.program, GL_LINK_STATUS, &ok);
+    if (!ok) error = LinkError(pending.program, pending.shaders);
+    for (GLuint& shader : pending.shaders) {
+        gl.DeleteShader(shader);
+        shader = 0;
+    }
+    GLuint program = pending.program;
+    pending.program = 0;
     if (!ok) {
-        char log[2048] = {};
-        gl.GetProgramInfoLog(program, sizeof log, nullptr, log);
-        error = std::string("shader program does not link: ") + log;
         gl.DeleteProgram(program);
         return 0;
     }

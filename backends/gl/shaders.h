@@ -19,8 +19,23 @@ extern const char* const kLitFragment;
 extern const char* const kFlatVertex;
 extern const char* const kFlatFragment;
 
-// A program from the two bodies, each preceded by the version line and
-// prefix (defines, constants); 0 with a message naming the failing stage.
-GLuint Link(const std::string& prefix, const char* vertex, const char* fragment, std::string& error);
+// A program being compiled and linked: started for every program first and
+// finished after, so that a driver that works in the background (a
+// browser's GPU process) compiles them all together, and nothing waits for
+// it until the first result is needed.
+struct PendingProgram {
+    GLuint program = 0;
+    GLuint shaders[2] = {0, 0};
+};
+// Starts the program from the two bodies, each preceded by the version line
+// and prefix (defines, constants).
+PendingProgram StartLink(const std::string& prefix, const char* vertex, const char* fragment);
+// The program, or 0 with a message naming the failing stage; the shaders
+// are released either way.
+GLuint FinishLink(PendingProgram& pending, std::string& error);
+inline GLuint Link(const std::string& prefix, const char* vertex, const char* fragment, std::string& error) {
+    PendingProgram pending = StartLink(prefix, vertex, fragment);
+    return FinishLink(pending, error);
+}
 
 }  // namespace GlRender
