@@ -12,6 +12,7 @@ import { readdirSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { recordFirstFrame, suspendedAudio } from "./page_hooks.mjs";
 import { serve } from "./server.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -51,26 +52,11 @@ const { server, url } = await serve(site);
 const browser = await chromium.launch({ executablePath: process.env.TP_CHROMIUM || "/usr/bin/chromium" });
 try {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
-  // Headless Chromium lets audio start without a gesture, whatever its
-  // autoplay flags: the page's AudioContext is made to start suspended, as a
-  // phone's does. Every buffer Web Audio is asked to play is counted where it
-  // starts.
+  // The audio starts suspended, as on a phone; every buffer Web Audio is
+  // asked to play is counted where it starts.
+  await context.addInitScript(suspendedAudio);
+  await context.addInitScript(recordFirstFrame, "__firstFrameAt");
   await context.addInitScript(() => {
-    const Real = window.AudioContext;
-    window.AudioContext = class extends Real {
-      constructor(...args) {
-        super(...args);
-        this.suspend();
-        window.__audioContextAt = performance.now();
-      }
-    };
-    new MutationObserver((_, observer) => {
-      const status = document.getElementById("status");
-      if (status && status.style.display === "none") {
-        window.__firstFrameAt = performance.now();
-        observer.disconnect();
-      }
-    }).observe(document, { subtree: true, attributes: true, attributeFilter: ["style"] });
     window.__sourcesStarted = 0;
     const start = AudioBufferSourceNode.prototype.start;
     AudioBufferSourceNode.prototype.start = function (...args) {
@@ -149,15 +135,7 @@ try {
   // being made (or its audio not yet made): the tap's click is made for it
   // and heard.
   const early = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
-  await early.addInitScript(() => {
-    const Real = window.AudioContext;
-    window.AudioContext = class extends Real {
-      constructor(...args) {
-        super(...args);
-        this.suspend();
-      }
-    };
-  });
+  await early.addInitScript(suspendedAudio);
   const quick = await early.newPage();
   const quickErrors = [];
   quick.on("console", (m) => m.type() === "error" && quickErrors.push(m.text()));

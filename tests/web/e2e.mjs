@@ -20,6 +20,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { gzipSync } from "node:zlib";
+import { recordFirstFrame } from "./page_hooks.mjs";
 import { serve, serveAsPublished } from "./server.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -444,15 +445,7 @@ async function firstFrame(browser, url) {
   const times = [];
   for (let i = 0; i < 3; i++) {
     const context = await browser.newContext({ viewport: kPhone, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
-    await context.addInitScript(() => {
-      new MutationObserver((_, observer) => {
-        const status = document.getElementById("status");
-        if (status && status.style.display === "none") {
-          window.__firstFrameMs = performance.now();
-          observer.disconnect();
-        }
-      }).observe(document, { subtree: true, attributes: true, attributeFilter: ["style"] });
-    });
+    await context.addInitScript(recordFirstFrame, "__firstFrameMs");
     const page = await context.newPage();
     await page.goto(url);
     await page.waitForFunction(() => window.__firstFrameMs !== undefined, null, { timeout: 60000 });
