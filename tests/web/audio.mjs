@@ -30,11 +30,23 @@ function check(ok, what, detail = "") {
 const audio = (page) => page.evaluate(() => (window.Module && Module.tpAudio ? Module.tpAudio() : null));
 const frames = (page) => page.evaluate(() => (window.Module && Module.tpStatus ? Module.tpStatus.frames : 0));
 
-async function until(page, predicate, timeout = 20000) {
-  const end = Date.now() + timeout;
+// Waits for predicate while the page keeps drawing. The sounds are made a
+// slice a frame, so how long they take follows the machine's frame rate (a
+// busy two-core machine draws a few frames a second): the wait is counted in
+// frames drawn, and gives up after mostFrames of them, or after 30 s in
+// which the page drew nothing.
+async function until(page, predicate, mostFrames = 600) {
+  let first = null, last = -1, lastAt = Date.now();
   for (;;) {
     const value = await predicate();
-    if (value || Date.now() > end) return value;
+    if (value) return value;
+    const now = await frames(page);
+    if (first === null) first = now;
+    if (now !== last) {
+      last = now;
+      lastAt = Date.now();
+    }
+    if (now - first > mostFrames || Date.now() - lastAt > 30000) return value;
     await page.waitForTimeout(50);
   }
 }
@@ -87,7 +99,7 @@ try {
         `first frame at ${order.frame?.toFixed(0)} ms, AudioContext at ${order.audio?.toFixed(0)} ms`);
   const music = events.find((e) => e.event === "sound" && e.name === "music");
   check(!!music, "the level asked for its music");
-  const uploaded = await until(page, async () => (await audio(page)).sounds === soundCount, 30000);
+  const uploaded = await until(page, async () => (await audio(page)).sounds === soundCount, 3000);
   check(uploaded, `all ${soundCount} sounds are made and uploaded in the frames after it`, JSON.stringify(await audio(page)));
   const made = lines.find((t) => t.includes("sounds made over"));
   if (made) console.log(`     ${made}`);
@@ -99,14 +111,14 @@ try {
 
   // The tap's click, then what the tube meets as it runs on, started in
   // Web Audio; the music, made by now, with them.
-  const heard = await until(page, async () => (await audio(page)).plays >= 2, 30000);
+  const heard = await until(page, async () => (await audio(page)).plays >= 2, 3000);
   check(heard, "sounds are played after the tap", JSON.stringify(await audio(page)));
   check((await audio(page)).music, "the music plays", JSON.stringify(await audio(page)));
   const started = await page.evaluate(() => window.__sourcesStarted);
   check(started > 0, "they reach Web Audio as buffer sources", `${started} started`);
 
   await setHidden(page, true);
-  const suspended = await until(page, async () => (await audio(page)).state === "suspended", 5000);
+  const suspended = await until(page, async () => (await audio(page)).state === "suspended");
   check(suspended, "hiding the page suspends its audio", JSON.stringify(await audio(page)));
   const playsHidden = (await audio(page)).plays;
   await page.waitForTimeout(500);
@@ -125,7 +137,7 @@ try {
     });
     await page.touchscreen.tap(box.x, box.y);
   }
-  const back = await until(page, async () => (await audio(page)).state === "running", 5000);
+  const back = await until(page, async () => (await audio(page)).state === "running");
   check(back && events.some((e) => e.event === "resume"), "coming back resumes the game and its audio",
         JSON.stringify(await audio(page)));
   check(errors.length === 0, "the page logged no error", errors.join(" | "));
@@ -143,10 +155,10 @@ try {
   await quick.goto(url);
   const shown = await until(quick, () =>
     quick.evaluate(() => (window.Module && Module.tpStatus && Module.tpStatus.frames >= 1 && Module.tpElementCentre
-      ? Module.tpElementCentre("Canvas/StartScreen/View") : null)), 20000);
+      ? Module.tpElementCentre("Canvas/StartScreen/View") : null)));
   const atTap = await audio(quick);
   await quick.touchscreen.tap(shown.x, shown.y);
-  const clicked = await until(quick, async () => (await audio(quick)).plays >= 1, 10000);
+  const clicked = await until(quick, async () => (await audio(quick)).plays >= 1);
   check(clicked, "a tap at the first frames is heard", `at the tap ${JSON.stringify(atTap)}, then ${JSON.stringify(await audio(quick))}`);
   check(quickErrors.length === 0, "that page logged no error", quickErrors.join(" | "));
   await early.close();
