@@ -53,14 +53,29 @@ void StartLevel(Headless::Runner& runner) {
     runner.GetWorld().RunFrame();
 }
 
-void BM_LevelFrameInPlay(benchmark::State& state) {
-    RegisterAllKinds();
-    Engine::Preferences::Open("");
-    Platform::Random::Seed(1);
+// The kinds registered, no saved game, the random source seeded: before the
+// runner and the content are made (a base is made before the members).
+struct SeededGame {
+    SeededGame() {
+        RegisterAllKinds();
+        Engine::Preferences::Open("");
+        Platform::Random::Seed(1);
+    }
+};
+
+// Level 1 loaded from the content, its first press given.
+struct LevelInPlay : SeededGame {
+    LevelInPlay() {
+        runner.GetWorld().SetContent(&content);
+        StartLevel(runner);
+    }
     Headless::Runner runner;
-    Engine::JsonContent content(TP_CONTENT_DIR, runner.GetWorld());
-    runner.GetWorld().SetContent(&content);
-    StartLevel(runner);
+    Engine::JsonContent content{TP_CONTENT_DIR, runner.GetWorld()};
+};
+
+void BM_LevelFrameInPlay(benchmark::State& state) {
+    LevelInPlay level;
+    Headless::Runner& runner = level.runner;
     int frame = 0;
     long allocations = 0;
     long frames = 0;
@@ -91,13 +106,8 @@ BENCHMARK(BM_LevelFrameInPlay)->Unit(benchmark::kMicrosecond);
 // The render list of level 1 a second into play: the engine's side of a
 // rendered frame, without the GL driver.
 void BM_RenderListLevelInPlay(benchmark::State& state) {
-    RegisterAllKinds();
-    Engine::Preferences::Open("");
-    Platform::Random::Seed(1);
-    Headless::Runner runner;
-    Engine::JsonContent content(TP_CONTENT_DIR, runner.GetWorld());
-    runner.GetWorld().SetContent(&content);
-    StartLevel(runner);
+    LevelInPlay level;
+    Headless::Runner& runner = level.runner;
     for (int i = 0; i < 60; ++i) runner.GetWorld().RunFrame();
     Engine::RenderList list;
     list.Build(runner.GetWorld());

@@ -358,6 +358,21 @@ Pairs HeardPairs() {
     return pairs;
 }
 
+// After a frame: the contacts that began are exactly the pairs a brute-force
+// search finds now that it did not find before, and the overlaps are all it
+// finds. begun counts them; before becomes now.
+void CheckBegunPairs(Engine::World& world, const std::vector<GameObject*>& objects, Pairs& before, int& begun,
+                     int frame) {
+    Pairs now = BruteForcePairs(objects);
+    Pairs expected;
+    for (const auto& p : now)
+        if (!before.count(p)) expected.insert(p);
+    ASSERT_EQ(HeardPairs(), expected) << "frame " << frame;
+    ASSERT_EQ(world.GetPhysics().OverlapCount(), now.size()) << "frame " << frame;
+    begun += static_cast<int>(expected.size());
+    before = std::move(now);
+}
+
 // Volume "V<i>" at a random place, under parent or as a root.
 GameObject& RandomVolume(int i, std::mt19937& rng, GameObject* parent = nullptr) {
     std::uniform_real_distribution<float> along(0, 60), across(-1.5f, 1.5f), size(0.3f, 1.6f);
@@ -393,14 +408,7 @@ TEST_F(Contacts, BroadphaseFindsWhatABruteForceSearchFinds) {
             t.SetLocalPosition(p);
         }
         Frame();
-        auto now = BruteForcePairs(objects);
-        Pairs expected;
-        for (const auto& p : now)
-            if (!before.count(p)) expected.insert(p);
-        ASSERT_EQ(HeardPairs(), expected) << "frame " << frame;
-        ASSERT_EQ(w.world.GetPhysics().OverlapCount(), now.size()) << "frame " << frame;
-        begun += static_cast<int>(expected.size());
-        before = now;
+        ASSERT_NO_FATAL_FAILURE(CheckBegunPairs(w.world, objects, before, begun, frame));
     }
     EXPECT_GT(begun, 50) << "the walk should make and break contacts";
     EXPECT_EQ(w.world.GetPhysics().SweepAxis(), 2);
@@ -445,16 +453,9 @@ TEST_F(Contacts, OnlyVolumesThatMovedThemselvesOrThroughAParentAreLookedAtAgain)
             t.Rotate({0, turn(rng), 0});
         }
         Frame();
-        auto now = BruteForcePairs(objects);
-        Pairs expected;
-        for (const auto& p : now)
-            if (!before.count(p)) expected.insert(p);
-        ASSERT_EQ(HeardPairs(), expected) << "frame " << frame;
-        ASSERT_EQ(w.world.GetPhysics().OverlapCount(), now.size()) << "frame " << frame;
+        ASSERT_NO_FATAL_FAILURE(CheckBegunPairs(w.world, objects, before, begun, frame));
         // The moved volumes and their neighbours, not every volume.
         ASSERT_LT(w.world.GetPhysics().CandidateCount(), static_cast<std::size_t>(kStill)) << "frame " << frame;
-        begun += static_cast<int>(expected.size());
-        before = now;
     }
     EXPECT_GT(begun, 10) << "the carriers should make and break contacts";
 }
