@@ -33,9 +33,5 @@ PendingProgram StartLink(const std::string& prefix, const char* vertex, const ch
 // The program, or 0 with a message naming the failing stage; the shaders
 // are released either way.
 GLuint FinishLink(PendingProgram& pending, std::string& error);
-inline GLuint Link(const std::string& prefix, const char* vertex, const char* fragment, std::string& error) {
-    PendingProgram pending = StartLink(prefix, vertex, fragment);
-    return FinishLink(pending, error);
-}
 
 }  // namespace GlRender
