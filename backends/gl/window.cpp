@@ -101,6 +101,7 @@ std::unique_ptr<Window> Window::Open(int width, int height, const std::string& t
     glfwSetKeyCallback(window->_window, OnKey);
     glfwSetWindowFocusCallback(window->_window, OnFocus);
     glfwSetWindowIconifyCallback(window->_window, OnIconify);
+    window->_hadFocus = glfwGetWindowAttrib(window->_window, GLFW_FOCUSED) == GLFW_TRUE;
     return window;
 }
 
@@ -155,23 +156,38 @@ void Window::OnKey(GLFWwindow* w, int key, int scancode, int action, int mods) {
     self->_session->Key(k, action == GLFW_PRESS);
 }
 
-// Another window in front, or the window minimised: the game pauses until
-// the player is back and taps.
 void Window::OnFocus(GLFWwindow* w, int focused) {
-    auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w));
-    if (!self->_session) return;
-    if (focused)
-        self->_session->Return();
-    else
-        self->_session->Leave();
+    static_cast<Window*>(glfwGetWindowUserPointer(w))->FocusChanged(focused == GLFW_TRUE);
 }
 
-void Window::OnIconify(GLFWwindow* w, int iconified) { OnFocus(w, !iconified); }
+void Window::FocusChanged(bool focused) {
+    if (focused) {
+        _hadFocus = true;
+        if (_session) _session->Return();
+        return;
+    }
+    // A display without a window manager (a virtual one, a kiosk, many
+    // remote desktops) may never give the window focus: losing what it never
+    // had is not the player leaving.
+    if (_hadFocus && _session) _session->Leave();
+}
+
+// Minimised is out of sight, focus or not.
+void Window::OnIconify(GLFWwindow* w, int iconified) {
+    auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w));
+    if (!self->_session) return;
+    if (iconified)
+        self->_session->Leave();
+    else
+        self->_session->Return();
+}
 
 void Window::Present(Engine::World& world, int width, int height) {
     _renderer.Render(world, width, height);
     _renderer.Present(width, height);
 }
+
+void Window::Close() { glfwSetWindowShouldClose(_window, GLFW_TRUE); }
 
 void Window::Run(Engine::Session& session) {
     using Clock = std::chrono::steady_clock;

@@ -9,7 +9,8 @@
 // Supports: window resizes (the game's screen follows the framebuffer's
 // shape), high-density screens (pointer positions are framebuffer pixels
 // before the session scales them), a frame-rate cap (the game's target frame
-// rate, else 60), pausing when minimised or unfocused.
+// rate, else 60), pausing when minimised or when focus, once had, is lost
+// (a window that never had focus plays).
 // Does not support: touch, more than one pointer, text entry, full screen.
 #include <memory>
 #include <string>
@@ -38,8 +39,14 @@ public:
     void Run(Engine::Session& session);
     // Draws the world into the window's framebuffer (width x height pixels).
     void Present(Engine::World& world, int width, int height);
+    // Ends Run after the frame being drawn, as closing the window does.
+    void Close();
 
     GlRender::Renderer& GetRenderer() { return _renderer; }
+    // What the focus callback does: gaining focus brings the player back;
+    // losing it pauses the session, but only once the window has had focus.
+    void FocusChanged(bool focused);
+    bool HadFocus() const { return _hadFocus; }
 
 private:
     Window() = default;
@@ -54,6 +61,7 @@ private:
     GLFWwindow* _window = nullptr;
     GlRender::Renderer _renderer;
     Engine::Session* _session = nullptr;
+    bool _hadFocus = false;
 };
 
 }  // namespace GlBackend

@@ -106,8 +106,11 @@ EM_JS(void, tp_web_install_input, (const char* selector, void* session), {
     var back = function() {
         if (!document.hidden && document.hasFocus()) Module["_tp_web_presence"](session, 1);
     };
-    window.addEventListener("blur", leave);
-    window.addEventListener("focus", back);
+    // A page that never had focus (an embedding frame, a kiosk) plays: only
+    // focus once had and lost is the player leaving.
+    var hadFocus = document.hasFocus();
+    window.addEventListener("blur", function() { if (hadFocus) leave(); });
+    window.addEventListener("focus", function() { hadFocus = true; back(); });
     document.addEventListener("visibilitychange", function() { if (document.hidden) leave(); else back(); });
 });
 
