@@ -6,15 +6,39 @@
 # (in a fresh data folder, so the saved game is not touched) and prints a line
 # per level, then says how to play for real.
 # Arguments go to the runner as they are, with nothing of the above added
-# but --headless when there is no display (./play.sh --autoplay --levels 3;
-# see ./play.sh --help). Build output goes to stderr, so standard output
-# carries only what the runner prints.
+# but --headless when there is no display (./play.sh --autoplay --levels 3).
+# --help shows the script's usage (then the runner's options, once built) and
+# builds nothing. Build output goes to stderr, so standard output carries
+# only what the runner prints.
 # TP_RUNNER=PATH runs that runner instead of installing and building (the
 # script's own test does).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 kDemoLevels=3
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+  cat <<USAGE
+Usage: ./play.sh [RUNNER-OPTIONS...]
+
+Installs the Debian packages that are missing (.ci/packages), builds the
+runner into build/headless and plays the game: in a window when a display is
+set (DISPLAY or WAYLAND_DISPLAY; drag to steer, Ctrl+Q quits), else the bot
+plays $kDemoLevels levels headless in a throw-away data folder and prints a line each.
+
+Options go to the runner as they are (--headless is added without a
+display): ./play.sh --autoplay --levels 3, ./play.sh --scene 2 --mute.
+Builds run as many jobs as there are cores; CMAKE_BUILD_PARALLEL_LEVEL=2
+./play.sh runs two.
+USAGE
+  built=${TP_RUNNER:-build/headless/app/toothpaste}
+  if [ -x "$built" ]; then
+    printf "\nThe runner's options (%s --help):\n\n" "$built"
+    exec "$built" --help
+  fi
+  echo
+  echo "The runner's options: build/headless/app/toothpaste --help, once ./play.sh has built it."
+  exit 0
+fi
 runner=${TP_RUNNER:-}
 if [ -z "$runner" ]; then
   # shellcheck disable=SC2046

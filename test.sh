@@ -4,7 +4,8 @@
 # browser version (build/web) and runs its tests in headless Chromium.
 # Arguments go to ctest (./test.sh -R Preferences); with arguments the browser
 # tests are left out, as they are with TP_SKIP_WEB=1. --help shows the
-# script's usage, then ctest's, and builds nothing.
+# script's usage, then ctest's, and builds nothing. CMAKE_BUILD_PARALLEL_LEVEL
+# limits the build's jobs and ctest's.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -19,7 +20,9 @@ build/web and runs its tests in headless Chromium (backends/web/test.sh).
 
 With arguments, they go to ctest and the browser tests are left out
 (./test.sh -R Preferences, ./test.sh -L threads); TP_SKIP_WEB=1 leaves
-them out too. ctest's own options follow.
+them out too. Builds run as many jobs as there are cores and ctest eight
+tests at once; CMAKE_BUILD_PARALLEL_LEVEL=2 ./test.sh runs two of each.
+ctest's own options follow.
 
 USAGE
   if command -v ctest >/dev/null; then exec ctest --help; fi
@@ -39,9 +42,13 @@ if [ "$web" = 1 ] && ! command -v npm >/dev/null; then bash .ci/install-missing.
 # Tests play no sound: OpenAL Soft's null output wherever one opens a device.
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 
+# cmake --build takes its job count from CMAKE_BUILD_PARALLEL_LEVEL itself;
+# ctest is given the same, ahead of the arguments so that theirs wins.
+jobs=()
+if [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then jobs=(-j "$CMAKE_BUILD_PARALLEL_LEVEL"); fi
 cmake --preset headless
 cmake --build --preset headless
-ctest --preset headless "$@"
+ctest --preset headless "${jobs[@]}" "$@"
 
 if [ "$web" = 1 ]; then
   echo "::: browser"

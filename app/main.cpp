@@ -332,7 +332,7 @@ int Run(const Options& options) {
     std::unique_ptr<AudioBackend::OpenAlOutput> audio;
     if (windowed && !options.mute) {
         std::string why;
-        audio = AudioBackend::OpenAlOutput::Open(why);
+        audio = AudioBackend::OpenAlOutput::Open(why, !options.verbose);
         if (audio)
             Engine::SetAudioOutput(audio.get());
         else
@@ -449,12 +449,20 @@ int main(int argc, char** argv) {
         std::fputs(Options::Usage(), stdout);
         return kExitOk;
     }
-    if (options.trace) InstallTrace();
-    int status = Run(options);
     if (options.trace) {
-        Engine::SetLogSink({});
-        Engine::SetTraceSink({});
+        InstallTrace();
+    } else if (!options.verbose) {
+        // What a player needs to see on stderr: warnings and errors. The
+        // information lines (the window's size, the SDKs' start-up) are for
+        // --verbose and the trace.
+        Engine::SetLogSink([](Platform::LogLevel level, std::string_view text) {
+            if (level == Platform::LogLevel::Info) return;
+            std::fprintf(stderr, "[%s] %s\n", Engine::LogLevelName(level), Engine::PrintableLogText(text).c_str());
+        });
     }
+    int status = Run(options);
+    Engine::SetLogSink({});
+    if (options.trace) Engine::SetTraceSink({});
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         PrintError("could not write the trace to standard output");
         return status == kExitOk ? kExitContentOrInput : status;

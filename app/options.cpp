@@ -54,7 +54,9 @@ const char* Options::Usage() {
            "  --screen WxH         screen size in pixels (default: 540x960); a window\n"
            "                       opens at this size and may be resized\n"
            "  --trace              print one JSON object per line on standard output:\n"
-           "                       engine events and log lines\n"
+           "                       engine events and log lines of every level\n"
+           "  --verbose            show the log's information lines on stderr too\n"
+           "                       (without it, only warnings and errors)\n"
            "  --autoplay           a bot plays: it taps the start screen, steers towards\n"
            "                       dirty teeth and pickups and away from holes and saws,\n"
            "                       plays the lottery and replays lost levels; one line\n"
@@ -128,6 +130,8 @@ bool Options::Parse(int argc, const char* const* argv, Options& out, std::string
             if (!flag(out.autoplay)) return false;
         } else if (name == "--mute") {
             if (!flag(out.mute)) return false;
+        } else if (name == "--verbose") {
+            if (!flag(out.verbose)) return false;
         } else if (name == "--render-sounds") {
             if (!value(v)) return false;
             out.renderSounds = v;

@@ -8,6 +8,8 @@ struct Options {
     bool help = false;
     bool headless = false;
     bool trace = false;
+    // --verbose: information lines on stderr too, not only warnings and errors.
+    bool verbose = false;
     bool checkContent = false;
     bool autoplay = false;
     // --mute: no sound is played (the trace still records every request).

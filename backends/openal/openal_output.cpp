@@ -4,6 +4,10 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "engine/sound.h"
@@ -14,6 +18,34 @@ namespace {
 // Effects that can sound at once, over every sound: the voice limits of the
 // sounds keep far fewer in play.
 constexpr int kEffectSources = 24;
+
+// ALSA's error handler, as libasound declares it.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler);
+void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// While alive, ALSA prints nothing: OpenAL Soft loads it on its own to look
+// for a device, and on a machine without a sound card ALSA writes eight
+// lines to stderr about it. The same library is found here by name (none is
+// linked in: without ALSA there is nothing to silence).
+class QuietAlsa {
+public:
+    QuietAlsa() {
+        _library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (_library) _set = reinterpret_cast<AlsaSetErrorHandler>(dlsym(_library, "snd_lib_error_set_handler"));
+        if (_set) _set(DropAlsaMessage);
+    }
+    ~QuietAlsa() {
+        if (_set) _set(nullptr);
+        if (_library) dlclose(_library);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    void* _library = nullptr;
+    AlsaSetErrorHandler _set = nullptr;
+};
 }  // namespace
 
 struct OpenAlOutput::Device {
@@ -34,9 +66,16 @@ struct OpenAlOutput::Device {
 
 OpenAlOutput::OpenAlOutput(std::unique_ptr<Device> device) : _device(std::move(device)) {}
 
-std::unique_ptr<OpenAlOutput> OpenAlOutput::Open(std::string& why) {
+std::unique_ptr<OpenAlOutput> OpenAlOutput::Open(std::string& why, bool quiet) {
     auto d = std::make_unique<Device>();
+    std::optional<QuietAlsa> quietAlsa;
+    if (quiet) {
+        // OpenAL Soft reads its log level once, at its first call.
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        quietAlsa.emplace();
+    }
     d->device = alcOpenDevice(nullptr);
+    quietAlsa.reset();
     if (!d->device) {
         why = "OpenAL found no output device";
         return nullptr;

@@ -30,8 +30,11 @@ namespace AudioBackend {
 
 class OpenAlOutput final : public Engine::AudioOutput {
 public:
-    // The default output device; nullptr with why when there is none.
-    static std::unique_ptr<OpenAlOutput> Open(std::string& why);
+    // The default output device; nullptr with why when there is none. Quiet:
+    // the libraries' own messages while looking for one (OpenAL Soft's, and
+    // ALSA's on a machine without a sound card) are not printed, unless
+    // ALSOFT_LOGLEVEL asks for OpenAL Soft's; why is the one line to show.
+    static std::unique_ptr<OpenAlOutput> Open(std::string& why, bool quiet = true);
     // A device that mixes only when Render asks (mono 16-bit at this rate).
     static std::unique_ptr<OpenAlOutput> OpenLoopback(int sampleRate, std::string& why);
     // Mixes the next frames of sound into out (loopback devices only).

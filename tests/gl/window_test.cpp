@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct FocusCase {
     std::vector<std::pair<int, bool>> changes;
     bool paused;
 };
+
+void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
 
 class Window : public testing::TestWithParam<FocusCase> {};
 
@@ -103,24 +106,48 @@ INSTANTIATE_TEST_SUITE_P(Focus, Window,
                                          FocusCase{"LostAndBack", {{5, true}, {10, false}, {15, true}}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+std::string RunRunner(const std::string& args, int& status) {
+    std::string data = testing::TempDir() + "window_runner_data";
+    std::filesystem::create_directories(data);
+    std::string command = "'" TP_RUNNER "' --scene 1 --frames 60 --data-dir '" + data + "' " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "cannot run " + command;
+    std::string out;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    status = pclose(pipe);
+    return out;
+}
+
 // The runner itself, as ./play.sh starts it on a display without a window
 // manager: the level plays (its frames run, no pause is traced).
 TEST(WindowRunner, PlaysWithoutFocus) {
     if (!GlBackend::Window::Unavailable().empty()) GTEST_SKIP() << GlBackend::Window::Unavailable();
-    std::string data = testing::TempDir() + "window_runner_data";
-    std::filesystem::create_directories(data);
-    std::string command = "ALSOFT_DRIVERS=null '" TP_RUNNER "' --scene 1 --frames 60 --mute --trace --data-dir '" + data +
-                          "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << out;
+    int status = -1;
+    std::string out = RunRunner("--mute --trace", status);
+    EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("\"event\":\"log\",\"level\":\"info\",\"text\":\"window of"), std::string::npos)
         << "the runner did not open a window:\n" << out;
     EXPECT_EQ(out.find("\"event\":\"pause\""), std::string::npos) << out;
     EXPECT_NE(out.find("\"event\":\"end\",\"frames\":60"), std::string::npos) << out;
+}
+
+// With sound and no sound card (a virtual display has none): no line from
+// ALSA or OpenAL Soft, no information lines, at most our one warning; the
+// information lines are there with --verbose.
+TEST(WindowRunner, QuietByDefault) {
+    if (!GlBackend::Window::Unavailable().empty()) GTEST_SKIP() << GlBackend::Window::Unavailable();
+    int status = -1;
+    std::string out = RunRunner("", status);
+    EXPECT_EQ(status, 0) << out;
+    for (const char* noise : {"ALSA lib", "AL lib", "[info]"}) EXPECT_EQ(out.find(noise), std::string::npos) << out;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("[warning] no sound: ", 0), 0u) << "unexpected line: " << line;
+    std::string verbose = RunRunner("--verbose --mute", status);
+    EXPECT_EQ(status, 0) << verbose;
+    EXPECT_NE(verbose.find("[info] window of"), std::string::npos) << verbose;
+    EXPECT_NE(verbose.find("[info] asdsad"), std::string::npos) << verbose;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The repository's two entry scripts as a newcomer meets them: ./play.sh on
 // a machine without a display shows the bot playing and says how to play for
-// real, arguments passed to it are not overridden, and ./test.sh --help
+// real, arguments passed to it are not overridden, and --help of either
 // answers before building anything.
 //
 // play.sh runs the runner built here (TP_RUNNER) instead of installing and
@@ -80,27 +80,52 @@ TEST_F(EntryScripts, PlayPassesArgumentsAsGiven) {
     EXPECT_EQ(bad.status, 2) << bad.err;
 }
 
-TEST_F(EntryScripts, TestHelpShowsTheScriptsUsageWithoutBuilding) {
-    // Stand-ins for the tools the script installs and builds with, first on
+// --help answers at once: the script's own usage, then the tool's, with no
+// install and no build.
+TEST_F(EntryScripts, HelpShowsTheScriptsUsageWithoutBuilding) {
+    // Stand-ins for the tools the scripts install and build with, first on
     // the PATH: each notes its call, so a build or an install shows up.
     fs::path bin = _dir / "bin";
     fs::create_directories(bin);
-    for (const char* tool : {"cmake", "ctest", "apt-get", "dpkg-query", "sudo", "node", "npm"}) {
-        fs::path stub = bin / tool;
-        std::ofstream(stub) << "#!/bin/sh\necho \"" << tool << " $*\" >> " << ShellQuote((_dir / "calls.txt").string())
+    fs::path calls = _dir / "calls.txt";
+    auto stub = [&](const fs::path& path, const std::string& tool) {
+        std::ofstream(path) << "#!/bin/sh\necho \"" << tool << " $*\" >> " << ShellQuote(calls.string())
                             << "\necho \"(" << tool << "'s own text)\"\n";
-        fs::permissions(stub, fs::perms::owner_all);
+        fs::permissions(path, fs::perms::owner_all);
+    };
+    for (const char* tool : {"cmake", "ctest", "ninja", "apt-get", "dpkg-query", "sudo", "node", "npm"})
+        stub(bin / tool, tool);
+    stub(_dir / "toothpaste", "toothpaste");
+    struct Case {
+        std::string command;
+        std::string usage;
+        std::string calls;  // what the stubs saw, when the script runs one: its --help
+    };
+    std::string root = std::string(TP_SOURCE_DIR) + "/";
+    const Case cases[] = {
+        {ShellQuote(root + "test.sh") + " --help", "Usage: ./test.sh", "ctest --help\n"},
+        {ShellQuote(root + "play.sh") + " --help", "Usage: ./play.sh", ""},
+        {"TP_RUNNER=" + ShellQuote((_dir / "toothpaste").string()) + " " + ShellQuote(root + "play.sh") + " -h",
+         "Usage: ./play.sh", "toothpaste --help\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        fs::remove(calls);
+        // play.sh without TP_RUNNER looks for a runner in the checkout's build
+        // folder; a checkout without one names the command instead.
+        Result r = TestSupport::RunCommand("env -u TP_RUNNER PATH=" + ShellQuote(bin.string()) + ":/usr/bin:/bin " +
+                                               c.command,
+                                           _dir / "stderr.txt");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(c.usage, 0), 0u) << r.out.substr(0, 200);
+        EXPECT_NE(r.out.find("CMAKE_BUILD_PARALLEL_LEVEL"), std::string::npos) << r.out;
+        std::ifstream in(calls);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str().find("cmake"), std::string::npos) << text.str();
+        EXPECT_EQ(text.str().find("apt-get"), std::string::npos) << text.str();
+        if (!c.calls.empty()) EXPECT_EQ(text.str(), c.calls);
     }
-    Result r = TestSupport::RunCommand("env PATH=" + ShellQuote(bin.string()) + ":/usr/bin:/bin " +
-                                           ShellQuote(std::string(TP_SOURCE_DIR) + "/test.sh") + " --help",
-                                       _dir / "stderr.txt");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("Usage: ./test.sh", 0), 0u) << r.out.substr(0, 200);
-    EXPECT_NE(r.out.find("(ctest's own text)"), std::string::npos) << r.out;
-    std::ifstream calls(_dir / "calls.txt");
-    std::stringstream text;
-    text << calls.rdbuf();
-    EXPECT_EQ(text.str(), "ctest --help\n");
 }
 
 }  // namespace
