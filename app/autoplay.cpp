@@ -74,6 +74,7 @@ void Autoplay::BeginLevel(LevelController& level) {
     _won = false;
     _reported = false;
     _lotteryTaps = 0;
+    _lotteryWorld = nullptr;
     _steering.Reset();
     Enter(Stage::Starting);
 }
@@ -277,9 +278,16 @@ Platform::Button* Autoplay::WayOn() {
     return FindButton(_collectAction, true);
 }
 
+// Looked up again only when the scene's structure changed: until then the
+// scene holds the same components in the same order.
 LotteryMechanics* Autoplay::FindLottery() {
-    _lotteries.clear();
-    Platform::Scenes::FindAll(_lotteries, true);
+    const Engine::World& world = Engine::World::Current();
+    if (_lotteryWorld != &world || _lotteryStructure != world.StructureVersion()) {
+        _lotteryWorld = &world;
+        _lotteryStructure = world.StructureVersion();
+        _lotteries.clear();
+        Platform::Scenes::FindAll(_lotteries, true);
+    }
     return _lotteries.empty() ? nullptr : _lotteries.front();
 }
 

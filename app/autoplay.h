@@ -126,5 +126,7 @@ private:
     std::vector<Platform::Button*> _buttons;
     std::vector<Platform::Button*> _candidates;
     std::vector<Project::Scripts::Lottery::LotteryMechanics*> _lotteries;
+    const Engine::World* _lotteryWorld = nullptr;
+    std::uint64_t _lotteryStructure = 0;
     std::vector<Project::Scripts::Teeth::TeethCounter*> _counters;
 };

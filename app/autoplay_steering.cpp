@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "engine/world.h"
 #include "gameplay/CollectableFinder.h"
 #include "gameplay/PasteAnimation.h"
 #include "gameplay/TeethCheck.h"
@@ -67,6 +69,34 @@ Platform::Bounds SpinningBounds(const Platform::Collider& collider) {
     return b;
 }
 
+// Four floats to an instruction where the machine has them (the compiler
+// lowers the type to scalars where not); the results are those of the plain
+// loop, element by element.
+using Lanes = float __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+
+Lanes LoadLanes(const float* from) {
+    Lanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+
+void StoreLanes(float* to, Lanes lanes) { std::memcpy(to, &lanes, sizeof lanes); }
+
+// to[i] = a[i] + b[i] for i < n.
+void AddRows(float* to, const float* a, const float* b, int n) {
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) StoreLanes(to + i, LoadLanes(a + i) + LoadLanes(b + i));
+    for (; i < n; ++i) to[i] = a[i] + b[i];
+}
+
+// to[i] += value for i < n.
+void AddToRow(float* to, float value, int n) {
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) StoreLanes(to + i, LoadLanes(to + i) + value);
+    for (; i < n; ++i) to[i] += value;
+}
+
 const Platform::Collider* VolumeOf(const Platform::GameObject& object) {
     auto* collider = object.GetComponent<Platform::Collider>();
     return collider && collider->IsActiveAndEnabled() ? collider : nullptr;
@@ -87,6 +117,8 @@ void AutoplaySteering::SetSkill(float skill, std::uint64_t seed) {
 
 void AutoplaySteering::Reset() {
     _bandKnown = false;
+    _indexedWorld = nullptr;
+    _track.clear();
     _targetX = 0;
     _wobble = 0;
     _pathsKept = 0;
@@ -203,31 +235,45 @@ void AutoplaySteering::Gather(float tubeZ, float horizon) {
     auto ahead = [&](const Platform::Bounds& b) { return b.max.z >= nearest && b.min.z <= farthest; };
     auto box = [](const Platform::Bounds& b) { return Box{b.min.x, b.max.x, b.min.z, b.max.z}; };
 
-    _teeth.clear();
-    Platform::Scenes::FindAll(_teeth);
-    for (auto* tooth : _teeth) {
-        const auto* look = tooth->teeth.Get();
-        const Platform::Collider* volume = VolumeOf(tooth->GetGameObject());
-        if (!look || !volume || !tooth->IsActiveAndEnabled()) continue;
-        Platform::Bounds b = look->teethType == HealthLevel::Saw ? SpinningBounds(*volume) : volume->WorldBounds();
-        if (!ahead(b)) continue;
-        switch (look->teethType) {
-            case HealthLevel::Bad:
-            case HealthLevel::Saw: _things.push_back({box(b), kHazardCost, false, false}); break;
-            case HealthLevel::Medium: _things.push_back({box(b), -kDirtyReward, true, true}); break;
-            case HealthLevel::Healthy: break;
+    IndexTrack();
+    for (const Tracked& tracked : _track) {
+        Platform::Bounds b;
+        if (const auto* tooth = tracked.tooth) {
+            const auto* look = tooth->teeth.Get();
+            // A healthy tooth is neither a cost nor a reward.
+            if (!look || look->teethType == HealthLevel::Healthy) continue;
+            b = look->teethType == HealthLevel::Saw ? SpinningBounds(*tracked.volume) : tracked.volume->WorldBounds();
+            if (!ahead(b)) continue;
+            if (look->teethType == HealthLevel::Medium)
+                _things.push_back({box(b), -kDirtyReward, true, true});
+            else
+                _things.push_back({box(b), kHazardCost, false, false});
+            continue;
         }
-    }
-    _pickups.clear();
-    Platform::Scenes::FindAll(_pickups);
-    for (auto* pickup : _pickups) {
-        const auto* amount = pickup->amountNumber.Get();
-        const Platform::Collider* volume = VolumeOf(pickup->GetGameObject());
+        const auto* amount = tracked.pickup->amountNumber.Get();
         // A pickup that would not refill is left alone.
-        if (!volume || !pickup->IsActiveAndEnabled() || (amount && amount->CollectableModifier.Amount < 0)) continue;
-        Platform::Bounds b = volume->WorldBounds();
+        if (amount && amount->CollectableModifier.Amount < 0) continue;
+        b = tracked.volume->WorldBounds();
         if (ahead(b)) _things.push_back({box(b), -kPickupReward, false, true});
     }
+}
+
+void AutoplaySteering::IndexTrack() {
+    const Engine::World& world = Engine::World::Current();
+    if (_indexedWorld == &world && _indexedStructure == world.StructureVersion()) return;
+    _indexedWorld = &world;
+    _indexedStructure = world.StructureVersion();
+    _track.clear();
+    _teeth.clear();
+    Platform::Scenes::FindAll(_teeth);
+    for (auto* tooth : _teeth)
+        if (const Platform::Collider* volume = VolumeOf(tooth->GetGameObject()); volume && tooth->IsActiveAndEnabled())
+            _track.push_back({tooth, nullptr, volume});
+    _pickups.clear();
+    Platform::Scenes::FindAll(_pickups);
+    for (auto* pickup : _pickups)
+        if (const Platform::Collider* volume = VolumeOf(pickup->GetGameObject()); volume && pickup->IsActiveAndEnabled())
+            _track.push_back({nullptr, pickup, volume});
 }
 
 void AutoplaySteering::Fill(float tubeZ) {
@@ -256,8 +302,7 @@ void AutoplaySteering::Fill(float tubeZ) {
             float hi = (thing.box.x1 + margin - f.x0 - _left) / _columnDx;
             int c0 = std::max(0, static_cast<int>(std::floor(lo)) + 1);
             int c1 = std::min(_columns - 1, static_cast<int>(std::ceil(hi)) - 1);
-            for (int k = first; k <= last; ++k)
-                for (int c = c0; c <= c1; ++c) _cost[at(k, c)] += value;
+            for (int k = first; k <= last && c0 <= c1; ++k) AddToRow(&_cost[at(k, c0)], value, c1 - c0 + 1);
         };
         bool hazard = thing.value > 0;
         add(hazard ? kHazardMargin : -kRewardOverlap, thing.spread ? thing.value / static_cast<float>(span) : thing.value);
@@ -268,14 +313,35 @@ void AutoplaySteering::Fill(float tubeZ) {
 
     // Cheapest way from each cell to the horizon, moving at most _reach
     // columns per slice.
+    // Taken a sideways offset at a time over the whole slice, four columns
+    // at once: the same sums as cell by cell (staying put adds kMoveCost x 0,
+    // nothing), and their minimum does not depend on the order (no NaN and no
+    // negative zero among them), so the plan is the same. The slice below is
+    // copied between pads of +infinity, so a move off the band is never the
+    // cheapest.
+    const int groups = (_columns + kLanes - 1) / kLanes;
+    const std::size_t width = static_cast<std::size_t>(groups * kLanes);
+    const std::size_t pad = static_cast<std::size_t>(_reach);
+    if (_best.size() < width) _best.resize(width);
+    if (_row.size() < width + 2 * pad) _row.resize(width + 2 * pad);
+    std::fill(_row.begin(), _row.end(), std::numeric_limits<float>::infinity());
+    float* row = _row.data() + pad;
+    float* best = _best.data();
     for (int c = 0; c < _columns; ++c) _value[at(_slices, c)] = _cost[at(_slices, c)];
-    for (int k = _slices - 1; k >= 1; --k)
-        for (int c = 0; c < _columns; ++c) {
-            float best = std::numeric_limits<float>::max();
-            for (int n = std::max(0, c - _reach); n <= std::min(_columns - 1, c + _reach); ++n)
-                best = std::min(best, _value[at(k + 1, n)] + kMoveCost * static_cast<float>(std::abs(n - c)));
-            _value[at(k, c)] = _cost[at(k, c)] + best;
+    for (int k = _slices - 1; k >= 1; --k) {
+        std::copy_n(&_value[at(k + 1, 0)], _columns, row);
+        std::copy_n(row, width, best);
+        for (int offset = -_reach; offset <= _reach; ++offset) {
+            if (offset == 0) continue;
+            const float step = kMoveCost * static_cast<float>(std::abs(offset));
+            for (int g = 0; g < groups; ++g) {
+                Lanes from = LoadLanes(row + g * kLanes + offset) + step;
+                Lanes cheapest = LoadLanes(best + g * kLanes);
+                StoreLanes(best + g * kLanes, from < cheapest ? from : cheapest);
+            }
         }
+        AddRows(&_value[at(k, 0)], &_cost[at(k, 0)], best, _columns);
+    }
 }
 
 int AutoplaySteering::Choose(float tubeX) const {

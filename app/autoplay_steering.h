@@ -30,8 +30,11 @@
 // exactly and the game's random source is not touched. At skill 1 there is
 // no delay, no wobble, no berth beyond the margin and the full look-ahead.
 //
-// Buffers are sized on first use and kept: planning a frame does not touch
-// the heap once warm.
+// The teeth and pickups are listed once per level into a track index, kept
+// while the scene's structure stays (nothing created, destroyed, activated,
+// deactivated, enabled or disabled), and listed again when it changes; a
+// frame then reads only where each one is and what it is. Buffers are sized
+// on first use and kept: planning a frame does not touch the heap once warm.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -78,7 +81,17 @@ private:
         bool spread;     // a reward, shared out over the slices it spans
     };
 
+    // A tooth or pickup of the index with its volume (the first collider of
+    // its object, active and enabled when listed).
+    struct Tracked {
+        Project::Scripts::Teeth::TeethCheck* tooth;
+        Project::Scripts::ToothPaste::CollectableFinder* pickup;
+        const Platform::Collider* volume;
+    };
+
     bool ReadBand(const Project::Scripts::ToothPaste::SwipeController& swipe);
+    // Lists the track again when the scene's structure changed since.
+    void IndexTrack();
     void Gather(float tubeZ, float horizon);
     void Fill(float tubeZ);
     int Choose(float tubeX) const;
@@ -113,6 +126,15 @@ private:
     std::vector<Thing> _things;
     std::vector<float> _cost;   // slices x columns, slice 0 is the present
     std::vector<float> _value;  // cheapest cost from a cell to the horizon
+    // The track index: teeth first, then pickups, each in scene order (the
+    // order the costs are summed in, so a plan does not depend on the index).
+    std::vector<Tracked> _track;
+    const void* _indexedWorld = nullptr;
+    std::uint64_t _indexedStructure = 0;
+    // The cheapest continuation of each column of the slice being filled,
+    // and the slice after it between pads.
+    std::vector<float> _best;
+    std::vector<float> _row;
     // Reused query buffers.
     std::vector<Project::Scripts::Teeth::TeethCheck*> _teeth;
     std::vector<Project::Scripts::ToothPaste::CollectableFinder*> _pickups;

@@ -1,0 +1,97 @@
+// The bot's track index on the real content: while the level changes under
+// it (teeth and pickups ahead hidden and shown again, healthy teeth turned
+// bad), a steering that keeps its index plans the very drag that one listing
+// the track afresh plans, frame by frame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.h"
+#include "app/registration.h"
+#include "engine/host.h"
+#include "engine/preferences.h"
+#include "gameplay/CollectableFinder.h"
+#include "gameplay/SwipeController.h"
+#include "gameplay/TeethCheck.h"
+#include "platform/scene.h"
+
+namespace {
+
+using Project::Scripts::Teeth::HealthLevel;
+using Project::Scripts::Teeth::TeethCheck;
+using Project::Scripts::ToothPaste::CollectableFinder;
+using Project::Scripts::ToothPaste::SwipeController;
+
+// The objects of kind T a few units ahead of the tube, shown or not.
+template <class T>
+std::vector<Platform::GameObject*> Ahead(float tubeZ) {
+    std::vector<T*> all;
+    Platform::Scenes::FindAll(all, true);
+    std::vector<Platform::GameObject*> out;
+    for (T* t : all) {
+        float z = t->GetTransform().Position().z;
+        if (z > tubeZ + 2 && z < tubeZ + 12) out.push_back(&t->GetGameObject());
+    }
+    return out;
+}
+
+TEST(AutoplaySteering, TheKeptTrackIndexPlansAsAFreshListingDoes) {
+    Engine::Host host;
+    Engine::Session session(host);
+    session.SetSurface(540, 960);
+    Engine::StartOptions start;
+    start.contentDir = TP_CONTENT_DIR;
+    start.registerKinds = RegisterAllKinds;
+    start.seed = 3;
+    std::string error;
+    ASSERT_TRUE(session.Start(start, error)) << error;
+    session.SetTapToContinue(false);
+
+    Autoplay bot(1, {});
+    AutoplaySteering kept, fresh;
+    int compared = 0, changes = 0, differing = 0;
+    session.SetStepInput([&](Engine::InputEvents& input) {
+        bot.BeforeFrame(input);
+        auto* swipe = Platform::Scenes::FindFirstActive<SwipeController>();
+        auto* level = Platform::Scenes::FindFirstActive<Project::Scripts::Level::LevelController>();
+        if (!swipe || !level || level->levelSwitching != Project::Scripts::Level::LevelSystem::Game) return;
+        long step = session.Steps();
+        float tubeZ = swipe->GetTransform().Position().z;
+        if (step % 7 == 0) {
+            // Hide or show again one tooth or pickup ahead, or turn a tooth bad.
+            auto teeth = Ahead<TeethCheck>(tubeZ);
+            auto pickups = Ahead<CollectableFinder>(tubeZ);
+            std::size_t pick = static_cast<std::size_t>(step / 7);
+            if (pick % 3 == 2 && !teeth.empty()) {
+                teeth[pick % teeth.size()]->GetComponent<TeethCheck>()->ChangeConfig(HealthLevel::Bad);
+            } else {
+                auto& from = pick % 3 == 1 && !pickups.empty() ? pickups : teeth;
+                if (from.empty()) return;
+                Platform::GameObject* object = from[pick % from.size()];
+                object->SetActive(!object->ActiveSelf());
+            }
+            ++changes;
+        }
+        float plans[2][2];
+        plans[0][0] = kept.PlanDrag(*swipe);
+        plans[0][1] = kept.TargetX();
+        fresh.Reset();
+        plans[1][0] = fresh.PlanDrag(*swipe);
+        plans[1][1] = fresh.TargetX();
+        // Bit for bit.
+        if (std::memcmp(plans[0], plans[1], sizeof plans[0]) != 0) ++differing;
+        ++compared;
+    });
+    session.GetWorld().RequestLoad(1);
+    session.Advance(1500);
+    session.Shutdown();
+    Engine::Preferences::Reset();
+
+    EXPECT_GT(compared, 400);
+    EXPECT_GT(changes, 60);
+    EXPECT_EQ(differing, 0) << "of " << compared << " frames";
+}
+
+}  // namespace
