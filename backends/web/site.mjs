@@ -1,7 +1,8 @@
 // Makes the page's folder from what emscripten wrote: the script minified,
 // the app icons drawn, the web app manifest, the service worker that keeps
 // the page for offline play, index.html naming this build's version, and a
-// gzip copy beside every file that gains from one (serve.sh sends those).
+// brotli and a gzip copy beside every file that gains from them (serve.sh
+// sends those).
 //
 //   node site.mjs PAGE_DIR SOURCE_DIR SITE_DIR
 //
@@ -16,7 +17,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node
 import { spawnSync } from "node:child_process";
 import { createRequire } from "node:module";
 import { join } from "node:path";
-import { deflateSync, gzipSync } from "node:zlib";
+import { brotliCompressSync, constants as zlibConstants, deflateSync, gzipSync } from "node:zlib";
 
 const [pageDir, sourceDir, siteDir] = process.argv.slice(2);
 if (!siteDir) {
@@ -207,15 +208,33 @@ const gzip = (file, body) => {
   return gzipSync(body, { level: 9 });
 };
 
+// The brotli copies, for browsers that take them (over HTTPS, and on this
+// machine's own address): Debian's brotli at its best, node's own brotli at
+// the same settings when it is not installed.
+const brotliTool = spawnSync("brotli", ["--version"], { stdio: "ignore" }).error ? null : "brotli";
+if (!brotliTool) console.warn("site.mjs: brotli not found: the .br copies are node's");
+const brotli = (file, body) => {
+  if (brotliTool) {
+    const run = spawnSync(brotliTool, ["-c", "-q", "11", "-w", "24", file], { maxBuffer: 64 << 20 });
+    if (run.status === 0 && run.stdout.length > 0) return run.stdout;
+    console.warn(`site.mjs: brotli failed on ${file}; node's copy instead`);
+  }
+  return brotliCompressSync(body, { params: { [zlibConstants.BROTLI_PARAM_QUALITY]: 11,
+                                               [zlibConstants.BROTLI_PARAM_LGWIN]: 24,
+                                               [zlibConstants.BROTLI_PARAM_SIZE_HINT]: body.length } });
+};
+
 for (const [name, body] of files) {
   const file = join(siteDir, name);
   writeFileSync(file, body);
-  const packed = file + ".gz";
-  if (name.endsWith(".png")) {
-    if (existsSync(packed)) rmSync(packed);
-    continue;
+  const packed = [[file + ".gz", gzip], [file + ".br", brotli]];
+  for (const [copy, pack] of packed) {
+    if (name.endsWith(".png")) {
+      if (existsSync(copy)) rmSync(copy);
+      continue;
+    }
+    writeFileSync(copy, pack(file, body));
   }
-  writeFileSync(packed, gzip(file, body));
 }
 writeFileSync(join(siteDir, "version.txt"), version + "\n");
 console.log(`site.mjs: version ${version} in ${siteDir}`);

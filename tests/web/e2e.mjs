@@ -19,7 +19,8 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
-import { gzipSync } from "node:zlib";
+import http from "node:http";
+import { brotliCompressSync, brotliDecompressSync, gunzipSync, gzipSync } from "node:zlib";
 import { recordFirstFrame } from "./page_hooks.mjs";
 import { serve, serveAsPublished } from "./server.mjs";
 
@@ -420,22 +421,65 @@ const kIconFiles = ["icon-192.png", "icon-512.png"];
 
 function downloadSize() {
   console.log("# download");
-  const sent = (name) => {
+  // The copy serve.sh sends for the coding (gzip or br), else the file packed here.
+  const sent = (name, suffix) => {
     const file = join(site, name);
-    return existsSync(file + ".gz") ? readFileSync(file + ".gz").length : gzipSync(readFileSync(file), { level: 9 }).length;
+    if (existsSync(file + suffix)) return readFileSync(file + suffix).length;
+    const body = readFileSync(file);
+    return (suffix === ".br" ? brotliCompressSync(body) : gzipSync(body, { level: 9 })).length;
   };
-  let total = 0;
-  const parts = [];
-  for (const name of kPageFiles) {
-    const packed = sent(name);
-    total += packed;
-    parts.push(`${name} ${(packed / 1000).toFixed(1)}`);
+  const totals = {};
+  for (const [suffix, coding] of [[".gz", "gzipped"], [".br", "as brotli"]]) {
+    let total = 0;
+    const parts = [];
+    for (const name of kPageFiles) {
+      const packed = sent(name, suffix);
+      total += packed;
+      parts.push(`${name} ${(packed / 1000).toFixed(1)}`);
+    }
+    totals[suffix] = total;
+    console.log(`     ${parts.join(", ")} KB ${coding}`);
   }
+  const total = totals[".gz"];
   const icons = kIconFiles.reduce((sum, name) => sum + readFileSync(join(site, name)).length, 0);
-  console.log(`     ${parts.join(", ")} KB gzipped; the icons ${(icons / 1000).toFixed(1)} KB more`);
+  console.log(`     the icons ${(icons / 1000).toFixed(1)} KB more`);
+  // Browsers take brotli over HTTPS only (and some on this machine's own
+  // address): a phone on serve.sh's plain HTTP gets the gzip copies, so those
+  // are what is held to the limit.
   check(total <= kMostDownloadBytes, `the first visit downloads at most ${kMostDownloadBytes / 1000} KB gzipped`,
         `${(total / 1000).toFixed(1)} KB`);
-  console.log(`     download: ${(total / 1000).toFixed(1)} KB gzipped (${total} bytes), with the icons ${((total + icons) / 1000).toFixed(1)} KB`);
+  console.log(`     download: ${(total / 1000).toFixed(1)} KB gzipped (${total} bytes), ${(totals[".br"] / 1000).toFixed(1)} KB as brotli (${totals[".br"]} bytes), with the icons ${((total + icons) / 1000).toFixed(1)} KB`);
+}
+
+// The copies as serve.sh sends them: brotli to a client that takes it, gzip
+// to one that takes only that; and which one this browser is sent.
+async function packedCopies(browser, url) {
+  console.log("# packed copies");
+  const get = (path, accept) => new Promise((done, fail) => {
+    http.get(new URL(path, url), { headers: { "Accept-Encoding": accept } }, (res) => {
+      const chunks = [];
+      res.on("data", (c) => chunks.push(c));
+      res.on("end", () => done({ coding: res.headers["content-encoding"], body: Buffer.concat(chunks) }));
+    }).on("error", fail);
+  });
+  for (const name of ["toothpaste.wasm", "toothpaste.js"]) {
+    const br = await get(name, "gzip, deflate, br");
+    const gz = await get(name, "gzip, deflate");
+    check(br.coding === "br" && brotliDecompressSync(br.body).equals(readFileSync(join(site, name))) &&
+          gz.coding === "gzip" && gunzipSync(gz.body).equals(readFileSync(join(site, name))),
+          `${name}: brotli to a client that takes it, gzip to one that does not`,
+          `${br.coding} ${br.body.length} B, ${gz.coding} ${gz.body.length} B`);
+  }
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const codings = [];
+  page.on("response", async (r) => {
+    if (r.url().includes("toothpaste.wasm")) codings.push((await r.allHeaders())["content-encoding"] || "none");
+  });
+  await page.goto(url);
+  await ready(page);
+  console.log(`     this browser on ${new URL(url).host} is sent the WebAssembly as ${codings.join(", ") || "nothing"}`);
+  await context.close();
 }
 
 // Milliseconds from the navigation to the first frame drawn (the page hides
@@ -617,6 +661,7 @@ try {
   await phone(browser, url);
   await storedPreferences(browser, url);
   await desktop(browser, url);
+  await packedCopies(browser, published.url);
   await installable(browser, published.url);
   await firstFrame(browser, published.url);
   await offline(browser, published.url);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # backends/web/serve.sh as a user meets it: with its default port taken it
 # says so and serves on the next free one; with a port chosen by PORT= that
-# is taken it refuses, naming PORT=; and what it serves carries the types,
-# encodings and caching the page and its service worker rely on.
+# is taken it refuses, naming PORT=; what it serves carries the types,
+# encodings and caching the page and its service worker rely on, and nothing
+# from outside its folder; and one client that holds connections open cannot
+# keep the page from others.
 # Exit status 0 when every check passed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,9 +30,19 @@ mkdir -p "$site"
 echo '<!doctype html><title>t</title>' > "$site/index.html"
 head -c 3000 /dev/zero > "$site/toothpaste.wasm"
 gzip -9 -k "$site/toothpaste.wasm"
+brotli -k "$site/toothpaste.wasm"
 echo 'self.addEventListener("fetch", () => {});' > "$site/sw.js"
 echo '{"name": "t"}' > "$site/manifest.webmanifest"
+echo 'cafe0123' > "$site/version.txt"
 echo 'secret' > "$work/outside.txt"
+mkdir "$work/elsewhere"
+echo 'secret' > "$work/elsewhere/inner.txt"
+# Symlinks inside the folder to what is outside it: a file, a folder, and a
+# precompressed copy.
+ln -s "$work/outside.txt" "$site/linked.txt"
+ln -s "$work/elsewhere" "$site/linked"
+echo 'plain' > "$site/plain.txt"
+ln -s "$work/outside.txt" "$site/plain.txt.gz"
 
 # Holds a port as another program would; prints nothing.
 hold() { exec python3 -c 'import socket, sys, time
@@ -75,8 +87,10 @@ if [ -n "$url" ]; then
 import gzip, sys, urllib.error, urllib.request
 url, site = sys.argv[1], sys.argv[2]
 failed = 0
-def get(path, gz=False):
-    req = urllib.request.Request(url + path, headers={"Accept-Encoding": "gzip"} if gz else {})
+def get(path, gz=False, accept=None):
+    if accept is None:
+        accept = "gzip" if gz else None
+    req = urllib.request.Request(url + path, headers={"Accept-Encoding": accept} if accept else {})
     try:
         with urllib.request.urlopen(req) as r:
             return r.status, r.headers, r.read()
@@ -89,13 +103,30 @@ def check(ok, what, detail=""):
 s, h, body = get("")
 check(s == 200 and h["Content-Type"].startswith("text/html") and h["Cache-Control"] == "no-cache",
       "the page: HTML, revalidated on every visit", dict(h))
-s, h, body = get("toothpaste.wasm?v=1234", gz=True)
+s, h, body = get("toothpaste.wasm?v=cafe0123", gz=True)
 raw = open(site + "/toothpaste.wasm", "rb").read()
 check(s == 200 and h["Content-Type"] == "application/wasm" and h["Content-Encoding"] == "gzip"
       and gzip.decompress(body) == raw and h["Vary"] == "Accept-Encoding",
       "WebAssembly: its type, the precompressed copy to a browser that takes gzip", dict(h))
 check("immutable" in h["Cache-Control"] and "max-age=31536000" in h["Cache-Control"],
-      "a versioned request is cached for a year", h["Cache-Control"])
+      "a request for the version being served is cached for a year", h["Cache-Control"])
+# Which copy each Accept-Encoding gets; brotli first when both are taken.
+brotli = open(site + "/toothpaste.wasm.br", "rb").read()
+for accept, coding in [("gzip, deflate, br", "br"), ("br;q=1, gzip;q=0.5", "br"), ("br", "br"),
+                       ("gzip, br;q=0", "gzip"), ("br;q=0, gzip;q=0", None), ("identity", None),
+                       ("BR", "br"), ("brotli, xgzip", None)]:
+    s, h, body = get("toothpaste.wasm", accept=accept)
+    wanted = {"br": brotli, "gzip": None, None: raw}[coding]
+    check(s == 200 and h["Content-Encoding"] == coding and (wanted is None or body == wanted)
+          and (coding != "gzip" or gzip.decompress(body) == raw) and h["Vary"] == "Accept-Encoding",
+          "Accept-Encoding: %s gets %s" % (accept, coding or "the file itself"), dict(h))
+# Another version's name, the page or the worker with a version: never
+# today's bytes marked as never changing.
+for path in ["toothpaste.wasm?v=1234", "toothpaste.wasm?v=", "?v=cafe0123", "?v=1", "sw.js?v=1",
+             "toothpaste.wasm?x=cafe0123"]:
+    s, h, body = get(path, gz=True)
+    check(s == 200 and "immutable" not in h["Cache-Control"] and h["Cache-Control"] == "no-cache",
+          "%s is revalidated, not kept for a year" % path, h["Cache-Control"])
 s, h, body = get("toothpaste.wasm")
 check(s == 200 and h["Content-Encoding"] is None and body == raw and h["Cache-Control"] == "no-cache",
       "without gzip the file itself; unversioned, revalidated", dict(h))
@@ -109,11 +140,90 @@ s, h, body = get("../outside.txt")
 check(b"secret" not in body, "nothing outside the folder", s)
 s, h, body = get("%2e%2e/outside.txt")
 check(b"secret" not in body, "nothing outside the folder, escaped", s)
+for path in ["linked.txt", "linked/inner.txt", "linked/", "%6cinked.txt"]:
+    s, h, body = get(path)
+    check(s == 404 and b"secret" not in body, "a symlink out of the folder is not followed: %s" % path, s)
+s, h, body = get("plain.txt", gz=True)
+check(s == 200 and body == b"plain\n" and h["Content-Encoding"] is None,
+      "a precompressed copy that links out of the folder is not sent", dict(h))
 sys.exit(1 if failed else 0)
 PY
   check $? "served files (below)"
   cat "$work/http.out"
 fi
+
+# 4. Held open: connections that send half a request, or drip one byte at a
+# time, are dropped after --timeout; one client's crowd of them is refused
+# past its share without using up the server's files; another client is
+# served all the while. Waits are generous upper bounds: a slow machine
+# passes too.
+port=$(free_port)
+python3 "$here/../../backends/web/serve.py" "$site" --port "$port" --fixed-port --timeout 1 > "$work/held.out" 2>&1 & pids+=($!)
+server=$!
+if url=$(address "$work/held.out"); then
+  python3 - "$url" "$server" > "$work/held-checks.out" 2>&1 <<'PY'
+import os, socket, sys, time, urllib.parse
+url, pid = sys.argv[1], int(sys.argv[2])
+host, port = urllib.parse.urlsplit(url).hostname, urllib.parse.urlsplit(url).port
+failed = 0
+def check(ok, what, detail=""):
+    global failed
+    print(("ok   " if ok else "FAIL ") + what + ("" if ok else " (%s)" % detail))
+    failed += not ok
+def request(source="127.0.0.1"):
+    s = socket.create_connection((host, port), timeout=30, source_address=(source, 0))
+    s.sendall(b"GET /index.html HTTP/1.0\r\nHost: t\r\n\r\n")
+    reply = b""
+    while True:
+        chunk = s.recv(65536)
+        if not chunk:
+            break
+        reply += chunk
+    s.close()
+    return reply.split(b"\r\n", 1)[0]
+def open_files():
+    return len(os.listdir("/proc/%d/fd" % pid))
+held = []
+for _ in range(300):
+    s = socket.create_connection((host, port), timeout=30)
+    s.sendall(b"GET /index.html HTTP/1.1\r\nHost: t\r\n")
+    held.append(s)
+most = open_files()
+check(most < 200, "300 half-sent requests of one client hold at most its share of the server's files", most)
+check(request("127.0.0.2").endswith(b"200 OK"), "meanwhile another client is served")
+closed, until = 0, time.monotonic() + 60
+for s in held:
+    s.settimeout(max(0.1, until - time.monotonic()))
+    try:
+        while s.recv(4096):
+            pass
+        closed += 1
+    except OSError:
+        pass
+    s.close()
+check(closed == len(held), "every one of them is closed by the server", "%d of %d" % (closed, len(held)))
+drip = socket.create_connection((host, port), timeout=30)
+cut, until = False, time.monotonic() + 60
+try:
+    for byte in b"GET /index.html HTTP/1.0\r\nX-Slow: " + b"a" * 100000:
+        drip.send(bytes([byte]))
+        time.sleep(0.05)
+        if time.monotonic() > until:
+            break
+except OSError:
+    cut = True
+drip.close()
+check(cut, "a request dripped a byte at a time is cut off")
+check(request().endswith(b"200 OK"), "afterwards the first client is served again")
+sys.exit(1 if failed else 0)
+PY
+  check $? "held open (below)"
+  cat "$work/held-checks.out"
+else
+  check 1 "the server for the held-open checks started" "$(cat "$work/held.out")"
+fi
+! grep -q "Traceback" "$work/held.out"
+check $? "no Python traceback while held open" "$(grep -m3 -A5 Traceback "$work/held.out")"
 
 echo "serve_test: $([ $failures = 0 ] && echo "all checks passed" || echo "$failures checks failed")"
 [ $failures = 0 ]
