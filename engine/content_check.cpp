@@ -36,6 +36,16 @@ std::vector<std::string> JsonFilesUnder(const std::string& contentDir, const cha
     return out;
 }
 
+// Adds every sound the sound's layers reach, each once, to used.
+void AddLayersOf(const Sound& sound, std::vector<const Sound*>& used) {
+    for (const auto& layer : sound.layers) {
+        const Sound* l = layer.Get();
+        if (!l || std::find(used.begin(), used.end(), l) != used.end()) continue;
+        used.push_back(l);
+        AddLayersOf(*l, used);
+    }
+}
+
 // The names of every kind present in the loaded scene, with their bases.
 std::set<std::string> KindsIn(const World& world) {
     std::set<std::string> kinds;
@@ -89,6 +99,11 @@ int CheckContent(const std::string& contentDir, const ContentNeeds& needs, Check
                                        (i == 0 ? "the boot scene" : "a level") + " needs a " + need.kind + " (" +
                                        need.what + ") and this scene has none");
         }
+        // The boot scene leads to the first level: a list without one loads
+        // nothing to play.
+        if (levels.size() == 1)
+            Problem(world, content.DisplayPath("build.json") +
+                               ": the build list has no level after the boot scene (the game needs one to play)");
         for (std::size_t i = 0; i < samples.size(); ++i) check(levels.size() + i, samples[i]);
         for (const std::string& file : JsonFilesUnder(contentDir, "resources")) content.LoadAsset(file);
         for (const ContentNeeds::NamedAsset& need : needs.assets) {
@@ -106,10 +121,18 @@ int CheckContent(const std::string& contentDir, const ContentNeeds& needs, Check
         }
         // Sounds are played by name, so no scene mentions them either; their
         // values are checked as the audio service checks them when it loads.
-        for (const std::string& file : JsonFilesUnder(contentDir, "sounds")) {
+        // A layer (a file below sounds/) is checked with the sounds that mix
+        // it in, so each problem is said once; one that no sound uses, on
+        // its own.
+        std::vector<std::string> sounds = JsonFilesUnder(contentDir, "sounds");
+        auto isLayer = [](const std::string& f) { return f.find('/', std::string("sounds/").size()) != std::string::npos; };
+        std::stable_partition(sounds.begin(), sounds.end(), [&](const std::string& f) { return !isLayer(f); });
+        std::vector<const Sound*> used;
+        for (const std::string& file : sounds) {
             auto* sound = dynamic_cast<Sound*>(content.LoadAsset(file));
-            if (!sound) continue;
+            if (!sound || (isLayer(file) && std::find(used.begin(), used.end(), sound) != used.end())) continue;
             for (const std::string& problem : CheckSound(*sound)) Problem(world, content.DisplayPath(file) + ": " + problem);
+            AddLayersOf(*sound, used);
         }
         errors = world.ErrorCount();
         if (counts) {

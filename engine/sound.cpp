@@ -1,13 +1,19 @@
 #include "engine/sound.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <string_view>
+
+#include "engine/regular_file.h"
 
 namespace Engine {
 
@@ -269,7 +275,58 @@ float SoftLimit(float x) {
     return x < 0 ? -limited : limited;
 }
 
-void CheckInto(const Sound& s, const std::string& prefix, int depth, std::vector<std::string>& problems) {
+// The sounds the layers expand to, each listing counted, as Length and the
+// maker walk them; stops once past the bound.
+bool CountParts(const Sound& s, int depth, std::size_t& parts) {
+    if (++parts > kMostSoundParts) return false;
+    if (depth >= kDeepestLayer) return true;
+    for (const auto& layer : s.layers)
+        if (const Sound* l = layer.Get(); l && !CountParts(*l, depth + 1, parts)) return false;
+    return true;
+}
+
+std::size_t SamplesIn(double seconds) { return static_cast<std::size_t>(std::ceil(seconds * kSoundSampleRate)); }
+
+// Adds the maker's work on s (and its layers) to work, the reading of the
+// notes counted a unit a character; stops once past the bound. The parts
+// are within their bound.
+bool CountWork(const Sound& s, int depth, std::size_t& work) {
+    auto add = [&](std::size_t units) {
+        work += std::min(units, kMostSoundWork + 1);
+        return work <= kMostSoundWork;
+    };
+    if (!add(s.notes.size())) return false;
+    Params p = ClampedParams(s);
+    double line = 0;
+    std::vector<Note> notes = NotesOf(s, p, line, nullptr);
+    double ownEnd = 0;
+    for (const Note& n : notes) ownEnd = std::max(ownEnd, n.start + n.hold + p.release);
+    const std::size_t own = SamplesIn(std::min(ownEnd + EchoTail(p), kLongestSound));
+    for (const Note& n : notes) {
+        std::size_t first = static_cast<std::size_t>(n.start * kSoundSampleRate);
+        std::size_t count = static_cast<std::size_t>((n.hold + p.release) * kSoundSampleRate);
+        if (first < own && !add(std::min(count, own - first))) return false;
+    }
+    // The echo (from its delay on) and the mixing of the sound's own samples.
+    std::size_t echoFrom = std::min(own, static_cast<std::size_t>(p.echo * kSoundSampleRate));
+    if (!add(EchoTail(p) > 0 ? own - echoFrom : 0) || !add(own)) return false;
+    if (depth >= kDeepestLayer) return true;
+    for (const auto& layer : s.layers) {
+        const Sound* l = layer.Get();
+        if (!l || l == &s) continue;
+        if (!CountWork(*l, depth + 1, work) || !add(SamplesIn(Length(*l, depth + 1)))) return false;
+    }
+    return true;
+}
+
+bool WithinBounds(const Sound& s) { return SoundWork(s) != SIZE_MAX; }
+
+// A layer listed more than once (or by several sounds) is checked at its
+// first listing only.
+void CheckInto(const Sound& s, const std::string& prefix, int depth, std::vector<const Sound*>& checked,
+               std::vector<std::string>& problems) {
+    if (std::find(checked.begin(), checked.end(), &s) != checked.end()) return;
+    checked.push_back(&s);
     for (const Range& r : kRanges) {
         float v = s.*r.member;
         bool ok = std::isfinite(v) && ((r.zeroOff && v == 0) || (v >= r.min && v <= r.max));
@@ -294,7 +351,7 @@ void CheckInto(const Sound& s, const std::string& prefix, int depth, std::vector
         const Sound* l = s.layers[i].Get();
         if (!l) continue;
         std::vector<std::string> inner;
-        CheckInto(*l, "", depth + 1, inner);
+        CheckInto(*l, "", depth + 1, checked, inner);
         for (const std::string& line : inner)
             problems.push_back(prefix + "/layers/" + std::to_string(i) + " (" + l->Path() + "): " + line);
     }
@@ -492,8 +549,10 @@ struct SoundMaker::Node {
     std::size_t partStart = 0;
 };
 
-SoundMaker::SoundMaker(const Sound& sound)
-    : _samples(static_cast<std::size_t>(std::ceil(SoundSeconds(sound) * kSoundSampleRate)), 0.0f) {
+SoundMaker::SoundMaker(const Sound& sound) {
+    // Past the bounds: nothing to make, at once.
+    if (!WithinBounds(sound)) return;
+    _samples.assign(SamplesIn(Length(sound, 0)), 0.0f);
     // Layers of layers nest at most kDeepestLayer deep: the stack never grows past it.
     _stack.reserve(kDeepestLayer + 1);
     _stack.push_back(std::make_unique<Node>(sound, &_samples, 0, sound.loop, 0));
@@ -520,14 +579,37 @@ bool SoundMaker::Done() const { return _stack.empty() && _limited == _samples.si
 
 std::vector<std::string> CheckSound(const Sound& sound) {
     std::vector<std::string> problems;
-    CheckInto(sound, "", 0, problems);
+    // Past the bounds nothing else is looked at: the sound is not made, and
+    // checking each listing of each layer would be the work refused.
+    if (std::size_t parts = 0; !CountParts(sound, 0, parts)) {
+        problems.push_back("its layers expand to more than " + std::to_string(kMostSoundParts) +
+                           " sounds (a layer counts each time it is listed, layers of layers too): it is not made and "
+                           "plays as silence");
+        return problems;
+    }
+    if (!WithinBounds(sound)) {
+        problems.push_back("making it takes more than " + std::to_string(kMostSoundWork / 1'000'000) +
+                           " million samples (its notes, echoes and layers mixed, a sample each): it is not made and "
+                           "plays as silence");
+        return problems;
+    }
+    std::vector<const Sound*> checked;
+    CheckInto(sound, "", 0, checked, problems);
     if (!problems.empty()) return problems;
     if (SoundSeconds(sound) >= kLongestSound)
         problems.push_back("the sound lasts longer than 60 seconds and is cut there");
     return problems;
 }
 
-double SoundSeconds(const Sound& sound) { return Length(sound, 0); }
+double SoundSeconds(const Sound& sound) { return WithinBounds(sound) ? Length(sound, 0) : 0; }
+
+std::size_t SoundWork(const Sound& sound) {
+    std::size_t parts = 0, work = 0;
+    if (!CountParts(sound, 0, parts) || !CountWork(sound, 0, work)) return SIZE_MAX;
+    // The final limiting, a unit a sample.
+    work += SamplesIn(Length(sound, 0));
+    return work <= kMostSoundWork ? work : SIZE_MAX;
+}
 
 std::vector<float> Synthesize(const Sound& sound) {
     SoundMaker maker(sound);
@@ -546,19 +628,19 @@ std::int16_t ToPcm16(float sample) {
 }
 
 bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples, int sampleRate, std::string& error) {
-    std::ofstream file(path, std::ios::binary);
+    std::string bytes;
+    bytes.reserve(44 + samples.size() * 2);
     auto u32 = [&](std::uint32_t v) {
-        char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-        file.write(b, 4);
+        for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(v >> shift);
     };
     auto u16 = [&](std::uint16_t v) {
-        char b[2] = {char(v), char(v >> 8)};
-        file.write(b, 2);
+        bytes += static_cast<char>(v);
+        bytes += static_cast<char>(v >> 8);
     };
-    auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-    file.write("RIFF", 4);
-    u32(36 + bytes);
-    file.write("WAVEfmt ", 8);
+    auto size = static_cast<std::uint32_t>(samples.size() * 2);
+    bytes += "RIFF";
+    u32(36 + size);
+    bytes += "WAVEfmt ";
     u32(16);
     u16(1);  // PCM
     u16(1);  // mono
@@ -566,15 +648,32 @@ bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples,
     u32(static_cast<std::uint32_t>(sampleRate * 2));
     u16(2);
     u16(16);
-    file.write("data", 4);
-    u32(bytes);
+    bytes += "data";
+    u32(size);
     for (std::int16_t s : samples) u16(static_cast<std::uint16_t>(s));
-    file.close();
-    if (!file) {
-        error = "cannot write " + path;
+    // What is already there is replaced only when it is a file of its own:
+    // a symlink is not followed (it could point anywhere), a FIFO or a
+    // device is not written to (it would block, or be no WAV file).
+    std::string why;
+    int fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_NOFOLLOW, why);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + (errno == ELOOP ? std::string("a symlink (not followed)") : why);
         return false;
     }
-    return true;
+    bool ok = ::ftruncate(fd, 0) == 0;
+    for (std::size_t at = 0; ok && at < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) at += static_cast<std::size_t>(n);
+    }
+    if (!ok) why = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (!ok) error = "cannot write " + path + ": " + why;
+    return ok;
 }
 
 }  // namespace Engine

@@ -22,6 +22,14 @@ constexpr int kSoundSampleRate = 44100;
 // Longest sound that is made; longer ones are cut here.
 constexpr double kLongestSound = 60.0;
 
+// What making a sound may cost, so that a small file cannot ask for hours of
+// work (layers listing layers many times over fan out exponentially; many
+// long notes add up): the sounds its layers expand to, each listing counted
+// (the sound itself included), and the work in SoundMaker's units. A sound
+// past either is not made: it plays as silence, and CheckSound says so.
+constexpr std::size_t kMostSoundParts = 256;
+constexpr std::size_t kMostSoundWork = 50'000'000;
+
 enum class Waveform { Sine, Triangle, Square, Saw, Noise };
 
 class Sound final : public Platform::Asset {
@@ -96,7 +104,7 @@ public:
     // spent; fewer than work once the sound is made.
     std::size_t Make(std::size_t work);
     bool Done() const;
-    // The samples: complete once Done.
+    // The samples: complete once Done (none for a sound past the bounds).
     std::vector<float>& Samples() { return _samples; }
 
 private:
@@ -107,8 +115,15 @@ private:
     std::size_t _limited = 0;  // samples soft-limited so far
 };
 
-// The sound's length in seconds, as Synthesize makes it.
+// The sound's length in seconds, as Synthesize makes it (0 for a sound past
+// the bounds).
 double SoundSeconds(const Sound& sound);
+
+// The units of work making the sound takes, the reading of its notes
+// included, counted only until the count passes kMostSoundWork (or the
+// layers kMostSoundParts sounds), so that the count is cheap whatever the
+// sound; SIZE_MAX for a sound past the bounds.
+std::size_t SoundWork(const Sound& sound);
 
 // 16-bit samples, for audio libraries and WAV files.
 std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples);

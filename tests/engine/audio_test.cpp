@@ -340,3 +340,82 @@ TEST(SoundSynthesis, LoopsWrapTheirTailAndLayersStartAtTheirDelay) {
 }
 
 }  // namespace
+
+// What counting the work promises: the units the maker spends, counted
+// before anything is made.
+TEST(SoundWork, IsCountedAsTheMakerSpendsIt) {
+    Engine::RegisterEngineKinds();
+    Engine::Sound inner;
+    inner.notes = "C5 - E5:2";
+    inner.step = 0.05f;
+    inner.delay = 0.02f;
+    inner.echo = 0.03f;
+    Engine::Sound tone;
+    tone.waveform = Engine::Waveform::Square;
+    tone.echo = 0.05f;
+    tone.layers = {Platform::Ref<Engine::Sound>(&inner), Platform::Ref<Engine::Sound>(&inner)};
+    Engine::Sound loop;
+    loop.frequency = 0;
+    loop.loop = true;
+    loop.length = 0.2f;
+    loop.layers.emplace_back(&tone);
+    for (const Engine::Sound* sound : {&inner, &tone, &loop}) {
+        Engine::SoundMaker maker(*sound);
+        std::size_t spent = 0;
+        while (!maker.Done()) spent += maker.Make(1000);
+        std::size_t counted = Engine::SoundWork(*sound);
+        EXPECT_GE(counted, spent);
+        EXPECT_LE(counted, spent + sound->notes.size() + 3 * sound->layers.size() + 16);
+    }
+}
+
+// Sounds whose making would take minutes to hours, from a few bytes each:
+// one problem, said before any sample is made, and no samples.
+TEST(SoundWork, PastTheBoundsASoundIsOneProblemAndSilence) {
+    Engine::RegisterEngineKinds();
+    // Each of ten sounds lists the next ten times: 10^8 leaves, and a value
+    // out of range in each (one line per path would be 10^8 lines).
+    std::vector<Engine::Sound> fan(10);
+    fan.back().volume = 2;
+    for (std::size_t i = 0; i + 1 < fan.size(); ++i)
+        fan[i].layers.assign(10, Platform::Ref<Engine::Sound>(&fan[i + 1]));
+    // Six wide: 6^8 leaves.
+    std::vector<Engine::Sound> six(10);
+    for (std::size_t i = 0; i + 1 < six.size(); ++i) six[i].layers.assign(6, Platform::Ref<Engine::Sound>(&six[i + 1]));
+    // A thousand notes of 10 ms, each ringing 10 s: 1000 x 441,000 samples.
+    Engine::Sound notes;
+    notes.step = 0.01f;
+    notes.release = 10;
+    for (int i = 0; i < 1000; ++i) notes.notes += "C4 ";
+    struct Case {
+        const char* name;
+        const Engine::Sound* sound;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"ten wide", &fan[0], "its layers expand to more than 256 sounds"},
+        {"six wide", &six[0], "its layers expand to more than 256 sounds"},
+        {"long notes", &notes, "making it takes more than 50 million samples"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> problems = Engine::CheckSound(*c.sound);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].rfind(c.problem, 0), 0u) << problems[0];
+        EXPECT_EQ(Engine::SoundWork(*c.sound), SIZE_MAX);
+        EXPECT_EQ(Engine::SoundSeconds(*c.sound), 0.0);
+        EXPECT_TRUE(Engine::Synthesize(*c.sound).empty());
+        Engine::SoundMaker maker(*c.sound);
+        EXPECT_EQ(maker.Make(1000), 0u);
+        EXPECT_TRUE(maker.Done());
+    }
+    // Within the bounds a layer listed many times is checked once.
+    std::vector<Engine::Sound> small(3);
+    small.back().volume = 2;
+    for (std::size_t i = 0; i + 1 < small.size(); ++i)
+        small[i].layers.assign(4, Platform::Ref<Engine::Sound>(&small[i + 1]));
+    std::vector<std::string> problems = Engine::CheckSound(small[0]);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("/layers/0 (): /layers/0 (): /volume: 2 is out of range"), std::string::npos) << problems[0];
+    EXPECT_FALSE(Engine::Synthesize(small[0]).empty());
+}
