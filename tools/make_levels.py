@@ -14,8 +14,10 @@ committed: the game never runs this script.
 The format is described in docs/content.md ("Level files").
 """
 import json
+import math
 import os
 import re
+import stat
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -86,8 +88,51 @@ DEFAULTS = {
 }
 
 
+# What a level may ask for: generous for long levels, never what the game
+# cannot load or play. Ranges of the numbers, inclusive.
+RANGES = {
+    "spacing": (1, 6),      # between lanes
+    "rows": (0.5, 20),      # between rows
+    "first": (0, 100),      # the first row from the tube's start
+    "speed": (1, 40),       # the tube's forward speed
+}
+# Rows of a level, after blocks and repeats, and what they place (teeth,
+# saws, refills): far below the game's cap on the objects of a scene.
+MOST_ROWS = 5000
+MOST_OBJECTS = 20000
+# A level file is a few hundred lines; anything near this is no level file.
+MOST_BYTES = 4 << 20
+
+
 class LevelError(Exception):
     pass
+
+
+def read_text(path, name):
+    """The file's text; a FIFO, a device or a folder is refused unread, as is
+    one past MOST_BYTES."""
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    except OSError as e:
+        raise LevelError(f"{name}: cannot open: {e.strerror}")
+    try:
+        if not stat.S_ISREG(os.fstat(fd).st_mode):
+            raise LevelError(f"{name}: not a regular file")
+        data = os.read(fd, MOST_BYTES + 1)
+        while len(data) <= MOST_BYTES:
+            more = os.read(fd, MOST_BYTES + 1 - len(data))
+            if not more:
+                break
+            data += more
+    finally:
+        os.close(fd)
+    if len(data) > MOST_BYTES:
+        raise LevelError(f"{name}: larger than {MOST_BYTES >> 20} MiB")
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError as e:
+        line = data[:e.start].count(b"\n") + 1
+        raise LevelError(f"{name}:{line}: not UTF-8 text")
 
 
 def lane_names(count):
@@ -102,12 +147,12 @@ def lane_names(count):
 def read_level(path):
     """Parses and expands a level file into its settings and rows of cells."""
     settings = dict(DEFAULTS)
+    at = {}  # setting -> where it was given
     blocks = {}
     rows = []
     name = os.path.relpath(path, ROOT)
     target = None
-    with open(path, encoding="utf-8") as f:
-        lines = f.read().split("\n")
+    lines = read_text(path, name).split("\n")
     for number, raw in enumerate(lines, 1):
         where = f"{name}:{number}"
         line = raw.split("#", 1)[0].strip()
@@ -120,6 +165,7 @@ def read_level(path):
             if not value:
                 raise LevelError(f"{where}: {key} needs a value")
             settings[key] = value
+            at[key] = where
         elif key == "block":
             if len(words) != 2 or words[1] in blocks:
                 raise LevelError(f"{where}: expected 'block NAME' with a new name")
@@ -135,27 +181,39 @@ def read_level(path):
         else:
             repeat = 1
             if words[-1].startswith("*"):
-                if not re.fullmatch(r"\*[1-9]\d*", words[-1]):
-                    raise LevelError(f"{where}: bad repeat \"{words[-1]}\"")
+                if not re.fullmatch(r"\*[1-9]\d{0,5}", words[-1]):
+                    raise LevelError(f"{where}: bad repeat \"{words[-1]}\" (*1 to *{MOST_ROWS})")
                 repeat = int(words[-1][1:])
                 words = words[:-1]
             if len(words) == 2 and words[0] == "use":
                 if words[1] not in blocks:
                     raise LevelError(f"{where}: no block \"{words[1]}\" defined above")
-                target.extend(blocks[words[1]] * repeat)
+                added = blocks[words[1]]
             elif len(words) == 1:
-                target.extend([(words[0], where)] * repeat)
+                added = [(words[0], where)]
             else:
                 raise LevelError(f"{where}: expected a row of cells, 'use BLOCK', with an optional *N")
+            # Counted before it is made: repeats of blocks of repeats multiply.
+            if len(target) + len(added) * repeat > MOST_ROWS:
+                raise LevelError(f"{where}: more than {MOST_ROWS} rows")
+            target.extend(added * repeat)
     if not settings["name"]:
         raise LevelError(f"{name}: no name")
-    try:
-        numbers = {k: float(settings[k]) for k in ("spacing", "rows", "first", "speed", "drain")}
-        lanes = int(settings["lanes"])
-    except ValueError as e:
-        raise LevelError(f"{name}: {e}")
-    if not 1 <= lanes <= 7:
-        raise LevelError(f"{name}: lanes must be 1 to 7")
+    numbers = {}
+    for k in ("spacing", "rows", "first", "speed", "drain") + (("bend",) if settings["bend"] else ()):
+        where = at.get(k, name)
+        try:
+            numbers[k] = float(settings[k])
+        except ValueError:
+            raise LevelError(f"{where}: {k} \"{settings[k]}\" is not a number")
+        if not math.isfinite(numbers[k]):
+            raise LevelError(f"{where}: {k} must be a finite number, not {settings[k]}")
+        if k in RANGES and not RANGES[k][0] <= numbers[k] <= RANGES[k][1]:
+            low, high = RANGES[k]
+            raise LevelError(f"{where}: {k} {settings[k]} is out of range ({low} to {high})")
+    if not re.fullmatch(r"[1-7]", settings["lanes"]):
+        raise LevelError(f"{at.get('lanes', name)}: lanes must be 1 to 7")
+    lanes = int(settings["lanes"])
     if not rows:
         raise LevelError(f"{name}: no track rows")
     for cells, where in rows:
@@ -164,11 +222,12 @@ def read_level(path):
         for c in cells:
             if c not in CELLS:
                 raise LevelError(f"{where}: unknown cell \"{c}\" (known: {' '.join(CELLS)})")
-    if settings["bend"]:
-        try:
-            numbers["bend"] = float(settings["bend"])
-        except ValueError as e:
-            raise LevelError(f"{name}: bend: {e}")
+    placed = sum(len(cells) + cells.count("r") + cells.count("R") for cells, _ in rows)
+    if placed > MOST_OBJECTS:
+        raise LevelError(f"{name}: {placed} teeth, saws and refills, more than {MOST_OBJECTS}")
+    # A level is won by cleaning; one with nothing to clean "wins" with nothing done.
+    if not any(c in "dR" for cells, _ in rows for c in cells):
+        raise LevelError(f"{name}: nothing to clean (no dirty tooth, d or R)")
     settings.update(numbers)
     settings["lanes"] = lanes
     return settings, [cells for cells, _ in rows]
@@ -330,24 +389,44 @@ def dump(value, indent=0, key=None):
     )
 
 
-def level_files():
-    return sorted(f for f in os.listdir(LEVELS) if re.fullmatch(r"level_\d+\.txt", f))
+def level_files(folder=LEVELS):
+    """The level files in play order; two files of one level number (level_1
+    and level_01) are refused, as is one that leads out of the folder."""
+    files = sorted(f for f in os.listdir(folder) if re.fullmatch(r"level_\d+\.txt", f))
+    real = os.path.realpath(folder)
+    numbers = {}
+    for f in files:
+        where = os.path.relpath(os.path.join(folder, f), ROOT)
+        if not os.path.realpath(os.path.join(folder, f)).startswith(real + os.sep):
+            raise LevelError(f"{where}: a symlink out of {os.path.relpath(folder, ROOT)}/")
+        n = int(f[len("level_"):-len(".txt")])
+        if n in numbers:
+            raise LevelError(f"{where}: level {n} again (as {numbers[n]}); one file a level")
+        numbers[n] = f
+    return files
 
 
-def outputs():
+def outputs(folder=LEVELS):
     """Every file this script writes, by path relative to the content folder."""
     files = {}
     entries = [{"name": "Boot", "path": "scenes/boot.json"}]
-    for number, f in enumerate(level_files(), 1):
-        settings, rows = read_level(os.path.join(LEVELS, f))
+    for number, f in enumerate(level_files(folder), 1):
+        settings, rows = read_level(os.path.join(folder, f))
         path = "scenes/level_%d.json" % int(f[len("level_"):-len(".txt")])
         files[path] = dump({"objects": scene(settings, rows, number)}) + "\n"
         entries.append({"name": settings["name"], "path": path})
+    if len(entries) == 1:
+        raise LevelError(f"{os.path.relpath(folder, ROOT)}: no level files (level_N.txt): the game needs a level")
     with open(os.path.join(CONTENT, "build.json"), encoding="utf-8") as f:
         build = json.load(f)
     build["scenes"] = entries
     files["build.json"] = dump(build) + "\n"
     return files
+
+
+def printable(text):
+    """Control characters from a file, escaped: an error line is one line."""
+    return re.sub(r"[\x00-\x1f\x7f]", lambda m: "\\x%02x" % ord(m.group()), text)
 
 
 def main(argv):
@@ -358,7 +437,7 @@ def main(argv):
     try:
         files = outputs()
     except (LevelError, OSError, ValueError) as e:
-        print(f"make_levels: {e}", file=sys.stderr)
+        print(f"make_levels: {printable(str(e))}", file=sys.stderr)
         return 1
     stale = []
     for path, text in files.items():

@@ -79,6 +79,12 @@ TEST_F(CheckGameContent, WhatALevelNeedsToBePlayed) {
          "scenes/boot.json: the boot scene needs a FirstScene (what leaves the boot scene)"},
         {"unknown mesh", [&](const fs::path& d) { Replace(d / level, R"("mesh": "cube")", R"("mesh": "teapot")"); },
          R"(: "teapot" is not one of "cube", )"},
+        {"the boot scene alone",
+         [&](const fs::path& d) {
+             std::ofstream(d / "build.json", std::ios::trunc)
+                 << R"({"scenes": [{"name": "Boot", "path": "scenes/boot.json"}]})";
+         },
+         "build.json: the build list has no level after the boot scene"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
