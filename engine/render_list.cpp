@@ -8,6 +8,8 @@
 #include <cmath>
 #include <typeindex>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/gui.h"
 #include "engine/ui_layout.h"
 #include "engine/world.h"
@@ -204,7 +206,11 @@ void RenderList::Build(const World& world) {
         d.material = m;
         d.mesh = static_cast<MeshKind>(r->_meshKind);
         d.world = r->GetTransform().LocalToWorld();
-        if (r->_bulge && r->_bulge->Enabled()) d.deform = r->_bulge->Deformation();
+        if (r->_bulge && r->_bulge->Enabled()) {
+            d.deform = r->_bulge->Deformation();
+            if (r->_bulge->lean != 0)
+                d.world = glm::rotate(d.world, glm::radians(r->_bulge->lean), glm::vec3(0, 0, 1));
+        }
         // Wholly see-through: nothing to draw.
         if (d.color.a <= 0) continue;
         d.transparent = d.color.a < 1.0f;
@@ -336,7 +342,9 @@ void Image::SetSprite(std::string_view name) {
 Vector3 BulgeModifier::Deformation() const {
     float squeeze = std::max(0.0f, -amount.z);
     float f = squeeze > 0 && halfSqueeze > 0 ? squeeze / (squeeze + halfSqueeze) : 0.0f;
-    return {1.0f + widen * f, std::max(0.0f, 1.0f - flatten * f), 1.0f};
+    float blow = std::clamp(squash, 0.0f, 1.0f);
+    return {(1.0f + widen * f) * (1.0f + 0.5f * blow), std::max(0.0f, 1.0f - flatten * f) * (1.0f - 0.6f * blow),
+            1.0f + 0.15f * blow};
 }
 
 }  // namespace Platform

@@ -12,6 +12,11 @@ void SoundHandler::Play(std::string_view name, float volume, float variation) {
     Platform::Audio::Play(name, volume, pitch);
 }
 
+void SoundHandler::PlayAt(std::string_view name, float volume, float pitch) {
+    if (!SettingsHandler::IsSound()) return;
+    Platform::Audio::Play(name, volume, pitch);
+}
+
 void SoundHandler::PlayMusic(std::string_view name, float volume) {
     // A scene without the settings panel still follows the stored setting.
     Platform::Audio::SetMuted(!SettingsHandler::IsSound());

@@ -21,6 +21,7 @@ public:
     static constexpr const char* Coins = "coins";
     static constexpr const char* Tap = "tap";
     static constexpr const char* Music = "music";
+    static constexpr const char* MusicB = "music_b";
 
     // Share of the pitch a play may vary by, either way.
     static constexpr float Variation = 0.05f;
@@ -28,6 +29,8 @@ public:
     // Plays the sound once, its pitch drawn within 1 +/- variation from the
     // run's seeded cosmetic sequence.
     static void Play(std::string_view name, float volume = 1, float variation = Variation);
+    // Plays the sound once at this pitch exactly.
+    static void PlayAt(std::string_view name, float volume, float pitch);
     // Loops the music; it stays silent (but in place) while sound is off.
     static void PlayMusic(std::string_view name, float volume);
     static void StopMusic();

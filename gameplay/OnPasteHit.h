@@ -8,7 +8,13 @@ namespace Project::Scripts::Feedback {
 struct OnPasteHit {
     static constexpr const char* SignalName = "OnPasteHit";
     bool IsSaw = false;
-    void TraceFields(Platform::Trace::Writer& w) const { w.Field("IsSaw", IsSaw); }
+    // The paste the hit's second of faster drain takes beyond the usual
+    // drain, as a share of a full tube (0 to 1), known at the hit.
+    float Cost = 0;
+    void TraceFields(Platform::Trace::Writer& w) const {
+        w.Field("IsSaw", IsSaw);
+        w.Field("Cost", Cost);
+    }
 };
 
 }  // namespace Project::Scripts::Feedback

@@ -58,15 +58,8 @@ void PasteGauge::Update() {
     float pulse = warn ? 1 + pulseScale * 0.5f * (1 - std::cos(_time * pulseRate * 6.2831853f)) : 1;
     root->GetTransform().SetLocalScale({pulse, pulse, 1});
 
-    if (_costLeft > 0 && costText) {
+    if (_costLeft > 0) {
         _costLeft -= dt;
-        int cost = static_cast<int>(std::lround(std::max(0.0f, _shareAtHit - share) * 100));
-        char label[16] = {'-'};
-        char* end = std::to_chars(label + 1, label + sizeof label - 1, cost).ptr;
-        *end++ = '%';
-        // Bounded for the compiler as well, which otherwise warns of a copy it cannot size.
-        std::size_t length = std::min(static_cast<std::size_t>(end - label), sizeof label);
-        costText->SetText(std::string_view(label, length));
         if (_costLeft <= 0) ShowCost(false);
     }
 }
@@ -75,11 +68,16 @@ void PasteGauge::OnStartLevel(OnStartLevelSignal) { root->SetActive(true); }
 
 void PasteGauge::OnFinishLevel(FinishSignal) { root->SetActive(false); }
 
-void PasteGauge::OnHit(OnPasteHit) {
-    // A second hit while the first one's cost shows adds to it.
-    if (_costLeft <= 0) _shareAtHit = Share(_tube->bodyDecrease->amount.z);
+void PasteGauge::OnHit(OnPasteHit hit) {
+    _cost = (_costLeft > 0 ? _cost : 0) + hit.Cost;
     _costLeft = costSeconds;
     ShowCost(true);
+    if (!costText) return;
+    int percent = static_cast<int>(std::lround(std::min(_cost, 9.99f) * 100));
+    char label[8] = {'-'};
+    char* end = std::to_chars(label + 1, label + sizeof label - 1, percent).ptr;
+    *end++ = '%';
+    costText->SetText(std::string_view(label, static_cast<std::size_t>(end - label)));
 }
 
 }  // namespace Project::Scripts::Feedback

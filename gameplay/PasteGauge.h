@@ -1,7 +1,7 @@
 #pragma once
 // The paste gauge of the screen overlay: how much paste the tube has left,
-// warning (its colour, and a pulse) below a quarter, and after a hit how much
-// the hit cost, counted while the faster drain lasts.
+// warning (its colour, and a pulse) below a quarter, and after a hit the
+// whole of what the hit costs, shown at once.
 #include <string>
 
 #include "composition/InjectedMono.h"
@@ -55,7 +55,8 @@ private:
     Platform::Ref<ToothPaste::PasteAnimation> _tube;
     float _fullWidth = 0;
     float _time = 0;
-    float _shareAtHit = 0;
+    // The cost on show: hits while it shows add to it.
+    float _cost = 0;
     float _costLeft = 0;
 };
 

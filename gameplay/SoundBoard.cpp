@@ -1,5 +1,7 @@
 #include "gameplay/SoundBoard.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "composition/Markers.h"
@@ -15,7 +17,9 @@ constexpr float kRearm = 15;
 
 void SoundBoard::Describe(Platform::ClassBuilder<SoundBoard>& c) {
     c.Base<Template::Scripts::DI::InjectedMono>();
+    c.Field<&SoundBoard::music>("music");
     c.Field<&SoundBoard::musicVolume>("musicVolume");
+    c.Field<&SoundBoard::streakSemitones>("streakSemitones");
     c.Field<&SoundBoard::lowPaste>("lowPaste");
     c.Point<&SoundBoard::_level, Template::Scripts::DI::In>("_level");
 }
@@ -30,7 +34,7 @@ void SoundBoard::OnSyncStart() {
     _signalBus->Sub(this, &SoundBoard::OnMoney);
 }
 
-void SoundBoard::OnSyncAfterStart() { SoundHandler::PlayMusic(SoundHandler::Music, musicVolume); }
+void SoundBoard::OnSyncAfterStart() { SoundHandler::PlayMusic(music, musicVolume); }
 
 void SoundBoard::Update() {
     ToothPaste::PasteAnimation* tube = _tube.Get();
@@ -49,7 +53,15 @@ void SoundBoard::Update() {
 
 void SoundBoard::Tap() { SoundHandler::Play(SoundHandler::Tap); }
 
-void SoundBoard::OnClean(Teeth::TeethCountStruct) { SoundHandler::Play(SoundHandler::Clean); }
+float SoundBoard::StreakPitch(int n) const {
+    int steps = std::clamp(n - 1, 0, std::max(0, streakSemitones));
+    return std::exp2(static_cast<float>(steps) / 12.0f);
+}
+
+// A streak's rising pitch is its variety: no random wobble on top.
+void SoundBoard::OnClean(Feedback::OnCleanStreak payload) {
+    if (payload.Count > 0) SoundHandler::PlayAt(SoundHandler::Clean, 1, StreakPitch(payload.Count));
+}
 
 void SoundBoard::OnFinishLine(ToothPaste::OnTriggerFinishAnimation) { SoundHandler::Play(SoundHandler::Finish, 1, 0); }
 

@@ -2,6 +2,7 @@
 
 #include "gameplay/AllColors.h"
 #include "gameplay/CameraManager.h"
+#include "gameplay/CleanStreak.h"
 #include "gameplay/CameraMovement.h"
 #include "gameplay/Collectable.h"
 #include "gameplay/Bobbing.h"
@@ -9,6 +10,7 @@
 #include "gameplay/ColorSystem.h"
 #include "gameplay/CollectableFinder.h"
 #include "gameplay/DragTutorialDriver.h"
+#include "gameplay/HazardCard.h"
 #include "gameplay/HitFeedback.h"
 #include "gameplay/HitFlash.h"
 #include "gameplay/HitShake.h"
@@ -30,6 +32,7 @@
 #include "gameplay/TeethCounter.h"
 #include "gameplay/TeethHoleReaction.h"
 #include "gameplay/TeethValList.h"
+#include "gameplay/TubeLean.h"
 
 namespace Project {
 
@@ -68,6 +71,9 @@ void RegisterGameplayKinds() {
     Platform::Register<Scripts::Feedback::CoinShower>("CoinShower");
     Platform::Register<Scripts::Feedback::Bobbing>("Bobbing");
     Platform::Register<Scripts::Feedback::HitShake>("HitShake");
+    Platform::Register<Scripts::Feedback::TubeLean>("TubeLean");
+    Platform::Register<Scripts::Feedback::CleanStreak>("CleanStreak");
+    Platform::Register<Scripts::Feedback::HazardCard>("HazardCard");
 }
 
 }  // namespace Project

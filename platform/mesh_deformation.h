@@ -5,7 +5,10 @@
 // authored with it: at a squeeze of s = max(0, -amount.z) the mesh's height
 // is scaled by 1 - flatten * f and its width by 1 + widen * f, where
 // f = s / (s + halfSqueeze) eases from 0 towards 1 (one half at
-// halfSqueeze), so no squeeze ever flattens it to nothing.
+// halfSqueeze), so no squeeze ever flattens it to nothing. Two more shapes
+// are for show only and move no collision volume: lean rolls the mesh about
+// its own forward axis by that many degrees, and squash (0 to 1) flattens
+// and widens it for a moment, as a blow would.
 #include "platform/math.h"
 #include "platform/registry.h"
 #include "platform/scene.h"
@@ -19,6 +22,8 @@ public:
     float flatten = 0;
     float widen = 0;
     float halfSqueeze = 100;
+    float lean = 0;
+    float squash = 0;
 
     // The scale per axis of the mesh's own space that the amount gives.
     Vector3 Deformation() const;

@@ -85,7 +85,20 @@ DEFAULTS = {
     "colors": "",
     "bend": "",
     "sky": "",
+    "hole": "",
+    "saw": "",
+    "music": "",
 }
+# The tube prefab's drain-rate factors for the second after a hole and a saw,
+# unless a level gives its own.
+HOLE_DAMAGE = 3
+SAW_DAMAGE = 4
+# The music of each level in play order unless a level names its own: the
+# two tracks take turns.
+MUSIC = ["music", "music_b"]
+# The screen overlay's card for each element, shown in the first level (in
+# play order) that has one: the cell kinds that make it.
+INTRODUCED = {"holes": ("bad",), "saws": ("saw",), "refills": ("refill",)}
 
 
 # What a level may ask for: generous for long levels, never what the game
@@ -211,6 +224,14 @@ def read_level(path):
         if k in RANGES and not RANGES[k][0] <= numbers[k] <= RANGES[k][1]:
             low, high = RANGES[k]
             raise LevelError(f"{where}: {k} {settings[k]} is out of range ({low} to {high})")
+    for k, default in (("hole", HOLE_DAMAGE), ("saw", SAW_DAMAGE)):
+        where = at.get(k, name)
+        try:
+            numbers[k] = float(settings[k]) if settings[k] else float(default)
+        except ValueError:
+            raise LevelError(f"{where}: {k} \"{settings[k]}\" is not a number")
+        if not 1 <= numbers[k] <= 10:
+            raise LevelError(f"{where}: {k} {settings[k]} is out of range (1 to 10)")
     if not re.fullmatch(r"[1-7]", settings["lanes"]):
         raise LevelError(f"{at.get('lanes', name)}: lanes must be 1 to 7")
     lanes = int(settings["lanes"])
@@ -292,8 +313,9 @@ def look(settings, number):
     return colors, bend
 
 
-def scene(settings, rows, number):
-    """The scene file's objects for a level (number: its place in play order)."""
+def scene(settings, rows, number, introduces=()):
+    """The scene file's objects for a level (number: its place in play order;
+    introduces: the elements whose card it shows, of INTRODUCED)."""
     lay = layout(settings, rows)
     band = lay["band"]
     gum0, gum1, gum_width = lay["gum"]
@@ -302,6 +324,11 @@ def scene(settings, rows, number):
         "PasteAnimation": {"speed": num(settings["speed"]), "value": num(settings["drain"])},
         "SwipeController": {"_minX": num(-band), "_maxX": num(band)},
     }
+    if (settings["hole"], settings["saw"]) != (HOLE_DAMAGE, SAW_DAMAGE):
+        tube_override["TeethHoleReaction"] = {"holeDamage": num(settings["hole"]), "sawDamage": num(settings["saw"])}
+    ui_override = {"SoundBoard": {"music": settings["music"] or MUSIC[(number - 1) % len(MUSIC)]}}
+    if introduces:
+        ui_override["HazardCard"] = {kind: True for kind in introduces}
     # A wider jaw: both views stand back, so that the tube on an outer lane
     # stays wholly in the picture (the rig pins the camera over the centre).
     widen = band / JAW_BAND * RIG_STEP_BACK
@@ -364,7 +391,7 @@ def scene(settings, rows, number):
             {"prefab": PREFABS["finish"], "name": "Finish", "position": [0, 1.5, num(lay["finish"])]},
             **({"scale": [num(finish_scale), 1, 1]} if finish_scale > 1 else {}),
         ),
-        {"prefab": PREFABS["ui"], "name": "Canvas"},
+        {"prefab": PREFABS["ui"], "name": "Canvas", "override": ui_override},
     ]
 
 
@@ -410,10 +437,14 @@ def outputs(folder=LEVELS):
     """Every file this script writes, by path relative to the content folder."""
     files = {}
     entries = [{"name": "Boot", "path": "scenes/boot.json"}]
+    seen = set()
     for number, f in enumerate(level_files(folder), 1):
         settings, rows = read_level(os.path.join(folder, f))
+        counts = layout(settings, rows)["counts"]
+        introduces = [k for k, cells in INTRODUCED.items() if k not in seen and any(counts[c] for c in cells)]
+        seen.update(introduces)
         path = "scenes/level_%d.json" % int(f[len("level_"):-len(".txt")])
-        files[path] = dump({"objects": scene(settings, rows, number)}) + "\n"
+        files[path] = dump({"objects": scene(settings, rows, number, introduces)}) + "\n"
         entries.append({"name": settings["name"], "path": path})
     if len(entries) == 1:
         raise LevelError(f"{os.path.relpath(folder, ROOT)}: no level files (level_N.txt): the game needs a level")

@@ -247,6 +247,31 @@ TEST_F(Golden, GameFeelMoments) {
         Check("stripe_burst_progress", Shot(*run), FeelDir());
     }
     {
+        // The first hole of the game coming near: its card, once per player.
+        auto run = Start(2, kTap);
+        ASSERT_TRUE(run->StepUntil([] { return Shown("Canvas/HazardCard"); }, 10 * 60));
+        run->Frames(6);
+        Check("hazard_card", Shot(*run), FeelDir());
+    }
+    {
+        // A streak of cleaned teeth: its count and the praise at the fifth.
+        auto run = Start(1, route);
+        ASSERT_TRUE(run->StepUntil([] { return Shown("Canvas/Praise"); }, 30 * 60));
+        run->Frames(12);
+        Check("streak_praise", Shot(*run), FeelDir());
+    }
+    {
+        // The tube leaning into a lane change.
+        auto run = Start(1, route);
+        ASSERT_TRUE(run->StepUntil(
+            [] {
+                auto* tube = Platform::Scenes::Find("Tube");
+                return tube && std::abs(tube->GetComponent<Platform::BulgeModifier>()->lean) > 10;
+            },
+            30 * 60));
+        Check("tube_leaning", Shot(*run), FeelDir());
+    }
+    {
         // The first level's drag hint and goal.
         auto run = Start(1, kTap);
         run->Until(1.4);

@@ -70,8 +70,13 @@ TEST_F(CheckGameContent, WhatALevelNeedsToBePlayed) {
         {"no container", [&](const fs::path& d) { Replace(d / level, R"({"type": "MonoDI"},)", ""); },
          level + ": a level needs a MonoDI (the injection container)"},
         {"no canvas",
-         [&](const fs::path& d) { Replace(d / level, R"({"prefab": "prefabs/ui/level_ui.json", "name": "Canvas"})",
-                                          R"({"name": "Canvas"})"); },
+         [&](const fs::path& d) {
+             // The level's last object is its screen overlay, placed from the prefab.
+             nlohmann::json scene = nlohmann::json::parse(std::ifstream(d / level));
+             ASSERT_EQ(scene["objects"].back()["name"], "Canvas");
+             scene["objects"].back() = nlohmann::json{{"name", "Canvas"}};
+             std::ofstream(d / level, std::ios::trunc) << scene.dump(2);
+         },
          level + ": a level needs a Canvas"},
         {"no publishing configuration", [&](const fs::path& d) { fs::remove(d / "resources/BrimloPublishingConfig.json"); },
          "resources/BrimloPublishingConfig.json: no such asset file"},

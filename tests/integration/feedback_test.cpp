@@ -120,8 +120,13 @@ TEST_F(Feedback, PasteGaugeEmptiesWarnsBelowAQuarterAndAHitShowsItsCostAndFlashe
     run.Frames(1);
     const float steadyX = cameraX();
     ASSERT_TRUE(run.StepUntil(hit, 5 * 60));
-    float before = PasteGauge::Share(Bulge());
+    // The tag shows the hit's whole cost at once, before the drain has taken it.
+    float before = Bulge();
     EXPECT_TRUE(Shown("Canvas/PasteGauge/Cost"));
+    std::string label = TextOf("Canvas/PasteGauge/Cost/Text");
+    ASSERT_GE(label.size(), 3u);
+    EXPECT_EQ(label.front(), '-');
+    EXPECT_EQ(label.back(), '%');
     EXPECT_TRUE(Shown("Canvas/HitFlash/Top"));
     auto* edge = Platform::Scenes::Find("Canvas/HitFlash/Left")->GetComponent<Platform::Image>();
     float peak = edge->color.a;
@@ -133,12 +138,13 @@ TEST_F(Feedback, PasteGaugeEmptiesWarnsBelowAQuarterAndAHitShowsItsCostAndFlashe
     run.Frames(30);
     EXPECT_FALSE(Shown("Canvas/HitFlash/Left")) << "gone within a second";
     EXPECT_FLOAT_EQ(cameraX(), steadyX) << "and settles";
-    run.Frames(20);  // past the second of faster drain
-    int cost = static_cast<int>(std::lround(100 * (before - PasteGauge::Share(Bulge()))));
+    run.Frames(30);  // 70 frames, past the second of faster drain
+    EXPECT_EQ(TextOf("Canvas/PasteGauge/Cost/Text"), label) << "the tag does not count up";
+    // What the hit took beyond the level's own drain over those frames.
+    float base = std::fabs(Platform::Scenes::Find("Tube")->GetComponent<Project::Scripts::ToothPaste::PasteAnimation>()->temporaryValue);
+    float extra = (before - Bulge()) - base * 2 * 70 / 60.0f;
+    int cost = static_cast<int>(std::lround(100 * extra / -Project::Scripts::ToothPaste::PasteAnimation::LoseThreshold));
     EXPECT_GT(cost, 0);
-    std::string label = TextOf("Canvas/PasteGauge/Cost/Text");
-    EXPECT_EQ(label.front(), '-');
-    EXPECT_EQ(label.back(), '%');
     EXPECT_NEAR(std::stoi(label.substr(1)), cost, 2);
     run.Frames(60);
     EXPECT_FALSE(Shown("Canvas/PasteGauge/Cost"));
@@ -264,6 +270,77 @@ TEST_F(Feedback, EveryTapTargetIsAtLeast44CssPixelsOnAPhone) {
         Platform::Vector2 size = rect->ScreenRectangle().Size();
         EXPECT_GE(size.x, 44) << button->GetGameObject().Path();
         EXPECT_GE(size.y, 44) << button->GetGameObject().Path();
+    }
+}
+
+// The streak in the trace: one OnCleanStreak a cleaned tooth, with the clean
+// sound of the same frame a semitone higher each time (at most an octave),
+// praise at 5, 10 and 20, and back to the bottom after a hit.
+TEST_F(Feedback, AStreakIsCountedPraisedAndRaisesTheCleanSoundUntilAHitBreaksIt) {
+    struct Step {
+        long frame;
+        int count;
+        std::string praise;
+        double pitch;
+    };
+    auto steps = [](const std::vector<nlohmann::json>& trace) {
+        std::vector<Step> found;
+        std::map<long, double> cleanPitch;
+        for (const auto& e : trace)
+            if (e.value("event", "") == "sound" && e.value("name", "") == "clean") cleanPitch[e["frame"]] = e["pitch"];
+        for (const auto& e : trace)
+            if (e.value("type", "") == "OnCleanStreak") {
+                long frame = e["frame"];
+                int count = e["Count"];
+                found.push_back({frame, count, e["Praise"], cleanPitch.count(frame) ? cleanPitch[frame] : 0.0});
+            }
+        return found;
+    };
+    {
+        // Level 1 steered well: every dirty tooth in one run.
+        Session run(_dir, 3, TestSupport::ReadAll(std::string(TP_FIXTURES_DIR) + "/input/steer_to_win.txt"), 1);
+        bool praised = false, counted = false;
+        ASSERT_TRUE(run.StepUntil(
+            [&] {
+                praised = praised || (Shown("Canvas/Praise") && TextOf("Canvas/Praise/Text") == "GREAT!");
+                counted = counted || (Shown("Canvas/Streak") && TextOf("Canvas/Streak/Text") == "STREAK 12");
+                return Shown("Canvas/WinPanel/View");
+            },
+            20 * 60));
+        EXPECT_TRUE(praised);
+        EXPECT_TRUE(counted);
+        std::vector<Step> streak = steps(run.trace);
+        ASSERT_GE(streak.size(), 20u);
+        for (std::size_t i = 0; i < streak.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(streak[i].count, static_cast<int>(i) + 1);
+            int n = static_cast<int>(i) + 1;
+            EXPECT_EQ(streak[i].praise, n == 5 ? "NICE!" : n == 10 ? "GREAT!" : n == 20 ? "AMAZING!" : "");
+            EXPECT_NEAR(streak[i].pitch, std::exp2(std::min(n - 1, 12) / 12.0), 0.001);
+        }
+    }
+    {
+        // Level 2: four dirty teeth on the left, back into the middle lane's
+        // first hole, then left again for the next two.
+        const char* input =
+            "0.5 down 270 800\n0.6 up\n"
+            "0.75 down 270 800\n0.77 move 230 800\n0.79 move 190 800\n0.81 move 150 800\n0.9 up\n"
+            "2.35 down 150 800\n2.37 move 190 800\n2.39 move 230 800\n2.41 move 270 800\n2.5 up\n"
+            "3.0 down 270 800\n3.02 move 230 800\n3.04 move 190 800\n3.06 move 150 800\n3.15 up\n";
+        Session run(_dir, 3, input, 2);
+        run.Until(5.0);
+        long hit = -1;
+        for (const auto& e : run.trace)
+            if (hit < 0 && e.value("type", "") == "OnPasteHit") hit = e["frame"];
+        ASSERT_GT(hit, 0) << "the hole was hit";
+        std::vector<Step> streak = steps(run.trace);
+        std::vector<int> counts;
+        for (const Step& s : streak) counts.push_back(s.count);
+        ASSERT_EQ(counts, (std::vector<int>{1, 2, 3, 4, 0, 1, 2}));
+        EXPECT_EQ(streak[4].frame, hit) << "broken in the frame of the hit";
+        EXPECT_EQ(streak[4].pitch, 0) << "a break sounds nothing";
+        EXPECT_NEAR(streak[3].pitch, std::exp2(3 / 12.0), 0.001);
+        EXPECT_NEAR(streak[5].pitch, 1.0, 0.001) << "the next clean starts at the bottom again";
     }
 }
 

@@ -203,7 +203,13 @@ TEST_F(GameFlow, WinLotteryNextLevelLossReplayThenRebootIntoTheStoredLevel) {
                                                            {"level_start", 2, 2}}));
     }
     Json prefs = Json::parse(ReadAll(Data() / "prefs.json"));
-    EXPECT_EQ(prefs["values"], (Json{{"CurrentScene", 2}, {"TotalFinishedScenes", 2}, {"PlayerMoney", payout}}));
+    // Level 1 introduced the refills and level 2 the holes: their cards are
+    // not shown again.
+    EXPECT_EQ(prefs["values"], (Json{{"CurrentScene", 2},
+                                     {"TotalFinishedScenes", 2},
+                                     {"PlayerMoney", payout},
+                                     {"SeenRefills", 1},
+                                     {"SeenHoles", 1}}));
 
     // The second run on the same folder boots into the stored level with the
     // stored balance and reports only its start.

@@ -142,13 +142,14 @@ TEST_F(SoundRun, WinPlaysEachSoundInTheFrameOfItsEvent) {
     ASSERT_EQ(t.Events("sound_stop").size(), 1u);
     EXPECT_EQ(t.Events("sound_stop")[0]["frame"], t.SoundFrames("win").front());
 
-    // Repeated cleans vary in pitch, within the small range, and the same
-    // seed gives the same pitches.
+    // Repeated cleans rise in pitch along the streak, never below the sound's
+    // own, and the same seed gives the same pitches.
     std::vector<double> pitches;
     for (const Json& e : t.Events("sound"))
         if (e["name"] == "clean") pitches.push_back(e["pitch"]);
-    EXPECT_NE(*std::min_element(pitches.begin(), pitches.end()), *std::max_element(pitches.begin(), pitches.end()));
-    for (double p : pitches) EXPECT_NEAR(p, 1.0, 0.0501);
+    EXPECT_TRUE(std::is_sorted(pitches.begin(), pitches.end()));
+    EXPECT_GT(pitches.back(), pitches.front());
+    for (double p : pitches) EXPECT_GE(p, 1.0);
     Trace again = Play(WinInput(), 1140);
     EXPECT_EQ(again.Events("sound"), t.Events("sound"));
 }
