@@ -36,10 +36,10 @@
 #include "backends/openal/openal_output.h"
 #endif
 #if defined(TP_HAS_GL)
-#include "backends/gl/offscreen.h"
-#include "backends/gl/renderer.h"
-#include "backends/gl/system_browser.h"
-#include "backends/gl/window.h"
+#include "backends/desktop/offscreen.h"
+#include "backends/render/renderer.h"
+#include "backends/desktop/system_browser.h"
+#include "backends/desktop/window.h"
 #endif
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "backends/gl/gl_functions.h"
+#include "backends/render/gl_functions.h"
 
 namespace WebBackend {
 

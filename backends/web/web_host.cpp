@@ -9,8 +9,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "backends/gl/gl_functions.h"
-#include "backends/gl/renderer.h"
+#include "backends/render/gl_functions.h"
+#include "backends/render/renderer.h"
 #include "backends/web/web_audio.h"
 #include "backends/web/web_gl.h"
 #include "backends/web/web_input.h"

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app/registration.h"
-#include "backends/gl/font.h"
-#include "backends/gl/gl_functions.h"
-#include "backends/gl/offscreen.h"
-#include "backends/gl/renderer.h"
+#include "backends/render/font.h"
+#include "backends/render/gl_functions.h"
+#include "backends/desktop/offscreen.h"
+#include "backends/render/renderer.h"
 #include "backends/headless/runner.h"
 #include "engine/content_loader.h"
 #include "engine/preferences.h"

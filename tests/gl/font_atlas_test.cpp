@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backends/gl/font.h"
+#include "backends/render/font.h"
 #include "tests/support/Program.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "backends/gl/font.h"
-#include "backends/gl/offscreen.h"
-#include "backends/gl/renderer.h"
+#include "backends/render/font.h"
+#include "backends/desktop/offscreen.h"
+#include "backends/render/renderer.h"
 #include "platform/animation.h"
 #include "platform/mesh_deformation.h"
 #include "platform/rendering.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "backends/gl/offscreen.h"
+#include "backends/desktop/offscreen.h"
 
 namespace TestSupport {
 

@@ -15,9 +15,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app/registration.h"
-#include "backends/gl/font.h"
-#include "backends/gl/offscreen.h"
-#include "backends/gl/renderer.h"
+#include "backends/render/font.h"
+#include "backends/desktop/offscreen.h"
+#include "backends/render/renderer.h"
 #include "backends/headless/runner.h"
 #include "engine/content_loader.h"
 #include "engine/preferences.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "backends/gl/system_browser.h"
+#include "backends/desktop/system_browser.h"
 #include "engine/log.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <GLFW/glfw3.h>
 
 #include "app/registration.h"
-#include "backends/gl/window.h"
+#include "backends/desktop/window.h"
 #include "engine/host.h"
 #include "engine/preferences.h"
 #include "engine/trace.h"

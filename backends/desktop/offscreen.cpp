@@ -1,4 +1,4 @@
-#include "backends/gl/offscreen.h"
+#include "backends/desktop/offscreen.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "backends/gl/gl_functions.h"
+#include "backends/render/gl_functions.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"

@@ -1,4 +1,4 @@
-#include "backends/gl/system_browser.h"
+#include "backends/desktop/system_browser.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "backends/gl/renderer.h"
+#include "backends/render/renderer.h"
 #include "engine/host.h"
 
 struct GLFWwindow;

@@ -1,4 +1,4 @@
-#include "backends/gl/meshes.h"
+#include "backends/render/meshes.h"
 
 #include <algorithm>
 #include <cmath>

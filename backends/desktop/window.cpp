@@ -1,4 +1,4 @@
-#include "backends/gl/window.h"
+#include "backends/desktop/window.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "backends/gl/font.h"
-#include "backends/gl/gl_functions.h"
+#include "backends/render/font.h"
+#include "backends/render/gl_functions.h"
 #include "engine/world.h"
 #include "platform/log.h"
 

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "backends/gl/font.h"
-#include "backends/gl/gl_functions.h"
-#include "backends/gl/meshes.h"
+#include "backends/render/font.h"
+#include "backends/render/gl_functions.h"
+#include "backends/render/meshes.h"
 #include "engine/render_list.h"
 #include "platform/math.h"
 

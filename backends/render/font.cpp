@@ -1,4 +1,4 @@
-#include "backends/gl/font.h"
+#include "backends/render/font.h"
 
 #include <algorithm>
 #include <cstdio>

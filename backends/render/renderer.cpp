@@ -1,4 +1,4 @@
-#include "backends/gl/renderer.h"
+#include "backends/render/renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "backends/gl/shaders.h"
+#include "backends/render/shaders.h"
 #include "engine/world.h"
 #include "platform/log.h"
 #include "platform/rendering.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "backends/gl/font.h"
+#include "backends/render/font.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -1,5 +1,5 @@
 // The renderer's shader sources and the building of a program from them.
-#include "backends/gl/shaders.h"
+#include "backends/render/shaders.h"
 
 namespace GlRender {
 

@@ -1,4 +1,4 @@
-#include "backends/gl/gl_functions.h"
+#include "backends/render/gl_functions.h"
 
 namespace GlRender {
 

@@ -10,7 +10,7 @@
 //                            ... given in the prefix).
 #include <string>
 
-#include "backends/gl/gl_functions.h"
+#include "backends/render/gl_functions.h"
 
 namespace GlRender {
 
