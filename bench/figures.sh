@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks side by side with their peers and writes the figures
-# into README.md (the block between the "figures" markers) and the save
+# into docs/performance.md (the block between the "figures" markers) and the save
 # store's figures into persistence/README.md, so both always show the same run.
 #
 #   bench/figures.sh              build the headless preset, run, rewrite both
@@ -199,8 +199,8 @@ def replace(path, begin, end, text):
     with open(path, "w") as f:
         f.write(s)
 
-replace(os.path.join(root, "README.md"), "<!-- figures: written by bench/figures.sh -->", "<!-- end of figures -->", block)
+replace(os.path.join(root, "docs/performance.md"), "<!-- figures: written by bench/figures.sh -->", "<!-- end of figures -->", block)
 replace(os.path.join(root, "persistence/README.md"), "<!-- store figures: written by bench/figures.sh -->",
         "<!-- end of store figures -->", store_block)
-print("figures.sh: README.md and persistence/README.md rewritten", file=sys.stderr)
+print("figures.sh: docs/performance.md and persistence/README.md rewritten", file=sys.stderr)
 PY

@@ -6,7 +6,7 @@
 # Needs root, debootstrap and the network to Debian's mirror (and npm's
 # registry). Writes its logs and figures into OUT (default /tmp/fresh-debian):
 #   tools/fresh_debian.sh [OUT]
-# Nothing here is run by the tests; the README's figures come from it.
+# Nothing here is run by the tests; the figures of docs/performance.md (installing on a fresh Debian 12) come from it.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-/tmp/fresh-debian}
