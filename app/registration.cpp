@@ -1,41 +1,20 @@
 #include "app/registration.h"
 
-#include "engine/registration.h"
-
-// Each game library registers its own kinds; the build defines which exist.
-#if defined(TP_HAS_COMPOSITION_REGISTRATION)
 #include "composition/registration.h"
-#endif
-#if defined(TP_HAS_FLOW_REGISTRATION)
+#include "engine/registration.h"
 #include "flow/registration.h"
-#endif
-#if defined(TP_HAS_GAMEPLAY_REGISTRATION)
 #include "gameplay/registration.h"
-#endif
-#if defined(TP_HAS_SERVICES_REGISTRATION)
 #include "services/registration.h"
-#endif
-#if defined(TP_HAS_SAMPLES_REGISTRATION)
 #include "samples/registration.h"
-#endif
 
+// Each game library registers its own kinds.
 void RegisterAllKinds() {
     Engine::RegisterEngineKinds();
-#if defined(TP_HAS_COMPOSITION_REGISTRATION)
     Template::RegisterCompositionKinds();
-#endif
-#if defined(TP_HAS_SERVICES_REGISTRATION)
     Template::RegisterServicesKinds();
-#endif
-#if defined(TP_HAS_FLOW_REGISTRATION)
     Template::RegisterFlowKinds();
-#endif
-#if defined(TP_HAS_GAMEPLAY_REGISTRATION)
     Project::RegisterGameplayKinds();
-#endif
-#if defined(TP_HAS_SAMPLES_REGISTRATION)
     Template::RegisterSampleKinds();
-#endif
 }
 
 Engine::ContentNeeds GameContentNeeds() {

@@ -31,7 +31,6 @@ void RegisterFlowKinds() {
     Platform::Register<SceneProgression>("SceneProgression");
     Platform::Register<FirstScene>("FirstScene");
     Platform::Register<StartMenu>("StartMenu");
-    // NOTE: the tap-anywhere stand-in stays until every level uses StartMenu.
     Platform::Register<FinishLevelHandler>("FinishLevelHandler");
     Platform::Register<FinishView>("FinishView");
     Platform::Register<Monetization::MoneySystem>("MoneySystem");

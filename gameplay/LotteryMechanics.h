@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "composition/InjectedMono.h"
-#include "flow/OnReceiveTeethCount.h"
+#include "gameplay/OnReceiveTeethCount.h"
 #include "platform/ui.h"
 
 namespace Project::Scripts::Lottery {

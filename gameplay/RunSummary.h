@@ -7,7 +7,7 @@
 
 #include "composition/InjectedMono.h"
 #include "flow/FinishLevelHandler.h"
-#include "flow/OnReceiveTeethCount.h"
+#include "gameplay/OnReceiveTeethCount.h"
 #include "gameplay/TrackRun.h"
 #include "platform/ui.h"
 

@@ -1,6 +1,6 @@
 #include "gameplay/TeethCounter.h"
 
-#include "flow/OnReceiveTeethCount.h"
+#include "gameplay/OnReceiveTeethCount.h"
 
 namespace Project::Scripts::Teeth {
 

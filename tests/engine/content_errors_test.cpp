@@ -160,8 +160,8 @@ const BadCase kBadCases[] = {
      WithLevel(R"({"objects": [{"name": "P", "components": [{"type": "ParticleSystem", "emissionRate": 1e19}]}]})"),
      Action::BuildLevel, "", "scenes/level.json", ": /objects/0/components/0/emissionRate: ",
      "is outside 0 to 1000"},
-    // Names the renderer and the animator know; anything else was drawn as a
-    // cube or silently ignored.
+    // Names the renderer and the animator know; anything else is an error,
+    // not a cube drawn in its place or a name silently ignored.
     {"UnknownMesh",
      WithLevel(R"({"objects": [{"name": "M", "components": [{"type": "MeshRenderer", "mesh": "teapot"}]}]})"),
      Action::BuildLevel, "", "scenes/level.json", ": /objects/0/components/0/mesh: ",

@@ -129,7 +129,7 @@ TEST_F(PreferencesFile, DamagedFileStartsFromDefaultsAndIsKeptAside) {
         R"({"format":"toothpaste-prefs","version":1,"values":{"A":-2147483649}})",
         R"({"format":"toothpaste-prefs","version":1,"values":{"A":null}})",
         // Numbers past a double: the library reports these as out of range,
-        // not as a parse error, and used to end the start with terminate.
+        // not as a parse error, and an uncaught one would end the start.
         R"({"format":"toothpaste-prefs","version":1,"values":{"PlayerMoney":1e400}})",
         R"({"format":"toothpaste-prefs","version":1,"values":{"PlayerMoney":)" + std::string(400, '9') + "}}",
         // Whatever follows a NUL byte would be ignored by the library.
@@ -313,8 +313,8 @@ TEST_F(PreferencesFile, NonRegularFileIsRefusedWithoutBlocking) {
     EXPECT_TRUE(log.Contains("not a regular file (a folder)"));
 }
 
-// Temporary files now have unique names; a folder in the old fixed name's
-// place no longer makes saving fail, and a failed save names what failed.
+// Temporary files have names of their own: a folder named prefs.json.tmp
+// does not make saving fail, and a failed save names what failed.
 TEST_F(PreferencesFile, SavingIgnoresOldTemporaryNameAndNamesWhatFailed) {
     fs::create_directories(_dir / "prefs.json.tmp");
     Engine::LogCapture log;

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "flow/FinishLevelHandler.h"
-#include "flow/OnReceiveTeethCount.h"
+#include "gameplay/OnReceiveTeethCount.h"
 #include "gameplay/LotteryMechanics.h"
 #include "platform/random.h"
 #include "tests/flow/FlowScene.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/log.h"
-#include "flow/OnReceiveTeethCount.h"
+#include "gameplay/OnReceiveTeethCount.h"
 #include "gameplay/TeethCleaning.h"
 #include "gameplay/TeethCounter.h"
 #include "gameplay/TeethValList.h"

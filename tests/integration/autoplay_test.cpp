@@ -250,7 +250,7 @@ TEST_F(Autoplay, UsageErrors) {
 
 // A level the bot finishes while hooks fail is not a level that plays: here
 // the level has no WaitSystem, every paste contact fails on its missing
-// reference and the win pays nothing, and the run used to exit 0.
+// reference and the win pays nothing: the run must not exit 0.
 TEST_F(Autoplay, ErrorsLoggedDuringPlayFailTheRun) {
     fs::path content = _dir / "broken";
     fs::copy(TP_CONTENT_DIR, content, fs::copy_options::recursive);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,11 +25,9 @@ using namespace std::chrono_literals;
 using PersistenceTests::Bytes;
 using PersistenceTests::Encoded;
 using PersistenceTests::MemoryFile;
+using Record = Template::Scripts::Savable::DataSource;
 
 const std::string kPath = "thread.bin";
-
-// Longer than two passes of the writer.
-constexpr auto kTwoPasses = std::chrono::milliseconds(2 * SavableThread::PollMilliseconds + 50);
 
 DataSource Decoded(const Bytes& bytes) {
     DataSource record;
@@ -36,18 +35,65 @@ DataSource Decoded(const Bytes& bytes) {
     return record;
 }
 
+// A store of one int for the writer to watch, which counts the writer's passes
+// (each pass reads the change counter once), so a test can wait for passes to
+// have happened instead of sleeping and hoping they did.
+class WatchedStore : public ISavableContainer {
+public:
+    void Set(std::int32_t value) {
+        std::lock_guard lock(_mutex);
+        ++_times;
+        _record.CountInts = 1;
+        _record.IntIds = PersistenceTests::Array<std::uint16_t>({1});
+        _record.Ints = PersistenceTests::Array<std::int32_t>({value});
+    }
+    std::uint64_t SavedTimes() const override {
+        std::lock_guard lock(_mutex);
+        ++_passes;
+        _passed.notify_all();
+        return _times;
+    }
+    Record DataSource() const override {
+        std::lock_guard lock(_mutex);
+        return _record;
+    }
+    void ReadRecord(const std::function<void(std::uint64_t, const Record&)>& reader) const override {
+        std::lock_guard lock(_mutex);
+        reader(_times, _record);
+    }
+    int Passes() const {
+        std::lock_guard lock(_mutex);
+        return _passes;
+    }
+    bool WaitForPasses(int count) const {
+        std::unique_lock lock(_mutex);
+        return _passed.wait_for(lock, std::chrono::seconds(5), [&] { return _passes >= count; });
+    }
+
+private:
+    mutable std::mutex _mutex;
+    mutable std::condition_variable _passed;
+    mutable int _passes = 0;
+    std::uint64_t _times = 0;
+    Record _record;
+};
+
 TEST(SavableThread, WritesOnlyAfterAChange) {
     auto file = std::make_shared<MemoryFile>();
-    SavableAPI store({kPath}, file);
-    std::this_thread::sleep_for(kTwoPasses);
+    WatchedStore store;
+    SavableThread thread({kPath}, file, store);
+    thread.StartAutoSave();
+    ASSERT_TRUE(store.WaitForPasses(2));
     EXPECT_EQ(file->Writes(kPath), 0);
 
-    store.SaveInt(1, 10);
+    store.Set(10);
     ASSERT_TRUE(file->WaitForWrites(kPath, 1));
     EXPECT_EQ(Decoded(*file->Content(kPath)).Ints->at(0), 10);
 
     // Passes without a change since the last write do nothing.
-    std::this_thread::sleep_for(kTwoPasses);
+    ASSERT_TRUE(store.WaitForPasses(store.Passes() + 2));
+    EXPECT_EQ(file->Writes(kPath), 1);
+    thread.Dispose();
     EXPECT_EQ(file->Writes(kPath), 1);
 }
 

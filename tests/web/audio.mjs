@@ -120,8 +120,12 @@ try {
   await setHidden(page, true);
   const suspended = await until(page, async () => (await audio(page)).state === "suspended");
   check(suspended, "hiding the page suspends its audio", JSON.stringify(await audio(page)));
+  // Thirty frames the page draws while hidden, counted rather than timed, so
+  // that a slow machine cannot pass this by drawing none.
   const playsHidden = (await audio(page)).plays;
-  await page.waitForTimeout(500);
+  const framesHidden = await frames(page);
+  const drew = await until(page, async () => (await frames(page)) >= framesHidden + 30);
+  check(drew, "the hidden page goes on drawing", `${(await frames(page)) - framesHidden} frames`);
   check((await audio(page)).plays === playsHidden, "no effect is played while the page is hidden");
 
   check(events.some((e) => e.event === "pause"), "the game paused with the page");

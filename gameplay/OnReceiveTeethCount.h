@@ -1,7 +1,6 @@
 #pragma once
 // The number of teeth cleaned in the level, sent by the teeth counter on every
-// finish signal and taken by the reward lottery. It lives in the flow layer so
-// that the lottery can hear it without depending on gameplay.
+// finish signal and taken by the reward lottery.
 #include <cstdint>
 
 #include "platform/trace.h"
