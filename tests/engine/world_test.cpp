@@ -110,7 +110,7 @@ TEST_F(WorldTest, SceneLoadIsAppliedAtTheNextFrameAndReferencesToTheOldSceneDie)
     EXPECT_EQ(g_calls.front(), "a.OnDisable");
     EXPECT_EQ(g_calls[1], "a.OnDestroy");
     EXPECT_EQ(g_calls[2], "b.Awake");
-    EXPECT_THROW(old->tag, Platform::MissingReferenceError);
+    EXPECT_THROW(static_cast<void>(old->tag), Platform::MissingReferenceError);
 }
 
 TEST_F(WorldTest, MissingReferenceIsLoggedOncePerUseAndTheFrameGoesOn) {
