@@ -313,6 +313,9 @@ int Run(const Options& options) {
 
     RunnerHost host(options);
     Engine::Session session(host);
+    // A plan of the track from above is a picture of its own shape, not a
+    // phone's screen: no play area beside a backdrop.
+    if (options.topView) session.SetWidestAspect(0);
     session.SetSurface(options.screenWidth, options.screenHeight);
     Engine::World& world = session.GetWorld();
     Engine::StartOptions start;

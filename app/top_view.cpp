@@ -60,6 +60,7 @@ bool Apply(int screenWidth, int screenHeight) {
     // or its left side (landscape, so the track runs to the right).
     t.LookAt({centre.x, hi.y, centre.z}, landscape ? Platform::Vector3{-1, 0, 0} : Platform::Vector3{0, 0, 1});
     camera->fieldOfView = kFieldOfView;
+    camera->holdWidthBelowAspect = 0;
     // From this far up the camera's fog would veil everything alike.
     camera->fogAmount = 0;
     camera->nearClip = std::max(0.1f, distance - 20);

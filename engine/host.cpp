@@ -40,19 +40,24 @@ int StepClock::Advance(double realSeconds) {
 
 // ---------------------------------------------------------------- screen
 
-ScreenScale::ScreenScale(int width, int height) : _width(std::max(width, 1)), _height(std::max(height, 1)) {
-    _scale = static_cast<float>(kReferenceWidth) / static_cast<float>(_width);
-    _gameHeight = std::max(1, static_cast<int>(std::lround(static_cast<double>(_height) * kReferenceWidth / _width)));
+ScreenScale::ScreenScale(int width, int height, float widestAspect)
+    : _width(std::max(width, 1)), _height(std::max(height, 1)) {
+    int playWidth = _width;
+    if (widestAspect > 0 && static_cast<double>(_width) > _height * static_cast<double>(widestAspect))
+        playWidth = std::clamp(static_cast<int>(std::lround(_height * static_cast<double>(widestAspect))), 1, _width);
+    _play = {(_width - playWidth) / 2, 0, playWidth, _height};
+    _scale = static_cast<float>(kReferenceWidth) / static_cast<float>(playWidth);
+    _gameHeight = std::max(1, static_cast<int>(std::lround(static_cast<double>(_height) * kReferenceWidth / playWidth)));
 }
 
 Platform::Vector2 ScreenScale::ToGame(float x, float yFromTop) const {
     float sy = static_cast<float>(_gameHeight) / static_cast<float>(_height);
-    return {x * _scale, static_cast<float>(_gameHeight) - yFromTop * sy};
+    return {(x - static_cast<float>(_play.x)) * _scale, static_cast<float>(_gameHeight) - yFromTop * sy};
 }
 
 Platform::Vector2 ScreenScale::ToSurface(Platform::Vector2 game) const {
     float sy = static_cast<float>(_gameHeight) / static_cast<float>(_height);
-    return {game.x / _scale, (static_cast<float>(_gameHeight) - game.y) / sy};
+    return {game.x / _scale + static_cast<float>(_play.x), (static_cast<float>(_gameHeight) - game.y) / sy};
 }
 
 // ---------------------------------------------------------------- input
@@ -140,6 +145,7 @@ bool Host::OpenStorage(std::string& error) {
 Session::Session(Host& host) : _host(host), _world(std::make_unique<World>()) {
     _world->SetFixedFrameTime(kStepSeconds);
     _world->SetScreenSize(_screen.GameWidth(), _screen.GameHeight());
+    _world->SetPlayArea(_screen.Play());
 }
 
 Session::~Session() {
@@ -175,15 +181,30 @@ void Session::SetSurface(int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     if (width == _screen.SurfaceWidth() && height == _screen.SurfaceHeight()) return;
-    _screen = ScreenScale(width, height);
+    _screen = ScreenScale(width, height, _widestAspect);
     _world->SetScreenSize(_screen.GameWidth(), _screen.GameHeight());
+    _world->SetPlayArea(_screen.Play());
+    SetSafeAreaInsets(_insets);
+}
+
+void Session::SetWidestAspect(float aspect) {
+    _widestAspect = aspect;
+    int width = _screen.SurfaceWidth(), height = _screen.SurfaceHeight();
+    _screen = ScreenScale(width, height, _widestAspect);
+    _world->SetScreenSize(_screen.GameWidth(), _screen.GameHeight());
+    _world->SetPlayArea(_screen.Play());
     SetSafeAreaInsets(_insets);
 }
 
 void Session::SetSafeAreaInsets(World::Insets surfacePixels) {
     _insets = surfacePixels;
     float k = _screen.Scale();
-    _world->SetSafeAreaInsets({surfacePixels.left * k, surfacePixels.bottom * k, surfacePixels.right * k, surfacePixels.top * k});
+    // Only what covers the play area counts: a notch over a band beside it
+    // hides nothing of the game.
+    World::PlayArea play = _screen.Play();
+    float left = std::max(0.0f, surfacePixels.left - static_cast<float>(play.x));
+    float right = std::max(0.0f, surfacePixels.right - static_cast<float>(_screen.SurfaceWidth() - play.x - play.width));
+    _world->SetSafeAreaInsets({left * k, surfacePixels.bottom * k, right * k, surfacePixels.top * k});
 }
 
 void Session::PointerDown(float x, float y) {

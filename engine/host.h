@@ -37,6 +37,15 @@
 // the host's surface (the framebuffer) counts real pixels; the renderer maps
 // one to the other.
 //
+// Play area. A surface wider than kWidestPlayAspect (3:4, a tablet held
+// upright) is not all game: the game's screen is the tallest column of that
+// shape in its middle (1920x1080 plays in 810x1080 and is 540x720 to the
+// game), and the renderer fills the bands beside it with a backdrop. A
+// landscape window or laptop browser so plays as a phone does, and the
+// interface, laid out for a portrait screen, never lies across the track.
+// Presses on the bands reach the game outside its screen (x below 0 or past
+// its width), where nothing is.
+//
 // Pause. When the player leaves (the page is hidden or loses focus, the
 // window is minimised or loses focus) the host calls Leave(): the game stops
 // stepping, a held pointer and held keys are released (the game sees the
@@ -70,6 +79,8 @@ inline constexpr float kStepSeconds = 1.0f / 60.0f;
 inline constexpr int kMostStepsPerFrame = 4;
 // Width of the screen the game sees, in its pixels (see above).
 inline constexpr int kReferenceWidth = 540;
+// The widest shape (width / height) of the game's screen (see above).
+inline constexpr float kWidestPlayAspect = 0.75f;
 
 // The accumulator of real time into fixed steps.
 class StepClock {
@@ -90,11 +101,15 @@ private:
 class ScreenScale {
 public:
     ScreenScale() = default;
-    // A surface of width x height real pixels (at least 1x1).
-    ScreenScale(int width, int height);
+    // A surface of width x height real pixels (at least 1x1), its play area no
+    // wider than widestAspect (0: the whole surface, whatever its shape).
+    ScreenScale(int width, int height, float widestAspect = kWidestPlayAspect);
 
     int SurfaceWidth() const { return _width; }
     int SurfaceHeight() const { return _height; }
+    // The part of the surface the game's screen covers, in real pixels from
+    // the bottom-left corner.
+    World::PlayArea Play() const { return _play; }
     // The screen of the game: kReferenceWidth wide, the height in proportion.
     int GameWidth() const { return kReferenceWidth; }
     int GameHeight() const { return _gameHeight; }
@@ -109,6 +124,7 @@ public:
 
 private:
     int _width = kReferenceWidth, _height = 960, _gameHeight = 960;
+    World::PlayArea _play{0, 0, kReferenceWidth, 960};
     float _scale = 1.0f;
 };
 
@@ -205,6 +221,9 @@ public:
     // The surface in real pixels; the game's screen follows (reference width).
     void SetSurface(int width, int height);
     const ScreenScale& Screen() const { return _screen; }
+    // The widest play area (kWidestPlayAspect; 0 for the whole surface, as a
+    // picture of the whole track from above wants).
+    void SetWidestAspect(float aspect);
     // The edges of the surface that a notch or a system bar cover, in real
     // pixels; the world gets them in the game's pixels.
     void SetSafeAreaInsets(World::Insets surfacePixels);
@@ -261,6 +280,7 @@ private:
     std::unique_ptr<World> _world;
     std::unique_ptr<JsonContent> _content;
     ScreenScale _screen;
+    float _widestAspect = kWidestPlayAspect;
     World::Insets _insets;
     HostInput _input;
     InputEvents _events;

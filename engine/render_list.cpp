@@ -157,11 +157,37 @@ struct RenderList::Walk {
     }
 };
 
+glm::mat4 Projection(const CameraView& view, float aspect) {
+    float nearClip = view.nearClip > 0 ? view.nearClip : 0.01f;
+    float farClip = view.farClip > nearClip ? view.farClip : nearClip + 1000.0f;
+    float fov = std::clamp(view.fieldOfView, 1.0f, 179.0f);
+    if (!(aspect > 0) || !std::isfinite(aspect)) aspect = 1;
+    // Half the picture's height and width at unit distance.
+    float top = std::tan(glm::radians(fov) * 0.5f);
+    float bottom = -top;
+    float half = top * aspect;
+    float held = view.holdWidthBelowAspect;
+    if (held > 0 && aspect < held) {
+        half = top * held;
+        float grown = half / aspect - top;  // added to each half of the height, on average
+        float below = std::clamp(view.extraHeightBelow, 0.0f, 1.0f);
+        bottom -= 2 * grown * below;
+        top += 2 * grown * (1 - below);
+    }
+    return glm::frustum(-half * nearClip, half * nearClip, bottom * nearClip, top * nearClip, nearClip, farClip);
+}
+
+glm::mat4 ViewMatrix(const CameraView& view) {
+    return glm::scale(glm::mat4(1), glm::vec3(1, 1, -1)) * glm::mat4_cast(glm::conjugate(view.rotation)) *
+           glm::translate(glm::mat4(1), -view.position);
+}
+
 void RenderList::Build(const World& world) {
     const RenderRegistry& registry = world.GetRenderRegistry();
     _time = world.ScaledTime();
     _width = world.ScreenWidth();
     _height = world.ScreenHeight();
+    _play = world.GetPlayArea();
 
     // The view.
     _view = {};
@@ -172,6 +198,8 @@ void RenderList::Build(const World& world) {
         _view.position = t.Position();
         _view.rotation = t.Rotation();
         _view.fieldOfView = camera->fieldOfView;
+        _view.holdWidthBelowAspect = camera->holdWidthBelowAspect;
+        _view.extraHeightBelow = camera->extraHeightBelow;
         _view.nearClip = camera->nearClip;
         _view.farClip = camera->farClip;
         _view.background = camera->backgroundColor;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/world.h"
 #include "platform/math.h"
 #include "platform/ui.h"
 
@@ -70,9 +71,18 @@ struct CameraView {
     Platform::Vector3 position{0, 0, 0};
     Platform::Quaternion rotation{1, 0, 0, 0};
     float fieldOfView = 60, nearClip = 0.3f, farClip = 1000;
+    float holdWidthBelowAspect = 0, extraHeightBelow = 0.5f;  // Platform::Camera
     Platform::Color background{0.08f, 0.08f, 0.1f, 1};
     Fog fog;
 };
+
+// The view's projection onto a picture of the given aspect (width / height),
+// GL's clip space: the camera's vertical field of view, or on a picture
+// narrower than holdWidthBelowAspect the width held and the height grown
+// (Platform::Camera).
+glm::mat4 Projection(const CameraView& view, float aspect);
+// The world-to-camera matrix (the scene is left-handed, GL looks down -z).
+glm::mat4 ViewMatrix(const CameraView& view);
 
 struct MeshDraw {
     glm::mat4 world{1};
@@ -129,6 +139,8 @@ public:
     double Time() const { return _time; }
     int Width() const { return _width; }
     int Height() const { return _height; }
+    // Where the game's screen goes on the surface (engine/world.h).
+    PlayArea Play() const { return _play; }
 
 private:
     struct Walk;
@@ -146,6 +158,7 @@ private:
     std::vector<const Platform::Canvas*> _canvases;
     double _time = 0;
     int _width = 0, _height = 0;
+    PlayArea _play;
 };
 
 // The renderers, emitters, cameras and canvases of a world that are active

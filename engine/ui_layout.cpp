@@ -93,11 +93,17 @@ Platform::ScreenRect LayOut(const Platform::ScreenRect& parent, const Platform::
 namespace Platform {
 
 float Canvas::ScaleFactor() const {
-    float width = SafeArea().Size().x;
-    float scale = width / referenceWidth;
-    // A canvas authored without a usable reference width (or a screen of no
-    // width) keeps one pixel per unit rather than dividing by zero later.
-    return std::isfinite(scale) && scale > 0 ? scale : 1.0f;
+    // By the width; a canvas that fits inside also by the height where that
+    // is the smaller scale (a screen wider than the reference), so that a
+    // layout authored for a portrait phone keeps its proportions to the
+    // screen's height on a tablet's.
+    Vector2 size = SafeArea().Size();
+    float scale = size.x / referenceWidth;
+    float byHeight = fitInside ? size.y / referenceHeight : scale;
+    // A canvas authored without a usable reference size (or a screen of no
+    // size) keeps one pixel per unit rather than dividing by zero later.
+    auto usable = [](float v) { return std::isfinite(v) && v > 0; };
+    return usable(scale) && usable(byHeight) ? std::min(scale, byHeight) : 1.0f;
 }
 
 ScreenRect RectTransform::ScreenRectangle() const {

@@ -49,6 +49,13 @@ class RenderRegistry;
 class Tweens;
 class UiEvents;
 
+// Where on the host's surface the game's screen is drawn, in real pixels
+// from the bottom-left corner (engine/host.h, ScreenScale); empty (width 0):
+// the whole surface.
+struct PlayArea {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 struct SceneEntry {
     std::string name;
     std::string path;  // relative to the content folder
@@ -142,6 +149,9 @@ public:
     };
     void SetSafeAreaInsets(Insets insets) { _insets = insets; }
     Insets SafeAreaInsets() const { return _insets; }
+    using PlayArea = Engine::PlayArea;
+    void SetPlayArea(PlayArea area) { _playArea = area; }
+    PlayArea GetPlayArea() const { return _playArea; }
     // Fixed frame time used by RunFrame() without an argument.
     void SetFixedFrameTime(float seconds) { _fixedFrameTime = seconds; }
 
@@ -265,6 +275,7 @@ private:
     Platform::ShadowQuality _shadows = Platform::ShadowQuality::All;
     int _screenWidth = 540, _screenHeight = 960;
     Insets _insets;
+    PlayArea _playArea;
     InputEvents _input;
     World* _previous = nullptr;
 

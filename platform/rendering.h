@@ -82,9 +82,17 @@ private:
 // The view the frame is drawn from: the first one that is active and
 // enabled. Fog blends what lies between fogStart and fogEnd from the eye
 // towards the background colour, up to fogAmount (0: no fog).
+//
+// fieldOfView is vertical. On a screen narrower than holdWidthBelowAspect
+// (width / height; 0: never) the view keeps the width it has at that aspect
+// instead, and grows taller: extraHeightBelow is the share of that growth
+// added below (1: the top edge stays put, 0.5: both edges move alike), so
+// a tall phone sees as far to the sides as the shape it was framed for.
 class Camera : public Component {
 public:
     float fieldOfView = 60.0f;
+    float holdWidthBelowAspect = 0;
+    float extraHeightBelow = 0.5f;
     float nearClip = 0.3f;
     float farClip = 1000.0f;
     Color backgroundColor{0.2f, 0.3f, 0.5f, 1};
@@ -98,6 +106,8 @@ public:
     template <class B>
     static void Describe(B& c) {
         c.template Field<&Camera::fieldOfView>("fieldOfView");
+        c.template Field<&Camera::holdWidthBelowAspect>("holdWidthBelowAspect").Range(0, 10);
+        c.template Field<&Camera::extraHeightBelow>("extraHeightBelow").Range(0, 1);
         c.template Field<&Camera::nearClip>("nearClip");
         c.template Field<&Camera::farClip>("farClip");
         c.template Field<&Camera::backgroundColor>("backgroundColor");
@@ -108,12 +118,15 @@ public:
 };
 
 // A user-interface canvas; screen-space unless a world camera is set. Its
-// layout is authored for a reference size and scaled to the screen's width.
+// layout is authored for a reference size and scaled to the safe area's
+// width, or with fitInside to fit inside the safe area (by the height too,
+// where that is the smaller scale).
 class Canvas : public Component {
 public:
     Ref<Camera> worldCamera;
     float referenceWidth = 1080;
     float referenceHeight = 1920;
+    bool fitInside = false;
     int sortingOrder = 0;
 
     // Screen pixels per canvas unit.
@@ -127,6 +140,7 @@ public:
         c.template Field<&Canvas::worldCamera>("worldCamera");
         c.template Field<&Canvas::referenceWidth>("referenceWidth").Range(1, 100000);
         c.template Field<&Canvas::referenceHeight>("referenceHeight").Range(1, 100000);
+        c.template Field<&Canvas::fitInside>("fitInside");
         c.template Field<&Canvas::sortingOrder>("sortingOrder");
     }
 };

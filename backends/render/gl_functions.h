@@ -66,6 +66,7 @@ namespace GlRender {
     X(PFNGLREADPIXELSPROC, ReadPixels) \
     X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage) \
     X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, RenderbufferStorageMultisample) \
+    X(PFNGLSCISSORPROC, Scissor) \
     X(PFNGLSHADERSOURCEPROC, ShaderSource) \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D) \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri) \

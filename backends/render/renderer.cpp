@@ -29,6 +29,10 @@ constexpr int kMostParticlesPerSystem = 64;
 // drawn finely cut: at the track's bends a corner-to-corner face would leave
 // the curve by more than a pixel.
 constexpr float kLongMesh = 3.0f;
+// The bands beside a play area that is narrower than the surface: the sky's
+// colour this much darker, so the column reads as the game and the bands as
+// its frame.
+constexpr float kBackdropShade = 0.45f;
 
 // "const int kRect = 0;" and so on: the engine's shapes for the flat shader.
 std::string ShapeConstants() {
@@ -304,11 +308,27 @@ void Renderer::Draw(const Engine::RenderList& list, int width, int height) {
 
     gl.BindFramebuffer(GL_FRAMEBUFFER, _samples > 0 ? _drawFbo : _frameFbo);
     _resolved = _samples == 0;
-    gl.Viewport(0, 0, width, height);
     const Engine::CameraView& view = list.View();
     Platform::Color background = view.background;
-    gl.ClearColor(background.r, background.g, background.b, 1.0f);
     gl.DepthMask(GL_TRUE);
+    // The game's screen may be a column of the surface (engine/host.h): the
+    // bands beside it get a deeper shade of the sky, the column the frame.
+    Engine::PlayArea play = list.Play();
+    bool column = play.width > 0 && play.height > 0 && play.x >= 0 && play.y >= 0 && play.x + play.width <= width &&
+                  play.y + play.height <= height && (play.width < width || play.height < height);
+    if (column) {
+        gl.Viewport(0, 0, width, height);
+        gl.ClearColor(background.r * kBackdropShade, background.g * kBackdropShade, background.b * kBackdropShade, 1.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        gl.Enable(GL_SCISSOR_TEST);
+        gl.Scissor(play.x, play.y, play.width, play.height);
+        gl.Viewport(play.x, play.y, play.width, play.height);
+        width = play.width;
+        height = play.height;
+    } else {
+        gl.Viewport(0, 0, width, height);
+    }
+    gl.ClearColor(background.r, background.g, background.b, 1.0f);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // Blending keeps the frame opaque: alpha only ever grows towards 1.
     gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -317,15 +337,8 @@ void Renderer::Draw(const Engine::RenderList& list, int width, int height) {
         _stats.camera = true;
         _eye = view.position;
         glm::quat rotation = view.rotation;
-        // The scene is left-handed (+z forward); GL looks down -z.
-        glm::mat4 viewMatrix = glm::scale(glm::mat4(1), glm::vec3(1, 1, -1)) *
-                               glm::mat4_cast(glm::conjugate(rotation)) * glm::translate(glm::mat4(1), -_eye);
-        float nearClip = view.nearClip > 0 ? view.nearClip : 0.01f;
-        float farClip = view.farClip > nearClip ? view.farClip : nearClip + 1000.0f;
-        float fov = std::clamp(view.fieldOfView, 1.0f, 179.0f);
-        glm::mat4 proj = glm::perspective(glm::radians(fov), static_cast<float>(width) / static_cast<float>(height),
-                                          nearClip, farClip);
-        glm::mat4 viewProj = proj * viewMatrix;
+        glm::mat4 viewProj =
+            Engine::Projection(view, static_cast<float>(width) / static_cast<float>(height)) * Engine::ViewMatrix(view);
 
         gl.Enable(GL_DEPTH_TEST);
         gl.DepthFunc(GL_LEQUAL);
@@ -350,6 +363,7 @@ void Renderer::Draw(const Engine::RenderList& list, int width, int height) {
     glm::mat4 screen = glm::ortho(0.0f, screenWidth, 0.0f, screenHeight, -1.0f, 1.0f);
     Flush(screen);
     gl.Disable(GL_BLEND);
+    gl.Disable(GL_SCISSOR_TEST);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

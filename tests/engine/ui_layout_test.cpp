@@ -131,13 +131,25 @@ TEST_F(UserInterface, NestedRectanglesLayOutInsideTheNearestRectangleAbove) {
     EXPECT_EQ(canvasRect->ScreenRectangle().max, Vector2(540, 960));
 }
 
-TEST_F(UserInterface, CanvasScaleFollowsTheScreenWidth) {
+// The 1080x1920 reference scales by the screen's width; fitted inside, by
+// the height on a screen wider than 9:16, by the width however tall.
+TEST_F(UserInterface, CanvasScaleFollowsTheWidthOrFitsInside) {
     Platform::Canvas* canvas = nullptr;
     w.Add("S", [&](Engine::World&) { canvas = CanvasObject("Canvas").GetComponent<Platform::Canvas>(); });
     w.Load(0);
-    EXPECT_EQ(canvas->ScaleFactor(), 0.5f);
-    w.world.SetScreenSize(2160, 3840);
-    EXPECT_EQ(canvas->ScaleFactor(), 2.0f);
+    canvas->referenceWidth = 1080;
+    const struct {
+        int width, height;
+        float byWidth, inside;
+    } cases[] = {{540, 960, 0.5f, 0.5f},   {2160, 3840, 2.0f, 2.0f}, {540, 1260, 0.5f, 0.5f},
+                 {540, 720, 0.5f, 0.375f}, {960, 540, 0.888889f, 0.28125f}};
+    for (const auto& c : cases) {
+        w.world.SetScreenSize(c.width, c.height);
+        canvas->fitInside = false;
+        EXPECT_NEAR(canvas->ScaleFactor(), c.byWidth, 1e-5f) << c.width << "x" << c.height;
+        canvas->fitInside = true;
+        EXPECT_NEAR(canvas->ScaleFactor(), c.inside, 1e-5f) << c.width << "x" << c.height << " fitted inside";
+    }
     canvas->referenceWidth = 0;
     EXPECT_EQ(canvas->ScaleFactor(), 1.0f) << "no reference width: one pixel per unit, not infinity";
 }

@@ -17,6 +17,7 @@
 #include "backends/render/font.h"
 #include "backends/desktop/offscreen.h"
 #include "backends/render/renderer.h"
+#include "engine/host.h"
 #include "platform/animation.h"
 #include "platform/mesh_deformation.h"
 #include "platform/rendering.h"
@@ -47,6 +48,8 @@ struct Picture {
 fs::path GoldenDir() { return fs::path(TP_SOURCE_DIR) / "tests" / "golden"; }
 // The frames of what a player sees and feels in a level, shown in docs/feel.md.
 fs::path FeelDir() { return fs::path(TP_SOURCE_DIR) / "docs" / "feel"; }
+// A level on the screen shapes of docs/screens.md.
+fs::path ScreensDir() { return fs::path(TP_SOURCE_DIR) / "docs" / "screens"; }
 
 class Golden : public ::testing::Test {
 protected:
@@ -145,6 +148,32 @@ TEST_F(Golden, MidPlayOnASideLane) {
     run->Until(3.0);
     EXPECT_GT(std::abs(Find("Tube").GetTransform().Position().x), 2.0f) << "on a side lane";
     Check("play_side_lane", Shot(*run));
+}
+
+// A five-lane level on a phone, a tablet held upright and a landscape
+// window, the tube steered to its outermost lane: the whole jaw and the tube
+// in view, the interface clear of the track, the landscape window a
+// portrait play area between bands of a deeper sky.
+TEST_F(Golden, FiveLaneLevelOnThreeScreenShapes) {
+    struct Shape {
+        int width, height;
+    };
+    for (Shape shape : {Shape{390, 844}, Shape{768, 1024}, Shape{1920, 1080}}) {
+        // In the game's pixels (540 wide, at least 720 tall on these shapes).
+        std::string input = "0.5 down 270 600\n0.6 up\n0.8 down 270 600\n";
+        for (int i = 1; i <= 30; ++i) input += std::to_string(0.8 + i * 0.03) + " move " + std::to_string(270 + i * 12) + " 600\n";
+        input += "1.8 up\n";
+        auto run = Start(7, input);
+        Engine::ScreenScale scale(shape.width, shape.height);
+        run->GetWorld().SetScreenSize(scale.GameWidth(), scale.GameHeight());
+        run->GetWorld().SetPlayArea(scale.Play());
+        run->Until(2.2);
+        EXPECT_EQ(run->ContentErrors(), 0);
+        Picture p{shape.width, shape.height, {}};
+        renderer.Render(run->GetWorld(), shape.width, shape.height);
+        renderer.ReadPixels(p.rgba);
+        Check("five_lanes_" + std::to_string(shape.width) + "x" + std::to_string(shape.height), p, ScreensDir());
+    }
 }
 
 // The finish view once the rig has blended into it.

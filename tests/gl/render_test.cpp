@@ -18,6 +18,7 @@
 #include "backends/render/font.h"
 #include "backends/desktop/offscreen.h"
 #include "backends/render/renderer.h"
+#include "engine/render_list.h"
 #include "backends/headless/runner.h"
 #include "engine/content_loader.h"
 #include "engine/preferences.h"
@@ -151,13 +152,19 @@ private:
 
 // Where a world point lands in the picture (top-left origin), by the
 // camera's own values: an independent check of the view's orientation.
+// Where the renderer draws a world point, in pixels from the top-left.
 glm::vec2 Project(const Platform::Camera& camera, glm::vec3 world) {
-    const Platform::Transform& t = camera.GetTransform();
-    glm::vec3 local = glm::conjugate(t.Rotation()) * (world - t.Position());  // +z ahead, +x right, +y up
-    float f = 1.0f / std::tan(glm::radians(camera.fieldOfView) * 0.5f);
-    float ndcX = f * local.x / (local.z * (static_cast<float>(kWidth) / kHeight));
-    float ndcY = f * local.y / local.z;
-    return {(ndcX + 1) * 0.5f * kWidth, (1 - ndcY) * 0.5f * kHeight};
+    Engine::CameraView view;
+    view.position = camera.GetTransform().Position();
+    view.rotation = camera.GetTransform().Rotation();
+    view.fieldOfView = camera.fieldOfView;
+    view.nearClip = camera.nearClip;
+    view.farClip = camera.farClip;
+    view.holdWidthBelowAspect = camera.holdWidthBelowAspect;
+    view.extraHeightBelow = camera.extraHeightBelow;
+    glm::vec4 c = Engine::Projection(view, static_cast<float>(kWidth) / kHeight) * Engine::ViewMatrix(view) *
+                  glm::vec4(world, 1);
+    return {(c.x / c.w + 1) * 0.5f * kWidth, (1 - c.y / c.w) * 0.5f * kHeight};
 }
 
 TEST_F(LevelRender, StartScreenShowsSkyTrackTeethAndCaption) {

@@ -260,17 +260,35 @@ TEST(HostSession, TheSameShareOfAnyScreenSteersTheSame) {
     }
 }
 
+// The game's screen is 540 wide, its height in proportion to the play area:
+// the whole surface up to 3:4, a centred column of that shape on anything
+// wider (a landscape window), unless the run asks for the whole surface.
 TEST(ScreenScale, TheGameSeesAScreen540PixelsWide) {
     struct Case {
-        int width, height, gameHeight;
+        int width, height;
+        float widest;
+        int gameHeight, playX, playWidth;
     };
-    for (Case c : {Case{390, 844, 1169}, Case{1440, 3200, 1200}, Case{540, 960, 960}, Case{1280, 720, 304}}) {
-        Engine::ScreenScale s(c.width, c.height);
+    const Case cases[] = {{390, 844, Engine::kWidestPlayAspect, 1169, 0, 390},
+                          {1440, 3200, Engine::kWidestPlayAspect, 1200, 0, 1440},
+                          {540, 960, Engine::kWidestPlayAspect, 960, 0, 540},
+                          {768, 1024, Engine::kWidestPlayAspect, 720, 0, 768},
+                          {1280, 720, Engine::kWidestPlayAspect, 720, 370, 540},
+                          {1920, 1080, Engine::kWidestPlayAspect, 720, 555, 810},
+                          {1280, 720, 0, 304, 0, 1280}};
+    for (const Case& c : cases) {
+        Engine::ScreenScale s(c.width, c.height, c.widest);
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         EXPECT_EQ(s.GameWidth(), 540);
-        EXPECT_EQ(s.GameHeight(), c.gameHeight) << c.width << "x" << c.height;
-        // Corners: top-left of the surface is the game's top-left, y up.
-        EXPECT_EQ(s.ToGame(0, 0), Platform::Vector2(0, static_cast<float>(c.gameHeight)));
-        Platform::Vector2 corner = s.ToGame(static_cast<float>(c.width), static_cast<float>(c.height));
+        EXPECT_EQ(s.GameHeight(), c.gameHeight);
+        EXPECT_EQ(s.Play().x, c.playX);
+        EXPECT_EQ(s.Play().width, c.playWidth);
+        EXPECT_EQ(s.Play().height, c.height);
+        // Corners of the play area: its top-left is the game's top-left, y up.
+        Platform::Vector2 topLeft = s.ToGame(static_cast<float>(c.playX), 0);
+        EXPECT_NEAR(topLeft.x, 0, 1e-3);
+        EXPECT_NEAR(topLeft.y, static_cast<float>(c.gameHeight), 1e-3);
+        Platform::Vector2 corner = s.ToGame(static_cast<float>(c.playX + c.playWidth), static_cast<float>(c.height));
         EXPECT_NEAR(corner.x, 540, 1e-3);
         EXPECT_NEAR(corner.y, 0, 1e-3);
         Platform::Vector2 back = s.ToSurface(s.ToGame(123, 45));

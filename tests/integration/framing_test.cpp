@@ -1,0 +1,190 @@
+// Every level on every screen shape from a tall phone to a landscape window:
+// the tube steered to its outermost position, and the outer lanes beside it,
+// lie wholly inside the safe area of the picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "engine/host.h"
+#include "engine/render_list.h"
+#include "gameplay/SwipeController.h"
+#include "platform/rendering.h"
+#include "tests/support/Authored.h"
+#include "tests/support/ContentSession.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A screen, and what covers its edges, in real pixels (a notch or a status
+// bar at the top, the home bar at the bottom of a phone held upright).
+struct Screen {
+    int width, height;
+    float top, bottom;
+};
+
+constexpr Screen kScreens[] = {
+    {360, 800, 24, 0},   {390, 844, 47, 34},    {412, 915, 24, 0},   {1080, 2400, 80, 0},
+    {768, 1024, 20, 20}, {1280, 720, 0, 0},     {1920, 1080, 0, 0},  {540, 960, 0, 0},
+};
+
+// The bend of a "bend" material as its shader bends (backends/gl/shaders.cpp).
+Platform::Vector3 Bent(Platform::Vector3 p, const Platform::Material& m) {
+    Platform::Vector3 u = m.HasProperty("_Direction") ? Platform::Vector3(m.GetVector("_Direction")) : Platform::Vector3(0);
+    u = glm::dot(u, u) > 1e-12f ? glm::normalize(u) : Platform::Vector3(0, -1, 0);
+    Platform::Vector3 d = p - Platform::Vector3(m.GetVector("_Center"));
+    Platform::Vector3 q = d - glm::dot(d, u) * u;
+    float e = std::max(glm::length(q) - m.GetFloat("_Offset"), 0.0f);
+    return p + u * (m.GetFloat("_Power") * e * e);
+}
+
+// Points on the surface of a built-in mesh (backends/gl/meshes.cpp): rings
+// around the long axis of round ones, the corners of boxy ones.
+std::vector<glm::vec3> Outline(const std::string& mesh) {
+    struct Ring {
+        float along, rx, ry;
+    };
+    std::vector<Ring> rings;
+    int axis = 1;  // the long axis: y for a cylinder and a sphere, z for the tube
+    if (mesh == "tube") {
+        rings = {{-1, 0.22f, 0.22f}, {-0.78f, 0.5f, 0.5f}, {-0.6f, 0.56f, 0.56f}, {-0.2f, 0.58f, 0.56f},
+                 {0.2f, 0.6f, 0.48f}, {0.55f, 0.63f, 0.32f}, {0.85f, 0.66f, 0.14f}, {1, 0.68f, 0.06f}};
+        axis = 2;
+    } else if (mesh == "sphere") {
+        for (float a = -0.5f; a <= 0.5f; a += 0.125f) {
+            float r = std::sqrt(std::max(0.0f, 0.25f - a * a));
+            rings.push_back({a, r, r});
+        }
+    } else if (mesh == "cylinder") {
+        rings = {{-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}};
+    }
+    std::vector<glm::vec3> points;
+    if (rings.empty()) {
+        for (int i = 0; i < 8; ++i) points.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+        return points;
+    }
+    for (const Ring& ring : rings)
+        for (int k = 0; k < 16; ++k) {
+            float t = 6.2831853f * static_cast<float>(k) / 16;
+            float a = ring.rx * std::cos(t), b = ring.ry * std::sin(t);
+            points.push_back(axis == 2 ? glm::vec3(a, b, ring.along) : glm::vec3(a, ring.along, b));
+        }
+    return points;
+}
+
+struct Box {
+    Platform::Vector2 min{1e9f, 1e9f}, max{-1e9f, -1e9f};
+    void Add(Platform::Vector2 p) {
+        min = glm::min(min, p);
+        max = glm::max(max, p);
+    }
+};
+
+class Framing {
+public:
+    Framing(const glm::mat4& viewProj, int width, int height) : _viewProj(viewProj), _w(width), _h(height) {}
+
+    // The picture's pixels (bottom-left origin) of a renderer's mesh, from
+    // points of its outline in its own space.
+    void AddMesh(const Platform::MeshRenderer& r, Box& box) const {
+        const Platform::Material* m = r.SharedMaterial();
+        bool bends = m && (m->shader == "bend" || m->shader == "bend-unlit");
+        glm::mat4 world = r.GetTransform().LocalToWorld();
+        for (glm::vec3 point : Outline(r.mesh)) {
+            Platform::Vector3 p = glm::vec3(world * glm::vec4(point, 1));
+            if (bends) p = Bent(p, *m);
+            box.Add(ToScreen(p));
+        }
+    }
+
+private:
+    Platform::Vector2 ToScreen(Platform::Vector3 p) const {
+        glm::vec4 c = _viewProj * glm::vec4(p, 1);
+        return {(c.x / c.w * 0.5f + 0.5f) * static_cast<float>(_w), (c.y / c.w * 0.5f + 0.5f) * static_cast<float>(_h)};
+    }
+    glm::mat4 _viewProj;
+    int _w, _h;
+};
+
+void AddRenderers(const Platform::GameObject& object, const Framing& framing, Box& box) {
+    if (!object.ActiveInHierarchy() || object.Name() == "Camera Rig") return;
+    if (auto* r = object.GetComponent<Platform::MeshRenderer>(); r && r->IsActiveAndEnabled()) framing.AddMesh(*r, box);
+    for (const Platform::GameObject* child : object.Children()) AddRenderers(*child, framing, box);
+}
+
+// The build indices of the levels (every scene after the boot scene).
+std::vector<int> Levels() {
+    std::vector<int> levels;
+    auto build = nlohmann::json::parse(TestSupport::ReadAll(fs::path(TP_CONTENT_DIR) / "build.json"));
+    for (int i = 1; i < static_cast<int>(build["scenes"].size()); ++i) levels.push_back(i);
+    return levels;
+}
+
+class LevelFraming : public ::testing::TestWithParam<int> {
+protected:
+    fs::path data = fs::temp_directory_path() / ("tp-framing-" + std::to_string(::getpid()));
+    void SetUp() override { fs::create_directories(data); }
+    void TearDown() override { fs::remove_all(data); }
+};
+
+TEST_P(LevelFraming, TheTubeOnItsOutermostLaneAndTheOuterLanesStayInTheSafeArea) {
+    const int scene = GetParam();
+    TestSupport::ContentSession run(data, 1, "", scene);
+    ASSERT_TRUE(run.StepUntil([] { return Platform::Scenes::Find("Tube") != nullptr; }, 10));
+    Platform::GameObject* tube = Platform::Scenes::Find("Tube");
+    auto* steering = tube->GetComponent<Project::Scripts::ToothPaste::SwipeController>();
+    ASSERT_NE(steering, nullptr);
+    Platform::GameObject* jaw = Platform::Scenes::Find("Jaw");
+    ASSERT_NE(jaw, nullptr);
+    const float minX = TestSupport::Authored<float>(*steering, "_minX");
+    const float maxX = TestSupport::Authored<float>(*steering, "_maxX");
+
+    for (const Screen& s : kScreens) {
+        SCOPED_TRACE("level scene " + std::to_string(scene) + " at " + std::to_string(s.width) + "x" +
+                     std::to_string(s.height));
+        Engine::ScreenScale scale(s.width, s.height);
+        Engine::World& world = run.GetWorld();
+        world.SetScreenSize(scale.GameWidth(), scale.GameHeight());
+        world.SetSafeAreaInsets({0, s.bottom * scale.Scale(), 0, s.top * scale.Scale()});
+        const float gameW = static_cast<float>(scale.GameWidth()), gameH = static_cast<float>(scale.GameHeight());
+
+        for (float side : {-1.0f, 1.0f}) {
+            // Just inside the band the steering allows.
+            Platform::Vector3 p = tube->GetTransform().Position();
+            p.x = side > 0 ? maxX - 1e-3f : minX + 1e-3f;
+            tube->GetTransform().SetPosition(p);
+            run.Frames(1);
+            Engine::RenderList list;
+            list.Build(world);
+            ASSERT_TRUE(list.View().present);
+            Framing framing(Engine::Projection(list.View(), gameW / gameH) * Engine::ViewMatrix(list.View()),
+                            scale.GameWidth(), scale.GameHeight());
+            const float top = gameH - s.top * scale.Scale(), bottom = s.bottom * scale.Scale();
+
+            Box tubeBox;
+            AddRenderers(*tube, framing, tubeBox);
+            EXPECT_GE(tubeBox.min.x, 0) << "tube on the " << (side < 0 ? "left" : "right");
+            EXPECT_LE(tubeBox.max.x, gameW) << "tube on the " << (side < 0 ? "left" : "right");
+            EXPECT_GE(tubeBox.min.y, bottom);
+            EXPECT_LE(tubeBox.max.y, top);
+
+            // The outermost tooth of each row from the tube to 12 units ahead.
+            float tubeZ = tube->GetTransform().Position().z;
+            Box lanes;
+            for (const Platform::GameObject* tooth : jaw->Children()) {
+                Platform::Vector3 at = tooth->GetTransform().Position();
+                if (at.z < tubeZ || at.z > tubeZ + 12 || std::fabs(at.x) < maxX - 1.0f) continue;
+                AddRenderers(*tooth, framing, lanes);
+            }
+            EXPECT_GE(lanes.min.x, 0) << "outer lanes with the tube on the " << (side < 0 ? "left" : "right");
+            EXPECT_LE(lanes.max.x, gameW) << "outer lanes with the tube on the " << (side < 0 ? "left" : "right");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelFraming, ::testing::ValuesIn(Levels()));
+
+}  // namespace
