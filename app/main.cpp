@@ -359,7 +359,9 @@ int Run(const Options& options) {
         bool readable = !options.trace;
         bot.emplace(levels, [readable](const Autoplay::LevelResult& r) {
             if (!readable) return;
-            std::string name(Platform::Scenes::Name(r.scene));
+            // The name is content's: shown as log lines show it (no raw
+            // control characters to drive the terminal).
+            std::string name = Engine::PrintableLogText(Platform::Scenes::Name(r.scene));
             std::printf("level %d (%s): %s, cleaned %d/%d, payout %d, balance %d\n", r.level, name.c_str(),
                         r.win ? "win" : "loss", r.cleaned, r.dirty, r.payout, r.balance);
         });

@@ -40,8 +40,9 @@ struct Store {
     // The last write failed; the next SetInt writes everything again, even
     // when its own value is unchanged.
     bool unsaved = false;
-    // The advisory lock on "<file>.lock" that makes this process the one
-    // that saves; -1 when not held.
+    // The advisory locks on the file's folder and on "<file>.lock" that make
+    // this process the one that saves; -1 when not held.
+    int folderLockFd = -1;
     int lockFd = -1;
     // Another game holds the lock: this one plays on a copy of the values
     // and never writes (nor moves the file aside).
@@ -55,6 +56,10 @@ Store& S() {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
+// The file as the game writes it: indented, to be read by people, or, when
+// that would be larger than the reader takes, compact (which is never larger
+// than a file the reader took), so that the game never saves a file it
+// would call damaged at the next start.
 std::string Serialize(const std::map<std::string, std::int32_t, std::less<>>& values) {
     // The outer object is written by hand to keep its keys in this order
     // (format, version, values) with the one JSON type the game reads
@@ -70,8 +75,11 @@ std::string Serialize(const std::map<std::string, std::int32_t, std::less<>>& va
         nested += c;
         if (c == '\n') nested += "  ";  // one level in
     }
-    return std::string("{\n  \"format\": ") + nlohmann::json(kFormat).dump() + ",\n  \"version\": " +
-           std::to_string(kVersion) + ",\n  \"values\": " + nested + "\n}\n";
+    std::string pretty = std::string("{\n  \"format\": ") + nlohmann::json(kFormat).dump() + ",\n  \"version\": " +
+                         std::to_string(kVersion) + ",\n  \"values\": " + nested + "\n}\n";
+    if (pretty.size() <= kMaxFileBytes) return pretty;
+    return std::string("{\"format\":") + nlohmann::json(kFormat).dump() + ",\"version\":" + std::to_string(kVersion) +
+           ",\"values\":" + inner.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}\n";
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -142,32 +150,67 @@ void RemoveLeftovers(const std::string& path) {
 }
 
 void ReleaseLock(Store& s) {
-    if (s.lockFd >= 0) ::close(s.lockFd);  // closing releases the flock
-    s.lockFd = -1;
+    // Closing releases the flock.
+    if (s.lockFd >= 0) ::close(s.lockFd);
+    if (s.folderLockFd >= 0) ::close(s.folderLockFd);
+    s.lockFd = s.folderLockFd = -1;
     s.shared = false;
 }
 
-// Takes the advisory lock beside the file. Another game holding it makes
-// this store a copy that saves nothing, so the two never overwrite each
-// other's saves. Where no lock can be taken at all (a read-only folder, a
-// file system without flock) the store goes on alone, as before.
-void TakeLock(Store& s) {
-    std::string why;
-    int fd = OpenRegularFile(s.path + ".lock", O_RDWR | O_CREAT | O_NOFOLLOW, why, 0644);
-    if (fd < 0) return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        s.lockFd = fd;
-        RemoveLeftovers(s.path);
-        return;
-    }
-    if (errno == EWOULDBLOCK) s.shared = true;
+// An exclusive flock on fd, or -1 (with the descriptor closed) when another
+// process holds one (held set) or none can be taken.
+int Locked(int fd, bool& held) {
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    if (errno == EWOULDBLOCK) held = true;
     ::close(fd);
+    return -1;
+}
+
+// Takes the advisory locks: on the file's folder, which is there whatever
+// else the folder holds, and on "<file>.lock", which games before the
+// folder's lock took alone. Another game holding either makes this store a
+// copy that saves nothing, so the two never overwrite each other's saves;
+// a lock path that is no file (a folder, a FIFO, a symlink) leaves the
+// folder's lock to do the work. Where no lock can be taken at all (a file
+// system without flock) the store goes on alone, as before. A warning, or
+// nothing.
+std::optional<std::string> TakeLock(Store& s) {
+    bool held = false;
+    s.folderLockFd = Locked(::open(DirectoryOf(s.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), held);
+    std::string why;
+    const std::string lockPath = s.path + ".lock";
+    int fd = OpenRegularFile(lockPath, O_RDWR | O_CREAT | O_NOFOLLOW, why, 0644);
+    std::optional<std::string> warning;
+    // Something other than a file of its own is there (a folder, a FIFO, a
+    // device, a symlink).
+    if (fd < 0 && (errno == EINVAL || errno == EISDIR || errno == ELOOP || errno == ENXIO))
+        warning = "Preferences: \"" + lockPath + "\" cannot be the lock (" +
+                  (errno == ELOOP ? std::string("a symlink") : errno == EISDIR ? std::string("a folder") : why) +
+                  "); the folder's own lock keeps a second game from saving over this one";
+    if (!held)
+        s.lockFd = Locked(fd, held);
+    else if (fd >= 0)
+        ::close(fd);
+    if (held) {
+        ReleaseLock(s);
+        s.shared = true;
+        return warning;
+    }
+    if (s.folderLockFd >= 0 || s.lockFd >= 0) RemoveLeftovers(s.path);
+    return warning;
 }
 
 // Called with the store locked; returns a warning to log once unlocked.
 std::optional<std::string> Save(Store& s) {
     if (s.path.empty() || !s.writable || s.shared) return std::nullopt;
-    if (auto error = WriteAtomically(s.path, Serialize(s.values))) {
+    std::string text = Serialize(s.values);
+    if (text.size() > kMaxFileBytes) {
+        s.unsaved = true;
+        return "Preferences: could not save \"" + s.path + "\" (" + std::to_string(s.values.size()) +
+               " values are more than the 1 MiB a preferences file may hold); the file is left as it was";
+    }
+    if (auto error = WriteAtomically(s.path, text)) {
         s.unsaved = true;
         return "Preferences: could not save \"" + s.path + "\" (" + *error + ")" +
                "; the values are kept for this run and saving is retried on the next change";
@@ -211,6 +254,7 @@ private:
 
 // What is wrong with a document, or nothing when it is a preferences file.
 std::optional<std::string> Parse(std::string_view text, std::map<std::string, std::int32_t, std::less<>>& out) {
+    if (text.size() > kMaxFileBytes) return std::string("larger than 1 MiB");
     // The library takes a NUL byte for the end of the input and would ignore
     // whatever follows it.
     if (std::size_t nul = text.find('\0'); nul != std::string::npos)
@@ -296,7 +340,7 @@ std::optional<std::string> Load(Store& s) {
     std::map<std::string, std::int32_t, std::less<>> loaded;
     std::optional<std::string> problem;
     try {
-        problem = text.size() > kMaxFileBytes ? std::string("larger than 1 MiB") : Parse(text, loaded);
+        problem = Parse(text, loaded);
     } catch (const std::exception& e) {
         // Nothing in Parse is meant to throw; if anything does, the file is
         // still one this game cannot use, and the start must go on.
@@ -330,7 +374,7 @@ std::optional<std::string> ReadDocument(std::string_view text, Values& out) { re
 std::string WriteDocument(const Values& values) { return Serialize(values); }
 
 bool Open(const std::string& path) {
-    std::optional<std::string> warning;
+    std::optional<std::string> warning, lockWarning;
     bool shared = false;
     {
         Store& s = S();
@@ -341,11 +385,12 @@ bool Open(const std::string& path) {
         s.writable = true;
         s.unsaved = false;
         if (!path.empty()) {
-            TakeLock(s);
+            lockWarning = TakeLock(s);
             warning = Load(s);
         }
         shared = s.shared;
     }
+    LogIf(lockWarning);
     LogIf(warning);
     if (shared)
         Platform::Log::Warning("Preferences: another game is already running with \"" + path +

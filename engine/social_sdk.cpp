@@ -2,11 +2,14 @@
 #include "engine/social_sdk.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -19,42 +22,81 @@
 namespace Engine {
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
+// The event log: one JSON line an event, each line whole or absent. A line
+// is written in one call and a write cut short (a full disk) is taken back,
+// and a torn last line left by a run that could not take it back (a crash
+// mid-write, another program's) is cut off when the log is opened, so that
+// the next line never runs on from half of one.
 struct EventLog {
     std::string path;
-    std::unique_ptr<std::FILE, FileCloser> file;
+    int fd = -1;
     bool warned = false;  // one warning per path
 
-    void Warn(const char* what) {
-        if (warned) return;
-        warned = true;
-        Platform::Log::Warning(std::string("event log \"") + path + "\": " + what + "; events go on without it");
+    ~EventLog() { Close(); }
+
+    void Close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
     }
 
-    void Append(const std::string& line) {
+    void Warn(const std::string& what) {
+        if (warned) return;
+        warned = true;
+        Platform::Log::Warning("event log \"" + path + "\": " + what + "; events go on without it");
+    }
+
+    // Cuts the file back to the end of its last whole line.
+    void MendTornEnd() {
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || st.st_size == 0) return;
+        char buffer[4096];
+        off_t end = st.st_size;
+        while (end > 0) {
+            off_t from = end > static_cast<off_t>(sizeof buffer) ? end - static_cast<off_t>(sizeof buffer) : 0;
+            ssize_t n = ::pread(fd, buffer, static_cast<std::size_t>(end - from), from);
+            if (n != end - from) return;  // unreadable: left as it is
+            for (ssize_t i = n - 1; i >= 0; --i)
+                if (buffer[i] == '\n') {
+                    if (from + i + 1 < st.st_size && ::ftruncate(fd, from + i + 1) == 0)
+                        Platform::Log::Warning("event log \"" + path + "\": its last line was cut off (" +
+                                               std::to_string(st.st_size - (from + i + 1)) + " bytes); removed");
+                    return;
+                }
+            end = from;
+        }
+        if (::ftruncate(fd, 0) == 0)
+            Platform::Log::Warning("event log \"" + path + "\": it held no whole line (" + std::to_string(st.st_size) +
+                                   " bytes); emptied");
+    }
+
+    void Append(std::string line) {
         if (path.empty()) return;
-        if (!file) {
+        if (fd < 0) {
             // Never blocks on a FIFO or a device named like the log.
             std::string why;
-            int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, why);
-            if (fd >= 0) file.reset(::fdopen(fd, "a"));
-            if (fd >= 0 && !file) {
-                why = "out of memory";
-                ::close(fd);
-            }
-            if (!file) return Warn(("cannot be opened for appending: " + why).c_str());
+            fd = OpenRegularFile(path, O_RDWR | O_APPEND | O_CREAT, why);
+            if (fd < 0) return Warn("cannot be opened for appending: " + why);
+            MendTornEnd();
         }
-        bool ok = std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
-        ok = std::fputc('\n', file.get()) != EOF && ok;
-        ok = std::fflush(file.get()) == 0 && ok;
-        if (!ok) {
-            // Reopened on the next event, in case the cause has gone.
-            file.reset();
-            Warn("a line could not be written");
-        }
+        line += '\n';
+        struct stat before;
+        bool sized = ::fstat(fd, &before) == 0;
+        ssize_t n;
+        do n = ::write(fd, line.data(), line.size());
+        while (n < 0 && errno == EINTR);
+        if (n == static_cast<ssize_t>(line.size())) return;
+        // Cut short: what was written is taken back, unless something else
+        // has appended since.
+        std::string why = n < 0 ? std::strerror(errno) : "written in part";
+        struct stat after;
+        if (n > 0)
+            why += sized && ::fstat(fd, &after) == 0 && after.st_size == before.st_size + n &&
+                           ::ftruncate(fd, before.st_size) == 0
+                       ? ", and taken back"
+                       : ", and left torn: the next run cuts it off";
+        // Reopened on the next event, in case the cause has gone.
+        Close();
+        Warn("a line could not be written (" + why + ")");
     }
 };
 
@@ -112,7 +154,7 @@ void AppendParameters(std::string& out, const Platform::SocialSdk::Parameters& p
 
 void SetEventLogPath(std::string path) {
     EventLog& log = TheEventLog();
-    log.file.reset();
+    log.Close();
     log.warned = false;
     log.path = std::move(path);
 }

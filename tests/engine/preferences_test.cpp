@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -224,6 +225,87 @@ TEST_F(PreferencesFile, SecondGameOnTheSameFilePlaysOnACopy) {
     Prefs::SetInt("PlayerMoney", 7);
     EXPECT_EQ(nlohmann::json::parse(ReadAll(_file))["values"]["PlayerMoney"], 7);
     EXPECT_TRUE(log.Lines().empty());
+}
+
+// The reader takes files up to 1 MiB: a compact one near that, which an
+// indented rewrite would take past it, is saved in a form the next start
+// reads, with the value just changed in it.
+TEST_F(PreferencesFile, WhatTheGameSavesTheNextStartReads) {
+    nlohmann::json values = nlohmann::json::object();
+    // Each value "keyN":N, is some 16 bytes.
+    for (int i = 0; i < 62000; ++i) values["key" + std::to_string(i)] = i;
+    std::string compact = nlohmann::json{{"format", "toothpaste-prefs"}, {"version", 1}, {"values", values}}.dump();
+    ASSERT_LE(compact.size(), 1u << 20);
+    WriteAll(_file, compact);
+    Engine::LogCapture log;
+    EXPECT_TRUE(Engine::Preferences::Open(_file.string()));
+    Prefs::SetInt("key1", 123456);
+    EXPECT_LE(fs::file_size(_file), 1u << 20);
+    EXPECT_TRUE(Engine::Preferences::Open(_file.string()));
+    EXPECT_EQ(Prefs::GetInt("key1"), 123456);
+    EXPECT_EQ(Prefs::GetInt("key7"), 7);
+    EXPECT_TRUE(log.Lines().empty());
+    // One value more than fits: the save is refused, named, and the file is
+    // left as the reader took it.
+    const std::string before = ReadAll(_file);
+    Prefs::SetInt("a key long enough to take the file past its limit: " + std::string(20000, 'x'), 1);
+    EXPECT_TRUE(log.Contains("more than the 1 MiB a preferences file may hold"));
+    EXPECT_EQ(ReadAll(_file), before);
+}
+
+// Whatever is at the lock's path (a folder, a FIFO, a symlink), the first
+// game saves and a second one, started while it runs, saves nothing.
+TEST_F(PreferencesFile, TheLockHoldsWhateverIsAtItsPath) {
+    const fs::path lock = _file.string() + ".lock";
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a folder", [&] { fs::create_directory(lock); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); }},
+        {"a symlink", [&] { fs::create_symlink(_dir / "elsewhere", lock); }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove_all(lock);
+        fs::remove(_dir / "elsewhere");
+        make();
+        WriteAll(_file, R"({"format":"toothpaste-prefs","version":1,"values":{"PlayerMoney":100}})");
+        // The first game: opens, saves, and holds the folder until told to end.
+        int started[2], end[2];
+        ASSERT_EQ(::pipe(started), 0);
+        ASSERT_EQ(::pipe(end), 0);
+        pid_t first = ::fork();
+        if (first == 0) {
+            Engine::LogCapture quiet;
+            Engine::Preferences::Open(_file.string());
+            Prefs::SetInt("PlayerMoney", 200);
+            char c = Engine::Preferences::Shared() ? 'S' : 'O';
+            if (::write(started[1], &c, 1) != 1 || ::read(end[0], &c, 1) < 0) ::_exit(1);
+            ::_exit(0);
+        }
+        char c = 0;
+        ASSERT_EQ(::read(started[0], &c, 1), 1);
+        EXPECT_EQ(c, 'O');  // the first game owns the file
+        {
+            Engine::LogCapture log;
+            Engine::Preferences::Open(_file.string());
+            EXPECT_TRUE(Engine::Preferences::Shared());
+            EXPECT_TRUE(log.Contains("already running"));
+            EXPECT_TRUE(log.Contains(lock.string() + "\" cannot be the lock")) << log.Lines()[0].text;
+            EXPECT_EQ(Prefs::GetInt("PlayerMoney"), 200);
+            Prefs::SetInt("PlayerMoney", 5);
+        }
+        EXPECT_EQ(nlohmann::json::parse(ReadAll(_file))["values"]["PlayerMoney"], 200);
+        ASSERT_EQ(::write(end[1], "x", 1), 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(first, &status, 0), first);
+        for (int fd : {started[0], started[1], end[0], end[1]}) ::close(fd);
+        // It has ended: the next game saves.
+        Engine::Preferences::Open(_file.string());
+        EXPECT_FALSE(Engine::Preferences::Shared());
+        Prefs::SetInt("PlayerMoney", 7);
+        EXPECT_EQ(nlohmann::json::parse(ReadAll(_file))["values"]["PlayerMoney"], 7);
+        Engine::Preferences::Reset();
+        EXPECT_FALSE(fs::exists(_dir / "elsewhere"));
+    }
 }
 
 // Several games starting, saving and quitting on one folder at once, and a

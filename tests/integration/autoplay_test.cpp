@@ -271,4 +271,25 @@ TEST_F(Autoplay, ErrorsLoggedDuringPlayFailTheRun) {
     EXPECT_NE(r.err.find("error lines logged during play"), std::string::npos) << r.err;
 }
 
+// A scene name from the build list reaches the terminal in the result line:
+// control characters in it (ESC, BEL) are shown escaped, as in log lines.
+TEST_F(Autoplay, AResultLineShowsNoRawControlCharacters) {
+    fs::path content = _dir / "named";
+    fs::copy(TP_CONTENT_DIR, content, fs::copy_options::recursive);
+    fs::path build = content / "build.json";
+    std::ifstream in(build);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string list = text.str();
+    const std::string name = R"("name": "Level 1")";
+    ASSERT_NE(list.find(name), std::string::npos);
+    list.replace(list.find(name), name.size(), R"("name": "Level \u001b[2J\u0007One")");
+    std::ofstream(build, std::ios::trunc) << list;
+
+    Result r = Run({"--content", content.string(), "--autoplay", "--seed", "1", "--scene", "1"});
+    EXPECT_NE(r.out.find("level 1 (Level \\x1B[2J\\x07One): "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+}
+
 }  // namespace

@@ -1,7 +1,12 @@
 // The analytics facade and the social SDK it reports to: the app event of
 // each call, one failure per run, the event log file and the trace line.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -166,6 +171,51 @@ TEST_F(AnalyticsTest, EventsAreAppendedToTheEventLogOneJsonLineEach) {
     EXPECT_EQ(custom["value"], 1.0);
     EXPECT_EQ(custom["params"]["param"], "say \"hi\"\n");
     EXPECT_GT(custom["time"].get<double>(), startTime);
+}
+
+// A full disk cuts a line short: it is taken back, and a torn last line left
+// by an earlier run is cut off when the log opens, so every line of the log
+// reads as JSON once there is room again.
+TEST_F(AnalyticsTest, EventLogLinesAreWholeOrAbsentAfterAFullDisk) {
+    auto path = TempDir() / "events.jsonl";
+    auto everyLineParses = [&] {
+        auto lines = ReadLines(path);
+        for (const std::string& line : lines)
+            if (!nlohmann::json::accept(line)) return false;
+        return !lines.empty();
+    };
+    std::ofstream(path) << "{\"name\":\"from an earlier run\"}\n";
+    // The disk full 30 bytes on: the file may grow no further (the file size
+    // limit stands in for the disk, in a process of its own).
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {static_cast<rlim_t>(std::filesystem::file_size(path) + 30),
+                               static_cast<rlim_t>(std::filesystem::file_size(path) + 30)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Engine::SetEventLogPath(path.string());
+        Engine::LogCapture log;
+        for (int level = 1; level <= 3; ++level) Handler().LevelStart(level);
+        ::_exit(log.Contains("taken back") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadLines(path).size(), 1u);
+    // Room again: the next events are whole lines.
+    Engine::SetEventLogPath(path.string());
+    Handler().LevelStart(4);
+    EXPECT_TRUE(everyLineParses());
+    EXPECT_EQ(ReadLines(path).size(), 2u);
+
+    // A torn line from a run that could not take it back (killed mid-write).
+    std::ofstream(path, std::ios::app) << "{\"name\":\"level_finish\"";
+    Engine::SetEventLogPath(path.string());
+    Engine::LogCapture log;
+    Handler().LevelStart(5);
+    EXPECT_TRUE(log.Contains("its last line was cut off (22 bytes)"));
+    EXPECT_TRUE(everyLineParses());
+    EXPECT_EQ(ReadLines(path).size(), 3u);
 }
 
 TEST_F(AnalyticsTest, EachEventIsTracedAsAnAnalyticsLine) {
