@@ -312,26 +312,32 @@ std::uint64_t Scan(const char* s, char** end, const FloatInfo& f) {
     } else {
         Decimal dec;
         bool dot = false, digits = false;
+        // Digits from the first non-zero one on, kept or not: the point is
+        // placed by them, not by the kDigits kept. Held below a bound far
+        // past any double's range, so that a long text cannot overflow it.
+        constexpr int kMostCounted = 100000000;
+        int significant = 0;
         for (;; ++p) {
             if (*p == '.' && !dot) {
                 dot = true;
-                dec.dp = dec.nd;
+                dec.dp = significant;
                 continue;
             }
             if (!IsDigit(*p)) break;
             digits = true;
             if (*p == '0' && dec.nd == 0) {  // leading zeros only move the point
-                --dec.dp;
+                if (dec.dp > -kMostCounted) --dec.dp;
                 continue;
             }
             nonzero = true;
+            if (significant < kMostCounted) ++significant;
             if (dec.nd < Decimal::kDigits)
                 dec.d[dec.nd++] = static_cast<unsigned char>(*p - '0');
             else if (*p != '0')
                 dec.trunc = true;
         }
         if (digits) {
-            if (!dot) dec.dp = dec.nd;
+            if (!dot) dec.dp = significant;
             stop = p;
             if (Lower(*p) == 'e') dec.dp += ReadExponent(p + 1, stop);
             if (dec.nd == 0) dec.dp = 0;
@@ -360,6 +366,14 @@ float ReadFloat(const char* s, char** end) {
 
 }  // namespace
 
+#ifdef TP_STRTOD_BESIDE_THE_HOSTS
+// Under names of their own, for the test that reads long numbers with these
+// and with the host's C library and compares.
+extern "C" {
+double tp_strtod(const char* s, char** end) { return ReadDouble(s, end); }
+float tp_strtof(const char* s, char** end) { return ReadFloat(s, end); }
+}
+#else
 extern "C" {
 double strtod(const char* s, char** end) { return ReadDouble(s, end); }
 float strtof(const char* s, char** end) { return ReadFloat(s, end); }
@@ -369,3 +383,4 @@ double strtod_l(const char* s, char** end, locale_t) { return ReadDouble(s, end)
 float strtof_l(const char* s, char** end, locale_t) { return ReadFloat(s, end); }
 long double strtold_l(const char* s, char** end, locale_t) { return ReadDouble(s, end); }
 }
+#endif

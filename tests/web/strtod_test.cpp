@@ -152,6 +152,18 @@ int main() {
         if (c.range) Expect(errno == ERANGE, std::string("strtof(\"") + c.text + "\") sets ERANGE");
     }
 
+    // More digits than the reader keeps: the point is placed by all of them
+    // (tests/web/strtod_host_test.cpp compares many more with the host's).
+    {
+        const std::string one = "1" + std::string(1000, '0') + "e-1000";
+        const std::string past = "1" + std::string(900, '0') + "e-550";
+        errno = 0;
+        Expect(std::strtod(one.c_str(), nullptr) == 1.0 && std::strtof(one.c_str(), nullptr) == 1.0f && errno == 0,
+               "1 and 1000 zeros e-1000 reads as 1");
+        Expect(std::isinf(std::strtod(past.c_str(), nullptr)) && errno == ERANGE,
+               "1 and 900 zeros e-550 overflows");
+    }
+
     // Every finite double and float comes back from its own shortest-enough
     // decimal and from its hexadecimal form; fewer digits give the nearest.
     int mismatches = 0;
