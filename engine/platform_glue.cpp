@@ -32,6 +32,8 @@ double UnscaledTime() { return W().UnscaledTime(); }
 long FrameCount() { return W().FrameCount(); }
 float TimeScale() { return W().TimeScale(); }
 void SetTimeScale(float scale) { W().SetTimeScale(scale); }
+bool Held() { return W().Held(); }
+void SetHeld(bool held) { W().SetHeld(held); }
 int TargetFrameRate() { return W().TargetFrameRate(); }
 void SetTargetFrameRate(int fps) { W().SetTargetFrameRate(fps); }
 ShadowQuality Shadows() { return W().Shadows(); }

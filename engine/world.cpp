@@ -113,7 +113,7 @@ void World::SetInput(const InputEvents& events) { _input = events; }
 void World::RunFrame(float unscaledDt) {
     ++_frame;
     _unscaledDt = unscaledDt;
-    _dt = unscaledDt * _timeScale;
+    _dt = DeltaTime();
     _unscaledTime += unscaledDt;
     _scaledTime += _dt;
 
@@ -429,6 +429,8 @@ void World::ApplyLoad() {
 
 void World::UnloadScene() {
     ++_structure;
+    // A hold belongs to the panel of the scene that asked for it.
+    _held = false;
     std::vector<GameObject*> roots = _roots;
     for (GameObject* root : roots) RefreshActive(*root, false);
     for (auto& o : _objects) {

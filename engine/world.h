@@ -186,12 +186,15 @@ public:
     long FrameCount() const { return _frame; }
     // Follows a time-scale change at once, so a level that freezes time in its
     // start phase does not move in the rest of that frame.
-    float DeltaTime() const { return _unscaledDt * _timeScale; }
+    float DeltaTime() const { return _held ? 0.0f : _unscaledDt * _timeScale; }
     float UnscaledDeltaTime() const { return _unscaledDt; }
     double ScaledTime() const { return _scaledTime; }
     double UnscaledTime() const { return _unscaledTime; }
     float TimeScale() const { return _timeScale; }
     void SetTimeScale(float s) { _timeScale = s < 0 ? 0 : s; }
+    // Platform::Time::SetHeld: game time stands still, the time scale kept.
+    bool Held() const { return _held; }
+    void SetHeld(bool held) { _held = held; }
     int TargetFrameRate() const { return _targetFrameRate; }
     void SetTargetFrameRate(int fps) { _targetFrameRate = fps; }
     Platform::ShadowQuality Shadows() const { return _shadows; }
@@ -270,6 +273,7 @@ private:
     long _frame = 0;
     float _fixedFrameTime = 1.0f / 60.0f;
     float _dt = 0, _unscaledDt = 0, _timeScale = 1;
+    bool _held = false;
     double _scaledTime = 0, _unscaledTime = 0;
     int _targetFrameRate = -1;
     Platform::ShadowQuality _shadows = Platform::ShadowQuality::All;

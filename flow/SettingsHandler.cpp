@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
+#include "platform/time.h"
 
 namespace Template::Scripts::Utils::SettingsTemplate {
 
@@ -107,11 +108,15 @@ void SettingsHandler::OpenView() {
     }
     _view->SetActive(true);
     _isOpen = true;
+    // The panel covers the play: the level holds behind it as it does when
+    // the player leaves the page, and goes on where it was once it closes.
+    Platform::Time::SetHeld(true);
 }
 
 void SettingsHandler::CloseView() {
     _view->SetActive(false);
     _isOpen = false;
+    Platform::Time::SetHeld(false);
 }
 
 void SettingsHandler::OnEnableHaptic() {

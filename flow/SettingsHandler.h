@@ -2,7 +2,8 @@
 // The settings panel: opens and closes it (also on a release outside the user
 // interface), switches the stored haptics and sound settings and shows their
 // state, and opens the privacy policy. Its public operations are bound to
-// buttons.
+// buttons. While the panel is open the game's time is held
+// (Platform::Time::SetHeld): nothing of the level moves behind it.
 #include <string>
 #include <string_view>
 

@@ -13,6 +13,12 @@ double UnscaledTime();      // real seconds since the program started
 long FrameCount();
 float TimeScale();
 void SetTimeScale(float scale);
+// Held, game time stands still as when the player leaves the page: frame
+// time is 0 (no move, no drain, no wait elapses, no tween or particle
+// advances) whatever the time scale, which keeps its value, so a phase
+// change meanwhile still counts once the hold ends. Loading a scene ends it.
+bool Held();
+void SetHeld(bool held);
 int TargetFrameRate();
 void SetTargetFrameRate(int framesPerSecond);
 ShadowQuality Shadows();
