@@ -118,20 +118,29 @@ w(f"Pinned to core {core}; each figure is the median of {processes} processes, e
   f"{repetitions} repetitions (CPU time; the disk writes and the finished GPU frame in wall time). "
   "A ratio is the peer's time divided by ours: above 1, ours is faster.")
 w("")
-w("Signal bus (`tp_bench`, `bench/signal_bench.cpp`): each handler a member function of its own receiver; "
-  "EnTT's headers are in `bench/third_party/entt/` (MIT).")
+w("Signal bus (`tp_bench`, `bench/signal_bench.cpp`): each handler a member function of its own receiver "
+  "unless the case says otherwise; every side is set up before its timed loop, builds the payload in each "
+  "iteration and tears down after it, alike; where handlers take the payload by reference, no side copies "
+  "it per handler. EnTT's headers are in `bench/third_party/entt/` (MIT).")
 w("")
-w("| case | `SignalBus::Fire` | EnTT `dispatcher::trigger` | `entt::sigh::publish` | Boost.Signals2 | dispatcher / bus |")
-w("|---|---|---|---|---|---|")
+w("| case | `SignalBus::Fire` | EnTT `dispatcher::trigger` | `entt::sigh::publish` | Boost.Signals2 | dispatcher / bus | sigh / bus |")
+w("|---|---|---|---|---|---|---|")
+def row(label, bus, dispatcher, sigh="", boost=""):
+    w(f"| {label} | {t(bus)} | {t(dispatcher)} | {t(sigh) if sigh else ''} | {t(boost) if boost else ''} | "
+      f"{ratio(dispatcher, bus)} | {ratio(sigh, bus) if sigh else ''} |")
 for label, payload, handlers in [("1 handler, one 32-bit field", "Count", 1),
                                  ("1 handler, three fields (bool, int, bool)", "Finish", 1),
                                  ("10 handlers, one field", "Count", 10),
                                  ("10 handlers, three fields", "Finish", 10)]:
     n = lambda kind: f"BM_{kind}<{payload}>/handlers:{handlers}"
-    w(f"| {label} | {t(n('Bus'))} | {t(n('EnttDispatcher'))} | {t(n('EnttSigh'))} | {t(n('BoostSignals2'))} | "
-      f"{ratio(n('EnttDispatcher'), n('Bus'))} |")
-w(f"| subscribe + fire + clear (one field) | {t('BM_BusChurn')} | {t('BM_EnttDispatcherChurn')} | | "
-  f"{t('BM_BoostSignals2Churn')} | {ratio('BM_EnttDispatcherChurn', 'BM_BusChurn')} |")
+    row(label, n('Bus'), n('EnttDispatcher'), n('EnttSigh'), n('BoostSignals2'))
+for chars in (4, 35):
+    row(f"10 handlers by reference, a payload holding a `std::string` of {chars} characters",
+        f"BM_BusNamed/chars:{chars}", f"BM_EnttDispatcherNamed/chars:{chars}", f"BM_EnttSighNamed/chars:{chars}")
+row("10 closures holding state (EnTT: a free function bound to its state)", "BM_BusClosures",
+    "BM_EnttDispatcherClosures", "BM_EnttSighClosures")
+row("subscribe + fire + clear (one field)", "BM_BusChurn", "BM_EnttDispatcherChurn", boost="BM_BoostSignals2Churn")
+row("the same, the type numbered last of 1,000 payload types", "BM_BusChurnManyTypes", "BM_EnttDispatcherChurnManyTypes")
 w("")
 w("Typed save store (`persistence_bench`), every section holding N entries, the id used the last one; "
   "the peer is `std::unordered_map` of the same ids:")

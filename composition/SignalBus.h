@@ -2,6 +2,13 @@
 // Typed publish/subscribe channel of one scene. A payload's type alone selects
 // its handlers; delivery is synchronous and in subscription order.
 //
+// A handler takes the payload by value (its own copy, which it may change) or
+// by const reference: `void On(const Hit&)` is a handler of Hit, and every
+// such handler of one Fire is handed the one payload Fire holds, uncopied. A
+// closure may be subscribed as it is (`Sub<Hit>([&](const Hit&) {...})`): it
+// is kept in the bus and called directly; a plain function pointer is not
+// bound to anything and is only counted, like an unbound delegate.
+//
 // A payload type may declare `static constexpr const char* SignalName` and
 // `void TraceFields(Platform::Trace::Writer&) const` for the trace stream.
 #include <atomic>
@@ -38,6 +45,13 @@ std::string_view PayloadName() {
 }
 void ReportHandlerError(std::string_view payload, std::size_t handlerIndex, std::exception_ptr error);
 
+// What a handler call receives: a trivially copyable payload by value (in
+// registers), any other by const reference, so a handler that takes it by
+// reference is handed the one payload and one that takes it by value makes
+// its own copy.
+template <class T>
+using Param = std::conditional_t<std::is_trivially_copyable_v<T>, T, const T&>;
+
 // One bound handler as Fire calls it: fn(object, payload).
 //
 // NOTE: with GCC a member handler is resolved to the member function itself
@@ -49,7 +63,7 @@ void ReportHandlerError(std::string_view payload, std::size_t handlerIndex, std:
 // small function that calls through what object points to (kept by the list).
 template <class T>
 struct Call {
-    void (*fn)(void* object, T);
+    void (*fn)(void* object, Param<T>);
     void* object;
     // The subscriber (UnSub looks for it).
     const void* target;
@@ -101,7 +115,12 @@ using Carried = std::conditional_t<std::is_trivially_copyable_v<T> && sizeof(T) 
 struct ListBase {
     virtual ~ListBase() = default;
     virtual void Clear() = 0;
+    // Among the bus's lists that hold a subscription (Clear walks only those).
+    bool holding = false;
 };
+
+// A closure kept by the bus, destroyed with its list's subscriptions.
+using HeldClosure = std::unique_ptr<void, void (*)(void*)>;
 template <class T>
 struct List final : ListBase {
     // Bound handlers in subscription order. Empty and unbound handlers are
@@ -111,8 +130,9 @@ struct List final : ListBase {
     // Changes with every change of calls, so that a walk notices one.
     std::uint32_t generation = 0;
     // What a Call's object points to when it is not the subscriber itself
-    // (closures, member records), kept where its address stays put.
-    std::vector<std::shared_ptr<void>> held;
+    // (delegates and closures; member records below), kept where its address
+    // stays put.
+    std::vector<HeldClosure> held;
     // Member records; kept across Clear and used again, so that subscribing
     // after a Clear does not allocate (a deque: their addresses stay put).
     std::deque<MemberRecord> records;
@@ -137,31 +157,45 @@ public:
 
     template <class T>
     SignalBus& Sub(Platform::Delegate<void(T)> callBack) {
-        auto& list = GetList<T>();
-        std::size_t index = list.subscribed++;
-        if (!callBack.IsBound()) return *this;
-        auto stored = std::make_shared<Platform::Delegate<void(T)>>(std::move(callBack));
-        detail::Call<T> call{};
-        call.fn = [](void* closure, T data) {
-            static_cast<const Platform::Delegate<void(T)>*>(closure)->InvokeIfBound(std::move(data));
-        };
-        call.object = stored.get();
-        call.target = stored->Target();
-        call.index = index;
-        list.held.push_back(std::move(stored));
-        list.calls.push_back(call);
-        ++list.generation;
-        return *this;
+        return SubDelegate<T>(std::move(callBack));
+    }
+    template <class T>
+    SignalBus& Sub(Platform::Delegate<void(const T&)> callBack) {
+        return SubDelegate<T>(std::move(callBack));
     }
     template <class T, class C>
     SignalBus& Sub(C* subscriber, void (C::*handler)(T)) {
+        return SubMember<T>(subscriber, handler);
+    }
+    template <class T, class C>
+    SignalBus& Sub(C* subscriber, void (C::*handler)(const T&)) {
+        return SubMember<T>(subscriber, handler);
+    }
+    // A closure (bound to itself) or a plain function (unbound: counted,
+    // never called), kept in the bus and called without a delegate between.
+    template <class T, class F>
+        requires(!std::is_same_v<std::decay_t<F>, Platform::Delegate<void(T)>> &&
+                 !std::is_same_v<std::decay_t<F>, Platform::Delegate<void(const T&)>> &&
+                 std::is_invocable_r_v<void, std::decay_t<F>&, const T&>)
+    SignalBus& Sub(F&& callBack) {
+        using Closure = std::decay_t<F>;
         auto& list = GetList<T>();
-        std::size_t index = list.subscribed++;
-        // A member handler without its object is unbound: never called.
-        if (!subscriber || !handler) return *this;
-        list.calls.push_back(MemberCall(list, subscriber, handler, index));
-        ++list.generation;
-        return *this;
+        std::size_t index = Count(list);
+        if constexpr (std::is_pointer_v<Closure> || std::is_function_v<std::remove_reference_t<F>>) {
+            return *this;
+        } else {
+            detail::HeldClosure held(new Closure(std::forward<F>(callBack)),
+                                     [](void* closure) { delete static_cast<Closure*>(closure); });
+            detail::Call<T> call{};
+            call.fn = [](void* closure, detail::Param<T> data) { (*static_cast<Closure*>(closure))(data); };
+            call.object = held.get();
+            call.target = held.get();
+            call.index = index;
+            list.held.push_back(std::move(held));
+            list.calls.push_back(call);
+            ++list.generation;
+            return *this;
+        }
     }
 
     // Removes the most recent handler bound to the same object.
@@ -170,8 +204,18 @@ public:
         RemoveLast(GetList<T>(), callBack.Target());
         return *this;
     }
+    template <class T>
+    SignalBus& UnSub(Platform::Delegate<void(const T&)> callBack) {
+        RemoveLast(GetList<T>(), callBack.Target());
+        return *this;
+    }
     template <class T, class C>
     SignalBus& UnSub(C* subscriber, void (C::*)(T)) {
+        RemoveLast(GetList<T>(), subscriber);
+        return *this;
+    }
+    template <class T, class C>
+    SignalBus& UnSub(C* subscriber, void (C::*)(const T&)) {
         RemoveLast(GetList<T>(), subscriber);
         return *this;
     }
@@ -197,13 +241,61 @@ public:
     }
 
     // Empties every list; the lists themselves stay for the next subscriber.
+    // Only the lists that hold a subscription are walked, however many
+    // payload types the program has.
     void Clear() {
-        for (auto& list : _dictionary)
-            if (list) list->Clear();
+        for (detail::ListBase* list : _holding) {
+            list->Clear();
+            list->holding = false;
+        }
+        _holding.clear();
     }
     void Dispose() { Clear(); }
 
 private:
+    // Counts a subscription in; the handler's place among those of its type.
+    template <class T>
+    std::size_t Count(detail::List<T>& list) {
+        if (!list.holding) {
+            list.holding = true;
+            _holding.push_back(&list);
+        }
+        return list.subscribed++;
+    }
+
+    template <class T, class Arg>
+    SignalBus& SubDelegate(Platform::Delegate<void(Arg)> callBack) {
+        using Stored = Platform::Delegate<void(Arg)>;
+        auto& list = GetList<T>();
+        std::size_t index = Count(list);
+        if (!callBack.IsBound()) return *this;
+        detail::HeldClosure stored(new Stored(std::move(callBack)),
+                                   [](void* delegate) { delete static_cast<Stored*>(delegate); });
+        detail::Call<T> call{};
+        call.fn = [](void* delegate, detail::Param<T> data) { static_cast<const Stored*>(delegate)->InvokeIfBound(data); };
+        call.object = stored.get();
+        call.target = static_cast<const Stored*>(stored.get())->Target();
+        call.index = index;
+        list.held.push_back(std::move(stored));
+        list.calls.push_back(call);
+        ++list.generation;
+        return *this;
+    }
+
+    template <class T, class C, class Arg>
+    SignalBus& SubMember(C* subscriber, void (C::*handler)(Arg)) {
+        auto& list = GetList<T>();
+        std::size_t index = Count(list);
+        // A member handler without its object is unbound: never called.
+        if (!subscriber || !handler) return *this;
+        // Written where it stays: a Call built on the stack and copied in is
+        // reloaded in words that span its pending stores (a store-forwarding
+        // stall, a third of a subscribe).
+        SetMemberCall<T>(list.calls.emplace_back(), list, subscriber, handler, index);
+        ++list.generation;
+        return *this;
+    }
+
     // Calls every handler in order, each guarded (the guard costs nothing
     // until a handler throws), with the payload as Carried or Image holds it.
     // The list must not change while it is walked; should a handler change it
@@ -276,27 +368,29 @@ private:
         return static_cast<detail::List<T>&>(*slot);
     }
 
-    template <class T, class C>
-    static detail::Call<T> MemberCall(detail::List<T>& list, C* subscriber, void (C::*handler)(T),
-                                      std::size_t index) {
-        using M = void (C::*)(T);
-        detail::Call<T> call{};
+    template <class T, class C, class Arg>
+    static void SetMemberCall(detail::Call<T>& call, detail::List<T>& list, C* subscriber, void (C::*handler)(Arg),
+                              std::size_t index) {
+        using M = void (C::*)(Arg);
         call.object = subscriber;
         call.target = subscriber;
         call.index = index;
 #ifdef TP_SIGNAL_RESOLVED_MEMBERS
         // The second word of a member pointer is the object's adjustment; the
         // resolved function expects the object unadjusted only when it is 0.
-        std::uintptr_t words[2];
-        static_assert(sizeof(M) == sizeof(words));
-        std::memcpy(words, &handler, sizeof(M));
-        if (words[1] == 0) {
+        // It takes what a call passes only when its parameter is Param<T>.
+        if constexpr (std::is_same_v<Arg, detail::Param<T>>) {
+            std::uintptr_t words[2];
+            static_assert(sizeof(M) == sizeof(words));
+            std::memcpy(words, &handler, sizeof(M));
+            if (words[1] == 0) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
 #pragma GCC diagnostic ignored "-Wpedantic"
-            call.fn = reinterpret_cast<void (*)(void*, T)>(subscriber->*handler);
+                call.fn = reinterpret_cast<void (*)(void*, detail::Param<T>)>(subscriber->*handler);
 #pragma GCC diagnostic pop
-            return call;
+                return;
+            }
         }
 #endif
         static_assert(sizeof(C*) + sizeof(M) <= sizeof(detail::MemberRecord::bytes), "member function pointer too large");
@@ -305,21 +399,20 @@ private:
         std::memcpy(record.bytes, &subscriber, sizeof(C*));
         std::memcpy(record.bytes + sizeof(C*), &handler, sizeof(M));
         call.object = &record;
-        call.fn = &CallThroughMember<T, C>;
-        return call;
+        call.fn = &CallThroughMember<T, C, Arg>;
     }
 
     // NOTE: the undefined-behaviour sanitizer's type check of this call is
     // left out: it takes the object address as adjusted for a handler of a
     // secondary base class for the start of a C, and reports a valid call.
-    template <class T, class C>
-    __attribute__((no_sanitize("vptr"))) static void CallThroughMember(void* record, T data) {
+    template <class T, class C, class Arg>
+    __attribute__((no_sanitize("vptr"))) static void CallThroughMember(void* record, detail::Param<T> data) {
         const auto* r = static_cast<const detail::MemberRecord*>(record);
         C* subscriber;
-        void (C::*handler)(T);
+        void (C::*handler)(Arg);
         std::memcpy(&subscriber, r->bytes, sizeof(C*));
         std::memcpy(&handler, r->bytes + sizeof(C*), sizeof(handler));
-        (subscriber->*handler)(std::move(data));
+        (subscriber->*handler)(data);
     }
 
     template <class T>
@@ -352,6 +445,8 @@ private:
 
     // Indexed by payload id; an empty slot is a type never used with this bus.
     std::vector<std::unique_ptr<detail::ListBase>> _dictionary;
+    // The lists subscribed to since the last Clear.
+    std::vector<detail::ListBase*> _holding;
 };
 
 }  // namespace Template::Scripts::Signal

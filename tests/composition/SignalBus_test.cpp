@@ -1,6 +1,7 @@
 // Delivery order, chaining, duplicates, errors and the skip rule of the bus.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -205,6 +206,76 @@ TEST(SignalBus, FiringWithoutSubscribersCreatesTheListAndClearEmptiesAll) {
     // The emptied lists take new handlers as before.
     bus.Sub(&a, &Listener::OnPing).Fire(Ping{4});
     EXPECT_EQ(calls, std::vector<std::string>{"a:4"});
+}
+
+// A payload that owns memory and counts its copies.
+struct Named {
+    std::string name;
+    static inline int copies = 0;
+    explicit Named(std::string n) : name(std::move(n)) {}
+    Named(const Named& o) : name(o.name) { ++copies; }
+    Named(Named&&) = default;
+};
+
+struct NamedListener {
+    std::vector<const Named*> seen;
+    std::vector<std::string> names;
+    void ByReference(const Named& n) {
+        seen.push_back(&n);
+        names.push_back(n.name);
+    }
+    // Changes its own copy; the handlers after it do not see the change.
+    void ByValue(Named n) {
+        n.name += " (changed)";
+        names.push_back(n.name);
+    }
+};
+
+TEST(SignalBus, HandlersByReferenceShareThePayloadAndOnesByValueGetTheirOwnCopy) {
+    SignalBus bus;
+    NamedListener l;
+    const Named* closureSaw = nullptr;
+    bus.Sub(&l, &NamedListener::ByReference).Sub(&l, &NamedListener::ByValue);
+    bus.Sub<Named>([&closureSaw](const Named& n) { closureSaw = &n; });
+    bus.Sub<Named>(Platform::Delegate<void(const Named&)>(&l, &NamedListener::ByReference));
+    bus.Sub(&l, &NamedListener::ByReference);
+    // Handlers by reference are handlers of the payload type itself.
+    EXPECT_EQ(bus.HandlerCount<Named>(), 5u);
+
+    Named::copies = 0;
+    bus.Fire(Named{"a name longer than a short string holds"});
+    EXPECT_EQ(Named::copies, 1) << "one copy, for the handler that takes it by value";
+    ASSERT_EQ(l.seen.size(), 3u);
+    EXPECT_EQ(l.seen[1], l.seen[0]);
+    EXPECT_EQ(l.seen[2], l.seen[0]);
+    EXPECT_EQ(closureSaw, l.seen[0]);
+    const std::string name = "a name longer than a short string holds";
+    EXPECT_EQ(l.names, (std::vector<std::string>{name, name + " (changed)", name, name}));
+}
+
+TEST(SignalBus, AClosureKeepsItsStateUntilClearAndAPlainFunctionIsOnlyCounted) {
+    static int freeCalls = 0;
+    freeCalls = 0;
+    SignalBus bus;
+    auto token = std::make_shared<int>(0);
+    bus.Sub<Ping>([token, sum = 0](Ping p) mutable {
+        sum += p.value;
+        *token = sum;
+    });
+    bus.Sub<Ping>(+[](Ping) { ++freeCalls; });
+    bus.Sub<Pong>(+[](Pong) { ++freeCalls; });
+    EXPECT_EQ(bus.HandlerCount<Ping>(), 2u);
+    bus.Fire(Ping{2}).Fire(Ping{3}).Fire(Pong{});
+    EXPECT_EQ(*token, 5);
+    EXPECT_EQ(freeCalls, 0);
+    EXPECT_EQ(token.use_count(), 2);
+    // Clear lets go of the closure, and of the count of a list that held
+    // only an unbound handler.
+    bus.Clear();
+    EXPECT_EQ(token.use_count(), 1);
+    EXPECT_EQ(bus.HandlerCount<Pong>(), 0u);
+    bus.Fire(Ping{4});
+    EXPECT_EQ(*token, 5);
 }
 
 TEST(SignalBus, NestedFireOfAnotherTypeRunsDepthFirst) {
