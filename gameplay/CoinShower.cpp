@@ -18,6 +18,7 @@ void CoinShower::Describe(Platform::ClassBuilder<CoinShower>& c) {
     c.Field<&CoinShower::countSeconds>("countSeconds");
     c.Field<&CoinShower::flightSeconds>("flightSeconds");
     c.Field<&CoinShower::stagger>("stagger");
+    c.Field<&CoinShower::laneX>("laneX");
     c.Point<&CoinShower::_money, Template::Scripts::DI::In>("_money");
 }
 
@@ -44,6 +45,24 @@ Platform::Vector2 CoinShower::ToContainer(const Platform::RectTransform& target)
     return {(p.x - box.min.x) / scale, (p.y - box.min.y) / scale};
 }
 
+Platform::Vector2 CoinShower::Along(Platform::Vector2 a, Platform::Vector2 b, float e) const {
+    if (laneX < 0) {
+        // A little arc upwards on the way.
+        return {a.x + (b.x - a.x) * e, a.y + (b.y - a.y) * e + 160 * std::sin(3.1415927f * e)};
+    }
+    // Three legs at one speed: out to the lane, up it, in to the balance.
+    Platform::Vector2 points[4] = {a, {laneX, a.y}, {laneX, b.y}, b};
+    float lengths[3], total = 0;
+    for (int i = 0; i < 3; ++i) total += lengths[i] = glm::length(points[i + 1] - points[i]);
+    float at = e * total;
+    for (int i = 0; i < 3; ++i) {
+        if (at <= lengths[i] || i == 2)
+            return lengths[i] > 0 ? points[i] + (points[i + 1] - points[i]) * std::min(1.0f, at / lengths[i]) : points[i + 1];
+        at -= lengths[i];
+    }
+    return b;
+}
+
 void CoinShower::Update() {
     if (_time < 0) return;
     _time += Platform::Time::DeltaTime();
@@ -65,9 +84,7 @@ void CoinShower::Update() {
             coin.GetGameObject().SetActive(flying);
             if (p >= 1) ++landed;
             if (!flying) continue;
-            float e = p * p * (3 - 2 * p);
-            // A little arc upwards on the way.
-            coin.anchoredPosition = {a.x + (b.x - a.x) * e, a.y + (b.y - a.y) * e + 160 * std::sin(3.1415927f * p)};
+            coin.anchoredPosition = Along(a, b, p * p * (3 - 2 * p));
         }
     }
     std::size_t all = coins.empty() ? 1 : coins.size();

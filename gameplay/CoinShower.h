@@ -30,12 +30,18 @@ public:
     float countSeconds = 0.8f;
     float flightSeconds = 0.6f;
     float stagger = 0.08f;
+    // Where the coins go up, in the container's x: from the start sideways
+    // to it, up it, then in to the balance, so that they pass beside what is
+    // to be read rather than over it. Below 0: straight, in a little arc.
+    float laneX = -1;
 
     static void Describe(Platform::ClassBuilder<CoinShower>& c);
 
 private:
     void OnPaid(OnReceiveMoney paid);
     Platform::Vector2 ToContainer(const Platform::RectTransform& target) const;
+    // Where a coin is at e (0 at the start, 1 at the balance).
+    Platform::Vector2 Along(Platform::Vector2 a, Platform::Vector2 b, float e) const;
 
     Platform::Ref<Template::Scripts::Monetization::MoneySystem> _money;
     std::int32_t _shownBalance = 0;

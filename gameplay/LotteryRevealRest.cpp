@@ -1,6 +1,7 @@
 #include "gameplay/LotteryRevealRest.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Project::Scripts::Feedback {
 
@@ -8,6 +9,7 @@ void LotteryRevealRest::Describe(Platform::ClassBuilder<LotteryRevealRest>& c) {
     c.Base<Template::Scripts::DI::InjectedMono>();
     c.Field<&LotteryRevealRest::teethLottery>("teethLottery");
     c.Field<&LotteryRevealRest::earnMultiplier>("earnMultiplier");
+    c.Field<&LotteryRevealRest::hint>("hint");
     c.Field<&LotteryRevealRest::unpickedColor>("unpickedColor");
     c.Field<&LotteryRevealRest::unpickedTextColor>("unpickedTextColor");
 }
@@ -23,6 +25,7 @@ int LotteryRevealRest::ShownMultiplier(std::int32_t payout, std::size_t index) {
 void LotteryRevealRest::OnSyncStart() { _signalBus->Sub(this, &LotteryRevealRest::OnPaid); }
 
 void LotteryRevealRest::OnPaid(OnReceiveMoney paid) {
+    if (hint) hint->SetText("+" + std::to_string(paid.Money) + (paid.Money == 1 ? " COIN" : " COINS"));
     for (std::size_t i = 0; i < teethLottery.size(); ++i) {
         Platform::Button& tooth = *teethLottery[i];
         if (!tooth.interactable) continue;  // picked

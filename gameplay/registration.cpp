@@ -7,6 +7,7 @@
 #include "gameplay/Collectable.h"
 #include "gameplay/Bobbing.h"
 #include "gameplay/CoinShower.h"
+#include "gameplay/CountUpText.h"
 #include "gameplay/ColorSystem.h"
 #include "gameplay/CollectableFinder.h"
 #include "gameplay/DragTutorialDriver.h"
@@ -69,6 +70,7 @@ void RegisterGameplayKinds() {
     Platform::Register<Scripts::Feedback::PasteStripe>("PasteStripe");
     Platform::Register<Scripts::Feedback::LotteryRevealRest>("LotteryRevealRest");
     Platform::Register<Scripts::Feedback::CoinShower>("CoinShower");
+    Platform::Register<Scripts::Feedback::CountUpText>("CountUpText");
     Platform::Register<Scripts::Feedback::Bobbing>("Bobbing");
     Platform::Register<Scripts::Feedback::HitShake>("HitShake");
     Platform::Register<Scripts::Feedback::TubeLean>("TubeLean");

@@ -535,41 +535,74 @@ void Renderer::AddUi(const Engine::UiDraw& item) {
     Quad(r.min.x, r.min.y, r.max.x, r.max.y, 0, 0, 1, 1, item.color, item.shape, item.fill);
 }
 
+namespace {
+
 // Lines of text in a rectangle: horizontal 0 left, 1 centre, 2 right;
-// vertical 0 bottom, 1 middle, 2 top. Text runs past the rectangle rather
-// than being cut.
-void Renderer::AddText(std::string_view text, Platform::Vector2 min, Platform::Vector2 max, float pixelSize,
-                       Platform::Color color, int horizontal, int vertical) {
-    if (!_font.Loaded() || text.empty() || !(pixelSize > 0) || color.a <= 0) return;
+// vertical 0 bottom, 1 middle, 2 top. A text whose widest line would run
+// past the rectangle is drawn smaller, so that it fits the rectangle's width
+// (a caption of "LEVEL 100", a balance of seven digits); none is cut.
+// glyph(x0, y0, x1, y1, glyph) is called for each glyph with a bitmap.
+template <class F>
+void LayOutText(const Font& font, std::string_view text, Platform::Vector2 min, Platform::Vector2 max, float pixelSize,
+                int horizontal, int vertical, F&& glyph) {
     float k = pixelSize / Font::kBakeSize;
-    float ascent = _font.Ascent() * k, descent = _font.Descent() * k;
-    float lineHeight = (_font.Ascent() - _font.Descent() + _font.LineGap()) * k;
+    float widest = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        widest = std::max(widest, font.LineWidth(text.substr(start, end - start)) * k);
+        start = end + 1;
+    }
+    float room = max.x - min.x;
+    if (widest > room && room > 0) k *= room / widest;
+    float ascent = font.Ascent() * k, descent = font.Descent() * k;
+    float lineHeight = (font.Ascent() - font.Descent() + font.LineGap()) * k;
     int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
     float block = (ascent - descent) + lineHeight * static_cast<float>(lines - 1);
     float top = vertical == 2 ? max.y : vertical == 0 ? min.y + block : 0.5f * (min.y + max.y) + 0.5f * block;
     float baseline = top - ascent;
-    const float invW = 1.0f / Font::kAtlasWidth, invH = 1.0f / Font::kAtlasHeight;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
-        float width = _font.LineWidth(line) * k;
+        float width = font.LineWidth(line) * k;
         float pen = horizontal == 0 ? min.x : horizontal == 2 ? max.x - width : 0.5f * (min.x + max.x - width);
         for (std::size_t i = 0; i < line.size();) {
-            const Glyph& g = _font.Get(NextCodepoint(line, i));
+            const Glyph& g = font.Get(NextCodepoint(line, i));
             if (g.w > 0) {
                 float x0 = pen + g.xoff * k, y1 = baseline - g.yoff * k;
-                float x1 = x0 + static_cast<float>(g.w) * k, y0 = y1 - static_cast<float>(g.h) * k;
-                Quad(x0, y0, x1, y1, static_cast<float>(g.x) * invW, static_cast<float>(g.y + g.h) * invH,
-                     static_cast<float>(g.x + g.w) * invW, static_cast<float>(g.y) * invH, color,
-                     Engine::ShapeKind::Glyph);
+                glyph(x0, y1 - static_cast<float>(g.h) * k, x0 + static_cast<float>(g.w) * k, y1, g);
             }
             pen += g.advance * k;
         }
         baseline -= lineHeight;
         start = end + 1;
     }
+}
+
+}  // namespace
+
+void Renderer::AddText(std::string_view text, Platform::Vector2 min, Platform::Vector2 max, float pixelSize,
+                       Platform::Color color, int horizontal, int vertical) {
+    if (!_font.Loaded() || text.empty() || !(pixelSize > 0) || color.a <= 0) return;
+    const float invW = 1.0f / Font::kAtlasWidth, invH = 1.0f / Font::kAtlasHeight;
+    LayOutText(_font, text, min, max, pixelSize, horizontal, vertical,
+               [&](float x0, float y0, float x1, float y1, const Glyph& g) {
+                   Quad(x0, y0, x1, y1, static_cast<float>(g.x) * invW, static_cast<float>(g.y + g.h) * invH,
+                        static_cast<float>(g.x + g.w) * invW, static_cast<float>(g.y) * invH, color,
+                        Engine::ShapeKind::Glyph);
+               });
+}
+
+Platform::ScreenRect Renderer::TextBounds(const Engine::UiDraw& item) const {
+    Platform::ScreenRect box{{1e30f, 1e30f}, {-1e30f, -1e30f}};
+    if (!_font.Loaded() || item.shape != Engine::ShapeKind::Glyph || !(item.pixelSize > 0)) return box;
+    LayOutText(_font, item.text, item.rect.min, item.rect.max, item.pixelSize, item.horizontal, item.vertical,
+               [&](float x0, float y0, float x1, float y1, const Glyph&) {
+                   box.min = glm::min(box.min, Platform::Vector2(x0, y0));
+                   box.max = glm::max(box.max, Platform::Vector2(x1, y1));
+               });
+    return box;
 }
 
 void Renderer::Flush(const glm::mat4& proj) {

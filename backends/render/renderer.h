@@ -86,6 +86,11 @@ public:
     // The last frame as RGBA bytes, top row first.
     void ReadPixels(std::vector<std::uint8_t>& rgba);
 
+    // Where the glyphs of a text of the list are drawn, in the game's screen
+    // pixels: a line wider than its rectangle draws smaller, to fit it.
+    // Empty (min above max) when nothing is drawn.
+    Platform::ScreenRect TextBounds(const Engine::UiDraw& item) const;
+
     int Width() const { return _width; }
     int Height() const { return _height; }
     int Samples() const { return _samples; }

@@ -233,27 +233,44 @@ TEST_F(Feedback, NoEffectRunsOnAfterItsMomentUnlessAuthoredToLoop) {
     EXPECT_TRUE(pickup->IsEmitting());
 }
 
+// From the win panel on: the shown total only counts up, pick by pick, the
+// prompt gives way to the payout at the third pick, and the coins fly behind
+// the panel's texts (before them in the drawing order) into the balance.
 TEST_F(Feedback, ThePayoutCountsUpAndItsCoinsFlyIntoTheBalance) {
     std::string route = TestSupport::ReadAll(std::string(TP_FIXTURES_DIR) + "/input/win_and_pick.txt");
     Session run(_dir, 3, route, 1);
-    ASSERT_TRUE(run.StepUntil([] { return Shown("Canvas/WinPanel/View/Collect"); }, 20 * 60));
-    int last = 0, between = 0, flying = 0;
-    int paid = -1;
-    for (int i = 0; i < 120; ++i) {
+    ASSERT_TRUE(run.StepUntil([] { return Shown("Canvas/WinPanel/View"); }, 20 * 60));
+    auto coin = [](int k) { return "Canvas/WinPanel/View/FlyingCoins/Coin " + std::to_string(k); };
+    int last = 0, between = 0, flying = 0, total = 0, totals = 0, collectFrames = 0;
+    for (int i = 0; i < 20 * 60 && collectFrames < 120; ++i) {
         run.Frames(1);
+        int shownTotal = std::stoi(TextOf("Canvas/WinPanel/View/Total/Amount"));
+        EXPECT_GE(shownTotal, total) << "the total only counts up (frame " << i << ")";
+        totals += shownTotal != total ? 1 : 0;
+        total = shownTotal;
+        if (!Shown("Canvas/WinPanel/View/Collect")) {
+            EXPECT_EQ(TextOf("Canvas/WinPanel/View/Hint"), "PICK 3 TEETH");
+            continue;
+        }
+        ++collectFrames;
         int shown = std::stoi(TextOf("Canvas/Coins/Amount"));
         EXPECT_GE(shown, last) << "the balance only counts up";
         last = shown;
-        for (int k = 0; k < 8; ++k)
-            if (Shown(("Canvas/FlyingCoins/Coin " + std::to_string(k)).c_str())) ++flying;
-        paid = std::stoi(TextOf("Canvas/WinPanel/View/Total/Amount"));
-        if (shown > 0 && shown < paid) ++between;
+        for (int k = 0; k < 8; ++k) flying += Shown(coin(k).c_str()) ? 1 : 0;
+        if (shown > 0 && shown < total) ++between;
     }
+    ASSERT_EQ(collectFrames, 120) << "the third pick came";
+    EXPECT_GT(totals, 6) << "each pick's total was counted up to, not jumped to";
     EXPECT_GT(flying, 0);
     EXPECT_GT(between, 0) << "the balance passes through values between 0 and the payout";
-    EXPECT_GT(paid, 0);
-    EXPECT_EQ(last, paid) << "a fresh game's balance is the payout once every coin has landed";
-    for (int k = 0; k < 8; ++k) EXPECT_FALSE(Shown(("Canvas/FlyingCoins/Coin " + std::to_string(k)).c_str()));
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(last, total) << "a fresh game's balance is the payout once every coin has landed";
+    EXPECT_EQ(TextOf("Canvas/WinPanel/View/Hint"), "+" + std::to_string(total) + " COINS") << "the result, not the prompt";
+    for (int k = 0; k < 8; ++k) EXPECT_FALSE(Shown(coin(k).c_str()));
+    // The coins' container comes before every text of the panel.
+    Platform::GameObject* view = Platform::Scenes::Find("Canvas/WinPanel/View");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Child(0)->Name(), "FlyingCoins");
 }
 
 TEST_F(Feedback, EveryTapTargetIsAtLeast44CssPixelsOnAPhone) {
