@@ -169,7 +169,12 @@ void Autoplay::Lottery(Engine::InputEvents& input) {
             }
             return;
         }
-        int pick = Platform::Random::Range(0, static_cast<int>(_candidates.size()));
+        // splitmix64
+        std::uint64_t z = (_pickState += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        z ^= z >> 31;
+        auto pick = static_cast<int>(z % _candidates.size());
         if (Tap(input, Centre(*_candidates[static_cast<std::size_t>(pick)]))) ++_lotteryTaps;
         return;
     }

@@ -15,8 +15,8 @@
 //          without one gets a tap anywhere (the stand-in start screen);
 //   play   hold the pointer and drag it (AutoplaySteering); a finger that
 //          reaches the edge of the screen is lifted and put down again;
-//   win    tap three of the lottery's tooth buttons, chosen with the seeded
-//          random source, report, then tap the collect button;
+//   win    tap three of the lottery's tooth buttons, chosen by the bot's own
+//          generator seeded from the run's seed, report, then tap collect;
 //   loss   report once the lose panel's button shows, then tap it (replay).
 // Without a lottery or a panel to wait for, the result is reported once the
 // finish has settled. A level that offers no way on ends the run.
@@ -56,6 +56,10 @@ public:
     // How well it steers, 0 to 1 (AutoplaySteering); 1 unless set. The seed
     // drives the steering's wobble.
     void SetSkill(float skill, std::uint64_t seed) { _steering.SetSkill(skill, seed); }
+    // The seed of the bot's lottery picks, drawn from a generator of its own:
+    // a player's choice of tooth takes nothing from the game's random source,
+    // so a recording of the run, which holds the taps alone, replays it.
+    void SetSeed(std::uint64_t seed) { _pickState = seed ^ 0xbb67ae8584caa73bull; }
 
     // Writes the pointer of the coming frame; call it before each frame.
     void BeforeFrame(Engine::InputEvents& input);
@@ -115,6 +119,7 @@ private:
     long _stageSince = 0;
     long _lastTap = -1000;
     int _lotteryTaps = 0;
+    std::uint64_t _pickState = 0;
 
     bool _releaseNext = false;
     Platform::Vector2 _tapAt{0, 0};

@@ -15,6 +15,7 @@
 #include "app/autoplay.h"
 #include "app/options.h"
 #include "app/registration.h"
+#include "app/run_result.h"
 #include "app/top_view.h"
 #include "backends/headless/headless.h"
 #include "engine/audio.h"
@@ -24,6 +25,8 @@
 #include "engine/host.h"
 #include "engine/log.h"
 #include "engine/preferences.h"
+#include "engine/regular_file.h"
+#include "engine/replay_store.h"
 #include "engine/social_sdk.h"
 #include "engine/sound.h"
 #include "engine/trace.h"
@@ -209,14 +212,43 @@ int RenderSounds(const std::string& contentDir, const std::string& outDir) {
     return failed > 0 || world.ErrorCount() > 0 ? kExitContentOrInput : kExitOk;
 }
 
+// The replay's outcome: its result on standard output (standard error under
+// --trace), or why it stopped. Returns the exit status it calls for.
+int ReportReplay(const Engine::Session& session, const Options& options, const Engine::Replay::Recording& recording) {
+    std::FILE* out = options.trace ? stderr : stdout;
+    long steps = static_cast<long>(recording.steps.size());
+    if (!session.ReplayError().empty()) {
+        PrintError(options.replayFile + ": " + session.ReplayError());
+        return kExitContentOrInput;
+    }
+    if (!session.ReplayDone()) {
+        std::fprintf(out, "toothpaste: replay of %s stopped at step %ld of %ld\n", recording.sceneName.c_str(),
+                     session.ReplayStep(), steps);
+        return kExitOk;
+    }
+    std::fprintf(out, "replay of %s (build index %d): %s; %ld steps, %d checks matched\n", recording.sceneName.c_str(),
+                 recording.scene, Engine::Replay::Describe(session.ReplayResult()).c_str(), steps,
+                 session.ReplayChecksMatched());
+    return kExitOk;
+}
+
 // The runner as a host: storage in the data folder, frames drawn in the
 // window when there is one.
 class RunnerHost final : public Engine::Host {
 public:
     explicit RunnerHost(const Options& options) : _options(options) {}
     bool OpenStorage(std::string& error) override {
+        // A replay plays on the recording's values and keeps nothing.
+        if (!_options.replayFile.empty()) {
+            Engine::Preferences::Open("");
+            return true;
+        }
         _storageFailed = !OpenPreferences(_options, error);
         return !_storageFailed;
+    }
+    std::string ReplayFolder() override {
+        if (!_options.replayFile.empty() || Engine::Preferences::Path().empty()) return {};
+        return Engine::DirectoryOf(Engine::Preferences::Path()) + "/replays";
     }
     // A data folder that cannot be made is a usage error, not the content's.
     bool StorageFailed() const { return _storageFailed; }
@@ -235,7 +267,8 @@ private:
 #endif
 };
 
-int Run(const Options& options) {
+int Run(const Options& given) {
+    Options options = given;
     std::vector<std::string> tried;
     std::string contentDir = options.contentDir.empty() ? AppPaths::DefaultContentDir(tried) : options.contentDir;
     if (contentDir.empty()) {
@@ -254,6 +287,19 @@ int Run(const Options& options) {
         RegisterAllKinds();
         if (options.checkContent) return CheckContent(contentDir);
         return RenderSounds(contentDir, options.renderSounds);
+    }
+
+    // A replay is read before anything opens: a file that is not one ends the
+    // run here, and its screen is the one the window or picture gets.
+    Engine::Replay::Recording recording;
+    const bool replay = !options.replayFile.empty();
+    if (replay) {
+        if (auto error = Engine::Replay::ReadFile(options.replayFile, recording)) {
+            PrintError("cannot replay " + *error);
+            return kExitContentOrInput;
+        }
+        options.screenWidth = recording.width;
+        options.screenHeight = recording.height;
     }
 
     // Where the frames go: a window, an offscreen picture or nowhere.
@@ -302,6 +348,8 @@ int Run(const Options& options) {
         frames = *options.frames;
     } else if (windowed) {
         frames = -1;  // until the window is closed
+    } else if (replay) {
+        frames = -1;  // the recording ends the run
     } else if (options.autoplay) {
         frames = static_cast<long>(levels) * kAutoplayFramesPerLevel;
     } else if (!script.Events().empty()) {
@@ -322,6 +370,7 @@ int Run(const Options& options) {
     start.contentDir = contentDir;
     start.registerKinds = RegisterAllKinds;
     start.seed = options.seed;
+    start.runResult = GameRunResult;
     std::string error;
     if (!session.Start(start, error)) {
         if (host.StorageFailed()) return UsageError(error);
@@ -348,6 +397,14 @@ int Run(const Options& options) {
     Engine::LoadSounds();
     int sceneIndex = 0;
     if (std::string why; !ResolveScene(options.scene, sceneIndex, why)) return UsageError(why);
+    if (replay) {
+        sceneIndex = recording.scene;
+        if (std::string why; !session.StartReplay(recording, why)) {
+            PrintError("cannot replay \"" + options.replayFile + "\": " + why);
+            return kExitContentOrInput;
+        }
+        seed = session.Seed();
+    }
 
     // The script's points are pixels of the run's screen, as a device reports
     // them; they reach the game in its reference pixels like any pointer.
@@ -365,6 +422,7 @@ int Run(const Options& options) {
             std::printf("level %d (%s): %s, cleaned %d/%d, payout %d, balance %d\n", r.level, name.c_str(),
                         r.win ? "win" : "loss", r.cleaned, r.dirty, r.payout, r.balance);
         });
+        bot->SetSeed(seed);
         if (options.skill) bot->SetSkill(*options.skill, seed);
     }
     session.SetStepInput([&](Engine::InputEvents& input) {
@@ -376,7 +434,7 @@ int Run(const Options& options) {
     session.SetStepCheck([&] { return world.ErrorCount() == 0 && !(bot && bot->Done()); });
     session.SetStepLimit(frames);
     // A run that plays itself goes on when the window is back, untouched.
-    session.SetTapToContinue(player.Empty() && !bot);
+    session.SetTapToContinue(player.Empty() && !bot && !replay);
 
     Platform::Trace::Emit("run", [&](Platform::Trace::Writer& w) {
         w.Field("seed", std::to_string(seed));
@@ -387,7 +445,7 @@ int Run(const Options& options) {
     });
 
     const long errorLinesBefore = Engine::ErrorLinesLogged();
-    world.RequestLoad(sceneIndex);
+    if (!replay) world.RequestLoad(sceneIndex);
     bool shotFailed = false;
 #if defined(TP_HAS_GL)
     if (window) {
@@ -429,6 +487,7 @@ int Run(const Options& options) {
                    " logged during play");
         status = kExitContentOrInput;
     }
+    if (replay) status = std::max(status, ReportReplay(session, options, recording));
     if (bot && bot->LevelsReported() < levels) {
         std::string why = bot->Stuck().empty() ? "the frame limit was reached" : bot->Stuck();
         PrintError("autoplay: " + std::to_string(bot->LevelsReported()) + " of " + std::to_string(levels) +

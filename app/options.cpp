@@ -47,9 +47,13 @@ const char* Options::Usage() {
            "                       input file and one second after it; in a window:\n"
            "                       until it is closed)\n"
            "  --input FILE         scripted input, one time-stamped action per line\n"
+           "  --replay FILE        play a recorded level run (the data folder's\n"
+           "                       replays/ keeps the last 20 and each level's best)\n"
+           "                       and print its result; nothing is saved\n"
            "  --seed N             seed of the random source (default: a fresh one,\n"
            "                       printed in the trace)\n"
-           "  --data-dir DIR       where the preferences file lives (default:\n"
+           "  --data-dir DIR       where the preferences file, the event log and the\n"
+           "                       recordings (replays/) live (default:\n"
            "                       $XDG_DATA_HOME/toothpaste or ~/.local/share/toothpaste)\n"
            "  --screen WxH         screen size in pixels (default: 540x960); a window\n"
            "                       opens at this size and may be resized\n"
@@ -162,6 +166,9 @@ bool Options::Parse(int argc, const char* const* argv, Options& out, std::string
         } else if (name == "--input") {
             if (!value(v)) return false;
             out.inputFile = v;
+        } else if (name == "--replay") {
+            if (!value(v)) return false;
+            out.replayFile = v;
         } else if (name == "--seed") {
             std::uint64_t seed = 0;
             if (!value(v)) return false;
@@ -191,6 +198,10 @@ bool Options::Parse(int argc, const char* const* argv, Options& out, std::string
     }
     if (out.skill && !out.autoplay) {
         error = "option --skill needs --autoplay";
+        return false;
+    }
+    if (!out.replayFile.empty() && (out.autoplay || !out.inputFile.empty() || !out.scene.empty() || out.seed)) {
+        error = "option --replay cannot be combined with --autoplay, --input, --scene or --seed: the recording holds them";
         return false;
     }
     if (out.autoplay && !out.inputFile.empty()) {

@@ -24,6 +24,8 @@ struct Options {
     std::string scene;       // name or build index; empty: index 0
     std::optional<long> frames;
     std::string inputFile;
+    // --replay: play this recording of a level run instead of any input.
+    std::string replayFile;
     std::optional<std::uint64_t> seed;
     std::string dataDir;  // empty: the per-user data folder
     // --screenshot: render offscreen and write the last frame there (PNG).

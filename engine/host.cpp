@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -10,6 +11,8 @@
 #include "engine/audio.h"
 #include "engine/content_loader.h"
 #include "engine/preferences.h"
+#include "engine/social_sdk.h"
+#include "platform/log.h"
 #include "platform/random.h"
 #include "platform/rendering.h"
 #include "platform/trace.h"
@@ -168,6 +171,9 @@ bool Session::Start(const StartOptions& options, std::string& error) {
     if (!_host.OpenStorage(error)) return false;
     _seed = options.seed ? *options.seed : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
     Platform::Random::Seed(_seed);
+    _options = options;
+    _contentHash = Replay::ContentHash(options.contentDir);
+    _buildName = Replay::BuildName();
     _content = std::make_unique<JsonContent>(options.contentDir, *_world);
     _world->SetContent(_content.get());
     if (_content->BuildList().empty() || _world->ErrorCount() > 0) {
@@ -182,8 +188,11 @@ void Session::SetSurface(int width, int height) {
     height = std::max(height, 1);
     if (width == _screen.SurfaceWidth() && height == _screen.SurfaceHeight()) return;
     _screen = ScreenScale(width, height, _widestAspect);
-    _world->SetScreenSize(_screen.GameWidth(), _screen.GameHeight());
     _world->SetPlayArea(_screen.Play());
+    // A replay keeps the screen it was recorded on, whatever the surface:
+    // the layout, and so where every tap lands, depends on it.
+    if (_replaying) return;
+    _world->SetScreenSize(_screen.GameWidth(), _screen.GameHeight());
     SetSafeAreaInsets(_insets);
 }
 
@@ -198,6 +207,7 @@ void Session::SetWidestAspect(float aspect) {
 
 void Session::SetSafeAreaInsets(World::Insets surfacePixels) {
     _insets = surfacePixels;
+    if (_replaying) return;
     float k = _screen.Scale();
     // Only what covers the play area counts: a notch over a band beside it
     // hides nothing of the game.
@@ -360,14 +370,178 @@ void Session::Step() {
         _events.keysWentUp[i] = false;
     }
     _input.Apply(_events);
-    if (_stepInput) _stepInput(_events);
+    if (_replaying) {
+        // The recording is the input; the host's is taken and dropped.
+        Replay::ToEvents(_replay.steps[_replayStep], _events);
+    } else {
+        if (_stepInput) _stepInput(_events);
+        // On the grid a recording holds exactly, whatever the host's pixels.
+        _events.pointer = {Replay::Quantise(_events.pointer.x), Replay::Quantise(_events.pointer.y)};
+        if (_world->LoadPending()) {
+            EndRecording();
+            BeginRecording(_world->PendingLoad());
+        }
+        if (_recordingOn) {
+            if (_recording.steps.size() < Replay::kMostSteps)
+                _recording.steps.push_back(Replay::FromEvents(_events));
+            else
+                _recordingOn = false;  // an hour in one level: not kept
+        }
+    }
     _world->SetInput(_events);
     _world->RunFrame(kStepSeconds);
     ++_steps;
+    if (_recordingOn && _recording.steps.size() % Replay::kStepsPerCheck == 0)
+        _recording.checks.push_back(Replay::StateCheck(*_world, static_cast<long>(_recording.steps.size()), _overlay));
+    if (_replaying) {
+        ++_replayStep;
+        if (_replayStep % Replay::kStepsPerCheck == 0) {
+            std::size_t i = _replayStep / Replay::kStepsPerCheck - 1;
+            if (i < _replay.checks.size())
+                CheckReplay(_replay.checks[i], Replay::StateCheck(*_world, static_cast<long>(_replayStep), _overlay));
+        }
+        if (_replaying && _replayStep == _replay.steps.size()) {
+            CheckReplay(_replay.final, Replay::StateCheck(*_world, static_cast<long>(_replayStep), _overlay));
+            if (_replaying) EndReplay();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- recording
+
+void Session::BeginRecording(int scene) {
+    if (scene < 1 || !_content || static_cast<std::size_t>(scene) >= _content->BuildList().size()) return;
+    _recording.build = _buildName;
+    _recording.contentHash = _contentHash;
+    _recording.seed = _seed;
+    Replay::RandomState(_recording.random);
+    _recording.scene = scene;
+    _recording.sceneName = _content->BuildList()[static_cast<std::size_t>(scene)].name;
+    _recording.width = _screen.GameWidth();
+    _recording.height = _screen.GameHeight();
+    _recording.insets = _world->SafeAreaInsets();
+    _recording.saved.clear();
+    for (const auto& [key, value] : Preferences::Snapshot()) _recording.saved.emplace_back(key, value);
+    _recording.steps.clear();
+    _recording.checks.clear();
+    // Two minutes of steps and their checks: recording a step allocates
+    // nothing in a level of ordinary length.
+    _recording.steps.reserve(7200);
+    _recording.checks.reserve(7200 / Replay::kStepsPerCheck + 1);
+    _recording.result = {};
+    _recordingOn = true;
+}
+
+void Session::EndRecording() {
+    if (!_recordingOn) return;
+    _recordingOn = false;
+    if (_recording.steps.empty()) return;
+    _recording.final = Replay::StateCheck(*_world, static_cast<long>(_recording.steps.size()), _overlay);
+    if (_options.runResult) _recording.result = _options.runResult(_recording);
+    _lastRecording = Replay::Encode(_recording);
+    std::string folder = _host.ReplayFolder();
+    // A second game on the same data folder saves nothing, recordings included.
+    if (folder.empty() || Preferences::Shared()) return;
+    Replay::Store store(folder);
+    Replay::Store::Changes changes;
+    std::string error;
+    if (!store.Keep(_recording, _lastRecording, changes, error))
+        Platform::Log::Warning("the run of \"" + _recording.sceneName + "\" could not be kept: " + error);
+    if (!changes.written.empty() || !changes.removed.empty()) _host.ReplaysChanged(changes);
+}
+
+// ---------------------------------------------------------------- replay
+
+bool Session::StartReplay(Replay::Recording recording, std::string& error) {
+    const auto& scenes = _content->BuildList();
+    if (recording.scene < 1 || static_cast<std::size_t>(recording.scene) >= scenes.size()) {
+        error = "the recording is of build index " + std::to_string(recording.scene) + ", which this content does not have (" +
+                std::to_string(scenes.size() - 1) + " levels)";
+        return false;
+    }
+    const std::string& name = scenes[static_cast<std::size_t>(recording.scene)].name;
+    if (name != recording.sceneName) {
+        error = "the recording is of \"" + recording.sceneName + "\" (build index " + std::to_string(recording.scene) +
+                "), where this content has \"" + name + "\"";
+        return false;
+    }
+    if (recording.steps.empty()) {
+        error = "the recording holds no steps";
+        return false;
+    }
+    EndRecording();
+    _replay = std::move(recording);
+    Preferences::Values saved;
+    for (const auto& [key, value] : _replay.saved) saved[key] = value;
+    // In memory: the player's saved game is not touched while a replay plays.
+    Preferences::Replace(saved);
+    SetEventLogPath("");
+    _seed = _replay.seed;
+    Replay::SetRandomState(_replay.random);
+    // The game's screen as it was: its height decides the layout.
+    _replaying = true;
+    _world->SetScreenSize(_replay.width, _replay.height);
+    _world->SetSafeAreaInsets(_replay.insets);
+    _replayDone = false;
+    _replayStep = 0;
+    _checksMatched = 0;
+    _replayError.clear();
+    _world->RequestLoad(_replay.scene);
+    return true;
+}
+
+void Session::CheckReplay(const Replay::Check& recorded, const Replay::Check& now) {
+    if (recorded == now) {
+        ++_checksMatched;
+        return;
+    }
+    std::string parts;
+    for (int i = 0; i < Replay::kParts; ++i)
+        if (recorded.parts[static_cast<std::size_t>(i)] != now.parts[static_cast<std::size_t>(i)])
+            parts += std::string(parts.empty() ? "" : ", ") + Replay::PartName(i);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(_replayStep) * kStepSeconds);
+    std::string why;
+    if (_replay.contentHash != _contentHash)
+        why = "the content has changed since the run was recorded";
+    else if (_replay.build != _buildName)
+        why = "it was recorded by another build (" + _replay.build + "; this is " + _buildName + ")";
+    else
+        why = "the same build and content played it differently, which is a fault in the game";
+    _replayError = "the replay stopped at step " + std::to_string(_replayStep) + " (" + seconds +
+                   " s into the level): " + parts + " differed from the recording; " + why;
+    Platform::Log::Error(_replayError);
+    _replaying = false;
+    _replayDone = true;
+    _running = false;
+}
+
+void Session::EndReplay() {
+    _replaying = false;
+    _replayDone = true;
+    _replayResult = _options.runResult ? _options.runResult(_replay) : Replay::Result{};
+    if (_options.runResult && !(_replayResult == _replay.result)) {
+        _replayError = "the replay ended with " + Replay::Describe(_replayResult) + ", where the recording says " +
+                       Replay::Describe(_replay.result);
+        Platform::Log::Error(_replayError);
+    }
+    _running = false;
+}
+
+bool Session::PlayReplayedLevel(std::string& error) {
+    if (!_replayDone) return false;
+    if (!_host.OpenStorage(error)) return false;
+    _replayDone = false;
+    Platform::Random::Seed(_seed);
+    _running = true;
+    _world->RequestLoad(_replay.scene);
+    return true;
 }
 
 void Session::Shutdown() {
     if (_shutDown) return;
+    // A level left before its end is kept as an unfinished run.
+    if (!_replaying) EndRecording();
     HideOverlay();
     if (_paused) {
         _paused = false;

@@ -64,6 +64,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/replay.h"
+#include "engine/replay_store.h"
 #include "engine/world.h"
 #include "platform/input.h"
 #include "platform/math.h"
@@ -184,6 +186,11 @@ public:
     virtual void Present(World& world, int width, int height) {}
     // After each displayed frame (a browser mirrors the preferences here).
     virtual void AfterFrame() {}
+    // The folder where finished level runs are kept (engine/replay_store.h);
+    // empty, the default: none are kept.
+    virtual std::string ReplayFolder() { return {}; }
+    // Files of that folder were written or removed (a browser mirrors them).
+    virtual void ReplaysChanged(const Replay::Store::Changes& changes) {}
 };
 
 struct StartOptions {
@@ -193,6 +200,10 @@ struct StartOptions {
     void (*registerKinds)() = nullptr;
     // The seed of the one random source; none: a random seed.
     std::optional<std::uint64_t> seed;
+    // How the game tells a level run's result, asked when the run ends while
+    // its scene is still loaded (run: the recording so far, with the saved
+    // values it started from). None: runs are recorded without one.
+    Replay::Result (*runResult)(const Replay::Recording& run) = nullptr;
 };
 
 // One run of the game on a host. Not copyable; one at a time (the world it
@@ -267,11 +278,43 @@ public:
 
     long Steps() const { return _steps; }
     long FramesShown() const { return _frames; }
+
+    // --- recording and replay ---
+    // Every run of a level of the build list is recorded from the step that
+    // loads it to the step that loads the next scene (or Shutdown), and kept
+    // in the host's ReplayFolder. The pointer reaches the game on the
+    // recording's quarter-pixel grid (Replay::Quantise) on every host.
+    // The run being recorded (empty steps when none is).
+    const Replay::Recording& Recording() const { return _recording; }
+    // The last run recorded and finished, and its bytes.
+    const std::string& LastRecording() const { return _lastRecording; }
+
+    // Plays a recording instead of the host's input, after Start: the saved
+    // values, random state and screen it starts from are put in place (in
+    // memory only: nothing is saved while it plays) and its level loads.
+    // False with a message when it cannot be played here (a scene this
+    // content does not have).
+    bool StartReplay(Replay::Recording recording, std::string& error);
+    bool Replaying() const { return _replaying; }
+    // The replay played to its end with every check matched, or stopped:
+    // ReplayError then says at which step and what differed.
+    bool ReplayDone() const { return _replayDone; }
+    const std::string& ReplayError() const { return _replayError; }
+    const Replay::Result& ReplayResult() const { return _replayResult; }
+    long ReplayStep() const { return static_cast<long>(_replayStep); }
+    int ReplayChecksMatched() const { return _checksMatched; }
+    // After a replay: the host's own storage again, and the replayed level
+    // loads to be played.
+    bool PlayReplayedLevel(std::string& error);
     // Unloads the scene (its OnDestroy hooks run); also done by the destructor.
     void Shutdown();
 
 private:
     void Step();
+    void BeginRecording(int scene);
+    void EndRecording();
+    void CheckReplay(const Replay::Check& recorded, const Replay::Check& now);
+    void EndReplay();
     void ShowOverlay();
     void HideOverlay();
     bool Resume();
@@ -296,6 +339,19 @@ private:
     Platform::Key _swallowKey = Platform::Key::None;
     Platform::GameObject* _overlay = nullptr;
     bool _shutDown = false;
+
+    StartOptions _options;
+    std::uint64_t _contentHash = 0;
+    std::string _buildName;
+    Replay::Recording _recording;
+    bool _recordingOn = false;
+    std::string _lastRecording;
+    Replay::Recording _replay;
+    bool _replaying = false, _replayDone = false;
+    std::size_t _replayStep = 0;
+    int _checksMatched = 0;
+    std::string _replayError;
+    Replay::Result _replayResult;
 };
 
 }  // namespace Engine

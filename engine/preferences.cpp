@@ -82,56 +82,6 @@ std::string Serialize(const std::map<std::string, std::int32_t, std::less<>>& va
            ",\"values\":" + inner.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}\n";
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
-void SyncDirectoryOf(const std::string& path) {
-    int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Writes text to path through a temporary file beside it, so that readers
-// (and a crash) see either the old or the new content. The temporary name is
-// unique (mkstemp), so nothing else in the folder, another process included,
-// can be written, renamed or deleted through it. Error text on failure,
-// naming the file that failed.
-std::optional<std::string> WriteAtomically(const std::string& path, const std::string& text) {
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return "cannot create a temporary file in \"" + DirectoryOf(path) + "\": " + ErrnoText();
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    std::optional<std::string> error;
-    if (!WriteAll(fd, text) || ::fsync(fd) != 0) error = "cannot write \"" + temp + "\": " + ErrnoText();
-    if (::close(fd) != 0 && !error) error = "cannot write \"" + temp + "\": " + ErrnoText();
-    if (!error && ::rename(temp.c_str(), path.c_str()) != 0)
-        error = "cannot replace \"" + path + "\": " + ErrnoText();
-    if (error) {
-        ::unlink(temp.c_str());
-        return error;
-    }
-    SyncDirectoryOf(path);
-    return std::nullopt;
-}
-
 // Temporary files a crash left behind ("prefs.json.tmp-Ab12Cd"); called only
 // by the lock's holder, so none of them is still being written.
 void RemoveLeftovers(const std::string& path) {
@@ -419,6 +369,32 @@ std::string Path() {
     Store& s = S();
     std::lock_guard lock(s.mutex);
     return s.path;
+}
+
+Values Snapshot() {
+    Store& s = S();
+    std::lock_guard lock(s.mutex);
+    return Values(s.values.begin(), s.values.end());
+}
+
+std::uint64_t ValuesHash() {
+    Store& s = S();
+    std::lock_guard lock(s.mutex);
+    std::uint64_t h = 1469598103934665603ULL;
+    auto mix = [&h](unsigned char b) { h = (h ^ b) * 1099511628211ULL; };
+    for (const auto& [key, value] : s.values) {
+        for (char c : key) mix(static_cast<unsigned char>(c));
+        mix(0);
+        for (int i = 0; i < 4; ++i) mix(static_cast<unsigned char>(static_cast<std::uint32_t>(value) >> (8 * i)));
+    }
+    return h;
+}
+
+void Replace(const Values& values) {
+    Reset();
+    Store& s = S();
+    std::lock_guard lock(s.mutex);
+    s.values.insert(values.begin(), values.end());
 }
 
 }  // namespace Engine::Preferences

@@ -47,4 +47,11 @@ bool Shared();
 // The file the store writes to, or empty when in memory only.
 std::string Path();
 
+// Every value now (a recording keeps them), and a hash of them that costs no
+// allocation (a recording's checksums).
+Values Snapshot();
+std::uint64_t ValuesHash();
+// Replaces every value in memory, writing nothing (a replay plays on them).
+void Replace(const Values& values);
+
 }  // namespace Engine::Preferences

@@ -3,6 +3,7 @@
 // library. The standard distributions are not used for the same reason.
 #include <cstdint>
 
+#include "engine/replay.h"
 #include "platform/random.h"
 
 namespace Platform::Random {
@@ -86,3 +87,17 @@ float Cosmetic::Range(float minInclusive, float maxInclusive) {
 }
 
 }  // namespace Platform::Random
+
+namespace Engine::Replay {
+
+void RandomState(std::uint64_t out[2]) {
+    out[0] = Platform::Random::Generator().state;
+    out[1] = Platform::Random::CosmeticGenerator().state;
+}
+
+void SetRandomState(const std::uint64_t state[2]) {
+    Platform::Random::Generator().state = state[0];
+    Platform::Random::CosmeticGenerator().state = state[1];
+}
+
+}  // namespace Engine::Replay

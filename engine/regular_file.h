@@ -2,7 +2,9 @@
 // Opening a file the game reads or appends to without ever blocking on it:
 // a FIFO, a device or a symlink to one named like a data or content file
 // would otherwise stop the game before its first frame.
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace Engine {
 
@@ -12,5 +14,15 @@ namespace Engine {
 // set and why holding a short reason ("not a regular file (a FIFO)", or the
 // system's own text).
 int OpenRegularFile(const std::string& path, int flags, std::string& why, unsigned mode = 0644);
+
+// Writes bytes to path through a temporary file beside it ("<path>.tmp-" and
+// six random characters), fsync and a rename, so that readers (and a crash)
+// see either the old or the new content, never a mix. A full disk or any
+// other failure leaves the old file as it was. Error text on failure, naming
+// the file that failed.
+std::optional<std::string> WriteAtomically(const std::string& path, std::string_view bytes);
+
+// The folder of a path ("." when it has none).
+std::string DirectoryOf(const std::string& path);
 
 }  // namespace Engine

@@ -159,6 +159,8 @@ public:
     // A scene of the build list or, past its end, a sample (ContentSource).
     void RequestLoad(int buildIndex);
     bool LoadPending() const { return _pendingLoad >= 0; }
+    // The build index a load was requested for, -1 when none is.
+    int PendingLoad() const { return _pendingLoad; }
     void RunFrame(float unscaledDt);
     void RunFrame() { RunFrame(_fixedFrameTime); }
     // Replaces the input for the coming frame (the backend gathers events).

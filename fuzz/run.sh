@@ -7,6 +7,7 @@
 #   save_loader_fuzz     the save file loader and encoder (persistence/)
 #   preferences_fuzz     the preferences file reader and writer
 #   content_loader_fuzz  the content loader: scenes, prefabs, assets, manifest
+#   replay_fuzz          the reader of recorded level runs, files and links
 #
 # Exits non-zero when a fuzzer finds a crash, a sanitizer finding or a leak;
 # the input that caused it is left in BUILD_DIR as crash-* (or leak-*, ...).
@@ -19,7 +20,7 @@ build_dir=${1:?usage: fuzz/run.sh BUILD_DIR [SECONDS] [TARGET...]}
 seconds=${2:-60}
 shift $(( $# < 2 ? $# : 2 ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(save_loader_fuzz preferences_fuzz content_loader_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(save_loader_fuzz preferences_fuzz content_loader_fuzz replay_fuzz)
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 
@@ -34,6 +35,7 @@ max_len() {
   case $1 in
     save_loader_fuzz) echo 8192 ;;
     preferences_fuzz) echo 4096 ;;
+    replay_fuzz) echo 8192 ;;
     *) echo 16384 ;;
   esac
 }

@@ -1,0 +1,257 @@
+// Every level run is recorded into the data folder, and `toothpaste --replay`
+// plays it again step for step: the same trace, every check of the state
+// matched, the same result. A change to the content stops a replay at the
+// first check that differs, saying so; a bad file is refused and the saved
+// game is never touched. Recording a step allocates nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/registration.h"
+#include "app/run_result.h"
+#include "engine/host.h"
+#include "engine/preferences.h"
+#include "engine/replay.h"
+#include "engine/replay_store.h"
+#include "tests/support/CountingNew.h"
+#include "tests/support/Program.h"
+
+TP_DEFINE_COUNTING_NEW
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using Result = TestSupport::ProgramResult;
+
+std::vector<Json> TraceEvents(const std::string& trace) {
+    std::vector<Json> events;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        Json e = Json::parse(line, nullptr, false);
+        if (e.is_object()) events.push_back(std::move(e));
+    }
+    return events;
+}
+
+// The events of each level run of a trace, from its scene event on, with
+// their frames counted from the run's first step (1). What only the runner
+// or the bot says (its results, log lines, the run's start and end) is left
+// out, and so is the last step: the run ends as the next scene loads, whose
+// unloading a replay does at its end instead.
+std::vector<std::vector<Json>> LevelRuns(const std::vector<Json>& events) {
+    std::vector<std::vector<Json>> runs;
+    long first = -1;
+    for (const Json& e : events) {
+        std::string name = e.value("event", "");
+        if (name == "scene") {
+            first = e.value("index", 0) >= 1 ? e.value("frame", 0L) : -1;
+            if (first >= 0) runs.emplace_back();
+        }
+        if (first < 0 || name == "level_result" || name == "log" || name == "run" || name == "end") continue;
+        Json copy = e;
+        copy["frame"] = e.value("frame", 0L) - first + 1;
+        runs.back().push_back(std::move(copy));
+    }
+    for (auto& run : runs) {
+        long last = run.empty() ? 0 : run.back().value("frame", 0L);
+        while (!run.empty() && run.back().value("frame", 0L) == last) run.pop_back();
+    }
+    return runs;
+}
+
+class Replays : public TestSupport::TempDirTest {
+protected:
+    Result Run(const std::vector<std::string>& args) { return TestSupport::RunRunner(args, _dir / "stderr.txt"); }
+
+    // The bot's runs in a fresh data folder, with their trace.
+    Result Play(const fs::path& data, const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"--headless", "--data-dir", data.string(), "--autoplay", "--trace"};
+        args.insert(args.end(), more.begin(), more.end());
+        return Run(args);
+    }
+
+    static std::string Slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    static int LevelCount() {
+        Json build = Json::parse(Slurp(fs::path(TP_CONTENT_DIR) / "build.json"));
+        return static_cast<int>(build["scenes"].size()) - 1;
+    }
+};
+
+TEST_F(Replays, AHundredBotRunsReplayFromTheirFilesToTheSameTrace) {
+    const int levels = LevelCount();
+    ASSERT_GE(levels, 1);
+    int replayed = 0, wins = 0, losses = 0;
+    std::vector<std::string> playedScenes;
+    // Ten sessions of ten levels each, from different levels and seeds, the
+    // bot at full skill and at half (which loses some).
+    for (int session = 0; session < 10 && replayed < 100; ++session) {
+        fs::path data = _dir / ("data-" + std::to_string(session));
+        std::string scene = std::to_string(1 + (session * 7) % levels);
+        std::string skill = session % 2 ? "0.5" : "1";
+        Result played = Play(data, {"--levels", "10", "--seed", std::to_string(100 + session), "--skill", skill, "--scene", scene});
+        ASSERT_EQ(played.status, 0) << played.err;
+        std::vector<std::vector<Json>> runs = LevelRuns(TraceEvents(played.out));
+        std::vector<std::string> files = Engine::Replay::Store((data / "replays").string()).Runs();
+        ASSERT_EQ(files.size(), runs.size()) << "one file a level run";
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            fs::path file = data / "replays" / files[i];
+            Result again = Run({"--headless", "--replay", file.string(), "--trace"});
+            ASSERT_EQ(again.status, 0) << file << ": " << again.err;
+            std::vector<std::vector<Json>> replay = LevelRuns(TraceEvents(again.out));
+            ASSERT_EQ(replay.size(), 1u) << again.out;
+            ASSERT_EQ(replay[0].size(), runs[i].size()) << file;
+            for (std::size_t k = 0; k < runs[i].size(); ++k)
+                ASSERT_EQ(replay[0][k], runs[i][k]) << file << ", event " << k;
+            EXPECT_NE(again.err.find("checks matched"), std::string::npos) << again.err;
+            Engine::Replay::Recording rec;
+            ASSERT_EQ(Engine::Replay::ReadFile(file.string(), rec), std::nullopt);
+            wins += rec.result.outcome == Engine::Replay::Outcome::Win;
+            losses += rec.result.outcome == Engine::Replay::Outcome::Loss;
+            if (rec.result.outcome != Engine::Replay::Outcome::Unfinished) {
+                EXPECT_NE(again.err.find(Engine::Replay::Describe(rec.result)), std::string::npos) << again.err;
+            }
+            playedScenes.push_back(rec.sceneName);
+            ++replayed;
+        }
+    }
+    EXPECT_GE(replayed, 100);
+    EXPECT_GT(wins, 0);
+    EXPECT_GT(losses, 0) << "the bot at half skill loses some levels";
+    std::sort(playedScenes.begin(), playedScenes.end());
+    playedScenes.erase(std::unique(playedScenes.begin(), playedScenes.end()), playedScenes.end());
+    EXPECT_GE(playedScenes.size(), static_cast<std::size_t>(std::min(levels, 5)));
+}
+
+TEST_F(Replays, AChangedContentValueStopsTheReplayAtTheFirstDifferingCheck) {
+    fs::path content = _dir / "content";
+    fs::copy(TP_CONTENT_DIR, content, fs::copy_options::recursive);
+    fs::path data = _dir / "data";
+    Result played = Play(data, {"--content", content.string(), "--levels", "1", "--seed", "3"});
+    ASSERT_EQ(played.status, 0) << played.err;
+    fs::path file = data / "replays" / "run-000001.tpr";
+    ASSERT_EQ(Run({"--headless", "--content", content.string(), "--replay", file.string()}).status, 0);
+
+    // One object of the recorded level a little higher (the first placed
+    // from a prefab): where things are differs from the first step on.
+    Json build = Json::parse(Slurp(content / "build.json"));
+    fs::path scene = content / build["scenes"][1]["path"].get<std::string>();
+    Json level = Json::parse(Slurp(scene));
+    std::function<bool(Json&)> raise = [&](Json& j) {
+        if (j.is_object() && j.contains("prefab") && j.contains("position") && j["position"].size() == 3) {
+            j["position"][1] = j["position"][1].get<double>() + 0.125;
+            return true;
+        }
+        if (j.is_object() || j.is_array())
+            for (auto& child : j)
+                if (raise(child)) return true;
+        return false;
+    };
+    ASSERT_TRUE(raise(level)) << scene;
+    std::ofstream(scene) << level.dump(2);
+    Result changed = Run({"--headless", "--content", content.string(), "--replay", file.string()});
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_NE(changed.err.find(file.string() + ": the replay stopped at step 60 (1.00 s into the level): "
+                               "the objects' positions"), std::string::npos) << changed.err;
+    EXPECT_NE(changed.err.find("differed from the recording; the content has changed since the run was recorded"),
+              std::string::npos) << changed.err;
+    EXPECT_EQ(changed.out.find("checks matched"), std::string::npos) << changed.out;
+}
+
+TEST_F(Replays, BadRecordingsAreRefusedAndTheSavedGameIsUntouched) {
+    fs::path data = _dir / "data";
+    ASSERT_EQ(Play(data, {"--levels", "1", "--seed", "4"}).status, 0);
+    std::string good = Slurp(data / "replays" / "run-000001.tpr");
+    std::string prefs = Slurp(data / "prefs.json");
+    ASSERT_FALSE(prefs.empty());
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        fs::path p = _dir / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    };
+    std::string flipped = good;
+    flipped[flipped.size() / 3] ^= 0x41;
+    fs::create_directories(_dir / "a folder.tpr");
+    ::mkfifo((_dir / "fifo.tpr").c_str(), 0600);
+    struct Case {
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {write("truncated.tpr", good.substr(0, good.size() * 2 / 3)), "truncated at byte "},
+        {write("damaged.tpr", flipped), "damaged: its checksum does not match"},
+        {write("huge.tpr", "TPRP" + std::string(Engine::Replay::kMostBytes, '\x80')), "too large"},
+        {write("prefs.tpr", prefs), "not a recording of this game"},
+        {(_dir / "missing.tpr").string(), "No such file"},
+        {(_dir / "a folder.tpr").string(), "not a regular file (a folder)"},
+        {(_dir / "fifo.tpr").string(), "not a regular file (a FIFO)"},
+    };
+    for (const Case& c : cases) {
+        Result r = Run({"--headless", "--data-dir", data.string(), "--replay", c.path});
+        EXPECT_EQ(r.status, 1) << c.path;
+        EXPECT_NE(r.err.find("cannot replay \"" + c.path + "\": "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    // A good one plays on the recording's own values: nothing of the data
+    // folder changes, and no recording of the replay is kept.
+    Result r = Run({"--headless", "--data-dir", data.string(), "--replay", (data / "replays" / "run-000001.tpr").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(data / "prefs.json"), prefs);
+    EXPECT_EQ(Engine::Replay::Store((data / "replays").string()).Runs().size(), 1u);
+    EXPECT_EQ(Run({"--replay", "x.tpr", "--autoplay"}).status, 2);
+}
+
+// A host keeping its runs in memory, handing over the last one.
+class MemoryHost final : public Engine::Host {};
+
+TEST(ReplayRecording, AStepOfARecordedLevelAllocatesNothing) {
+    MemoryHost host;
+    Engine::Session session(host);
+    Engine::StartOptions start;
+    start.contentDir = TP_CONTENT_DIR;
+    start.registerKinds = RegisterAllKinds;
+    start.seed = 5;
+    start.runResult = GameRunResult;
+    std::string error;
+    ASSERT_TRUE(session.Start(start, error)) << error;
+    long step = 0;
+    // A press that starts the level, then a slow sweep across the lanes held.
+    session.SetStepInput([&step](Engine::InputEvents& in) {
+        ++step;
+        in.pointerWentDown = step == 3;
+        in.pointerHeld = step >= 3;
+        float phase = static_cast<float>(step % 240) / 240.0f;
+        in.pointer = {270 + (phase < 0.5f ? phase : 1 - phase) * 200 - 50, 200};
+    });
+    session.GetWorld().RequestLoad(1);
+    session.Advance(300);
+    ASSERT_EQ(session.Recording().steps.size(), 300u);
+    long allocations;
+    {
+        TestSupport::CountAllocations count;
+        session.Advance(240);  // four checks among them
+        allocations = count.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(session.Recording().checks.size(), 9u);
+    session.Shutdown();
+    Engine::Replay::Recording back;
+    ASSERT_EQ(Engine::Replay::Decode(session.LastRecording(), back), std::nullopt);
+    EXPECT_EQ(back.steps.size(), 540u);
+    EXPECT_EQ(back.result.outcome, Engine::Replay::Outcome::Unfinished);
+    Engine::Preferences::Reset();
+}
+
+}  // namespace
