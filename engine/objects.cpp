@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/world.h"
+#include "platform/same_math.h"
 #include "platform/registry.h"
 
 namespace Platform {
@@ -60,21 +61,21 @@ namespace {
 Quaternion EulerToQuat(Vector3 deg) {
     Vector3 r = glm::radians(deg);
     // Applied about z, then x, then y (y outermost).
-    return glm::angleAxis(r.y, Vector3(0, 1, 0)) * glm::angleAxis(r.x, Vector3(1, 0, 0)) *
-           glm::angleAxis(r.z, Vector3(0, 0, 1));
+    return Platform::Math::AngleAxis(r.y, Vector3(0, 1, 0)) * Platform::Math::AngleAxis(r.x, Vector3(1, 0, 0)) *
+           Platform::Math::AngleAxis(r.z, Vector3(0, 0, 1));
 }
 Vector3 QuatToEuler(Quaternion q) {
     glm::mat3 m = glm::mat3_cast(q);
     // m = Ry * Rx * Rz; m[2][1] = -sin(x) in column-major (col 2, row 1).
     float sx = -m[2][1];
     sx = std::clamp(sx, -1.0f, 1.0f);
-    float x = std::asin(sx);
+    float x = Platform::Math::Asin(sx);
     float y, z;
     if (std::abs(sx) < 0.9999f) {
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
+        y = Platform::Math::Atan2(m[2][0], m[2][2]);
+        z = Platform::Math::Atan2(m[0][1], m[1][1]);
     } else {
-        y = std::atan2(-m[0][2], m[0][0]);
+        y = Platform::Math::Atan2(-m[0][2], m[0][0]);
         z = 0;
     }
     Vector3 d = glm::degrees(Vector3(x, y, z));

@@ -7,6 +7,7 @@
 
 #include <tweeny/tweeny.h>
 
+#include "platform/same_math.h"
 #include "platform/random.h"
 
 namespace Engine {
@@ -188,7 +189,7 @@ Vector3 Tweens::ShakePoint(Record& r, int point) {
         float z = Platform::Random::Range(-1.0f, 1.0f);
         float phi = glm::radians(Platform::Random::Range(0.0f, 360.0f));
         float ring = std::sqrt(std::max(0.0f, 1.0f - z * z));
-        r.direction = Vector3(ring * std::cos(phi), ring * std::sin(phi), z);
+        r.direction = Vector3(ring * Platform::Math::Cos(phi), ring * Platform::Math::Sin(phi), z);
     } else {
         // Turn back from the previous direction, then away from straight back
         // by up to `randomness` degrees, about an axis at a random roll.
@@ -196,9 +197,9 @@ Vector3 Tweens::ShakePoint(Record& r, int point) {
         Vector3 helper = std::abs(back.x) < 0.9f ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
         Vector3 axis = glm::normalize(glm::cross(back, helper));
         float roll = glm::radians(Platform::Random::Range(0.0f, 360.0f));
-        axis = glm::angleAxis(roll, back) * axis;
+        axis = Platform::Math::AngleAxis(roll, back) * axis;
         float turn = glm::radians(Platform::Random::Range(0.0f, r.randomness));
-        Vector3 turned = glm::angleAxis(turn, axis) * back;
+        Vector3 turned = Platform::Math::AngleAxis(turn, axis) * back;
         r.direction = glm::length(OnAxes(turned, r.strength)) > 0 ? turned : back;
     }
     Vector3 along = OnAxes(r.direction, r.strength);

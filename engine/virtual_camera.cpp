@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/camera_rigs.h"
+#include "platform/same_math.h"
 #include "platform/trace.h"
 #include "platform/virtual_camera.h"
 
@@ -31,14 +32,14 @@ Quaternion LookRotation(Vector3 dir) {
 // incommensurate sines per axis so it does not read as a circle.
 Vector2 Wobble(double time, float frequency) {
     auto phase = [&](float ratio, float offset) {
-        return std::sin(static_cast<float>(std::fmod(time * frequency * ratio, 1.0)) * kTwoPi + offset);
+        return Platform::Math::Sin(static_cast<float>(std::fmod(time * frequency * ratio, 1.0)) * kTwoPi + offset);
     };
     return {0.6f * phase(1.0f, 0.3f) + 0.4f * phase(2.31f, 1.1f), 0.6f * phase(1.37f, 2.0f) + 0.4f * phase(2.73f, 0.7f)};
 }
 
 float Approach(float from, float to, float damping, float dt) {
     if (damping <= 0) return to;
-    return from + (to - from) * (1.0f - std::exp(-dt / damping));
+    return from + (to - from) * (1.0f - Platform::Math::Exp(-dt / damping));
 }
 
 }  // namespace

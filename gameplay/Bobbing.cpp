@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/same_math.h"
 #include "platform/time.h"
 
 namespace Project::Scripts::Feedback {
@@ -11,7 +12,7 @@ void Bobbing::Start() { _rest = GetTransform().LocalPosition(); }
 void Bobbing::Update() {
     float dt = Platform::Time::DeltaTime();
     _time += dt;
-    float phase = period > 0 ? std::sin(_time * 6.2831853f / period) : 0;
+    float phase = period > 0 ? Platform::Math::Sin(_time * 6.2831853f / period) : 0;
     Platform::Vector3 p = _rest;
     p.y += height * phase;
     GetTransform().SetLocalPosition(p);

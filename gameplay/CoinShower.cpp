@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "composition/Markers.h"
+#include "platform/same_math.h"
 #include "platform/time.h"
 
 namespace Project::Scripts::Feedback {
@@ -48,7 +49,7 @@ Platform::Vector2 CoinShower::ToContainer(const Platform::RectTransform& target)
 Platform::Vector2 CoinShower::Along(Platform::Vector2 a, Platform::Vector2 b, float e) const {
     if (laneX < 0) {
         // A little arc upwards on the way.
-        return {a.x + (b.x - a.x) * e, a.y + (b.y - a.y) * e + 160 * std::sin(3.1415927f * e)};
+        return {a.x + (b.x - a.x) * e, a.y + (b.y - a.y) * e + 160 * Platform::Math::Sin(3.1415927f * e)};
     }
     // Three legs at one speed: out to the lane, up it, in to the balance.
     Platform::Vector2 points[4] = {a, {laneX, a.y}, {laneX, b.y}, b};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/same_math.h"
 #include "platform/input.h"
 #include "platform/time.h"
 
@@ -36,7 +37,7 @@ void DragTutorialDriver::OnStartLevel(OnStartLevelSignal) {
 void DragTutorialDriver::Update() {
     if (!_showing) return;
     _time += Platform::Time::DeltaTime();
-    if (hand && swingSeconds > 0) hand->anchoredPosition.x = swing * std::sin(_time * 6.2831853f / swingSeconds);
+    if (hand && swingSeconds > 0) hand->anchoredPosition.x = swing * Platform::Math::Sin(_time * 6.2831853f / swingSeconds);
     using namespace Platform::Input;
     if (PointerDown() || (PointerHeld() && !_pressed)) {
         _pressed = true;
@@ -48,7 +49,7 @@ void DragTutorialDriver::Update() {
         return;
     }
     Platform::Vector2 p = PointerPosition();
-    if (std::hypot(p.x - _pressedAt.x, p.y - _pressedAt.y) >= dragDistance) Hide();
+    if (Platform::Math::Hypot(p.x - _pressedAt.x, p.y - _pressedAt.y) >= dragDistance) Hide();
 }
 
 void DragTutorialDriver::OnFinishLevel(FinishSignal) {

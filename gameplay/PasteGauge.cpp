@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/same_math.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 
@@ -55,7 +56,7 @@ void PasteGauge::Update() {
 
     bool warn = share < warnBelow;
     fillImage->color = warn ? warnColor : normalColor;
-    float pulse = warn ? 1 + pulseScale * 0.5f * (1 - std::cos(_time * pulseRate * 6.2831853f)) : 1;
+    float pulse = warn ? 1 + pulseScale * 0.5f * (1 - Platform::Math::Cos(_time * pulseRate * 6.2831853f)) : 1;
     root->GetTransform().SetLocalScale({pulse, pulse, 1});
 
     if (_costLeft > 0) {
