@@ -145,9 +145,26 @@ function png(width, height, rgba) {
 
 // --- the site ---------------------------------------------------------------
 const files = new Map();  // name -> contents, in the order they are hashed
-files.set("toothpaste.js", Buffer.from(await minifiedScript(readFileSync(join(pageDir, "toothpaste.js"), "utf8"))));
+// emscripten's file packager names the data package with a random
+// "package_uuid" on every link, which would make every build of the same
+// commit a new version (and every returning visitor fetch it all again). It
+// names the package's contents, so it becomes a hash of them.
+function withDataId(script, data) {
+  const id = createHash("sha256").update(data).digest("hex");
+  const uuid = `${id.slice(0, 8)}-${id.slice(8, 12)}-${id.slice(12, 16)}-${id.slice(16, 20)}-${id.slice(20, 32)}`;
+  let found = 0;
+  const out = script.replace(/(["']?package_uuid["']?\s*:\s*)(["'])[^"']*\2/g, (_, key, quote) => {
+    found++;
+    return `${key}${quote}${uuid}${quote}`;
+  });
+  if (found === 0 && script.includes("package_uuid")) throw new Error("site.mjs: cannot find the value of package_uuid in the script");
+  return out;
+}
+const data = readFileSync(join(pageDir, "toothpaste.data"));
+const script = withDataId(readFileSync(join(pageDir, "toothpaste.js"), "utf8"), data);
+files.set("toothpaste.js", Buffer.from(await minifiedScript(script)));
 files.set("toothpaste.wasm", readFileSync(join(pageDir, "toothpaste.wasm")));
-files.set("toothpaste.data", readFileSync(join(pageDir, "toothpaste.data")));
+files.set("toothpaste.data", data);
 // The icons through zopflipng (Debian's zopfli) when it is there: a palette
 // and its best filters take them from 12.6 to 6.9 KB, which the offline copy
 // fetches on a first visit. The pixels stay the same.

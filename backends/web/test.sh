@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the browser build and runs its tests (tests/web): the standard
+# Builds the browser build and runs its tests (tests/web): a second link
+# makes the same site (tests/web/reproducible_test.sh), the standard
 # library completions, the page's strtod and the engine's error handling as
 # compiled for the browser, under node; then the end-to-end test and the sound test in
 # headless Chromium.
@@ -16,6 +17,8 @@ done
 [ -x "${TP_CHROMIUM:-/usr/bin/chromium}" ] || { echo "test.sh: no ${TP_CHROMIUM:-/usr/bin/chromium} (apt-get install --no-install-recommends chromium)" >&2; exit 1; }
 
 "$root/backends/web/build.sh"
+# Before anything reads the site: the same sources make the same files.
+bash "$root/tests/web/reproducible_test.sh" "$build"
 cmake --build "$build" --target web_compat_test web_strtod_test web_engine_errors_test
 node --no-experimental-fetch "$build/backends/web/web_compat_test.js"
 node --no-experimental-fetch "$build/backends/web/web_strtod_test.js"
