@@ -124,7 +124,9 @@ TEST_F(EntryScripts, HelpShowsTheScriptsUsageWithoutBuilding) {
         text << in.rdbuf();
         EXPECT_EQ(text.str().find("cmake"), std::string::npos) << text.str();
         EXPECT_EQ(text.str().find("apt-get"), std::string::npos) << text.str();
-        if (!c.calls.empty()) EXPECT_EQ(text.str(), c.calls);
+        if (!c.calls.empty()) {
+            EXPECT_EQ(text.str(), c.calls);
+        }
     }
 }
 
