@@ -142,24 +142,39 @@ row("10 closures holding state (EnTT: a free function bound to its state)", "BM_
 row("subscribe + fire + clear (one field)", "BM_BusChurn", "BM_EnttDispatcherChurn", boost="BM_BoostSignals2Churn")
 row("the same, the type numbered last of 1,000 payload types", "BM_BusChurnManyTypes", "BM_EnttDispatcherChurnManyTypes")
 w("")
-w("Typed save store (`persistence_bench`), every section holding N entries, the id used the last one; "
-  "the peer is `std::unordered_map` of the same ids:")
+w("Typed save store (`persistence_bench`), every section holding N entries; the peers are "
+  "`std::unordered_map` of the same ids and, for the fill and delete, a sorted vector of (id, value). "
+  "Each side visits the same ids in the same order (in order, or shuffled with one seed); every container "
+  "is made before the timed loop, and for the fill made and destroyed with the timing paused on every side:")
 w("")
 store = []
-store.append("| N | Save of an existing id | Get of an existing id | hash map find | hash map / Get | "
-             "filling a section with N new ids | hash map, N inserts | hash map / fill | encode the file | "
-             "write the file to disk |")
-store.append("|---|---|---|---|---|---|---|---|---|---|")
+store.append("| N | Get, in order / shuffled | hash map find | hash map / Get | Save of an existing id, in order / shuffled | "
+             "hash map | hash map / Save |")
+store.append("|---|---|---|---|---|---|---|")
+def pair(kind, n):
+    return f"{t(f'BM_{kind}/{n}/shuffled:0')} / {t(f'BM_{kind}/{n}/shuffled:1')}"
+def pair_ratio(peer, ours, n):
+    return f"{ratio(f'BM_{peer}/{n}/shuffled:0', f'BM_{ours}/{n}/shuffled:0')} / " \
+           f"{ratio(f'BM_{peer}/{n}/shuffled:1', f'BM_{ours}/{n}/shuffled:1')}"
+for n in (10, 1000, 10000, 60000):
+    store.append(f"| {n:,} | {pair('GetInt', n)} | {pair('HashMapGet', n)} | {pair_ratio('HashMapGet', 'GetInt', n)} | "
+                 f"{pair('SaveInt', n)} | {pair('HashMapSave', n)} | {pair_ratio('HashMapSave', 'SaveInt', n)} |")
+store.append("")
+store.append("| N | filling a section with N new ids | hash map | sorted vector | sorted vector / fill | "
+             "delete an id and save it again (shuffled) | hash map | sorted vector | sorted vector / store | "
+             "encode the file | write the file to disk |")
+store.append("|---|---|---|---|---|---|---|---|---|---|---|")
 for n in (10, 1000, 10000, 60000):
     encode = f"BM_EncodeFile/{n}"
     size = ""
     if has(encode):
         kib = counter(encode, "file_bytes") / 1024
         size = f" ({kib / 1024:.3g} MiB)" if kib >= 1024 else f" ({kib:.3g} KiB)"
-    store.append(f"| {n:,} | {t(f'BM_SaveIntExisting/{n}')} | {t(f'BM_GetIntExisting/{n}')} | "
-                 f"{t(f'BM_HashMapGet/{n}')} | {ratio(f'BM_HashMapGet/{n}', f'BM_GetIntExisting/{n}')} | "
-                 f"{t(f'BM_FillNewIds/{n}')} | {t(f'BM_HashMapFill/{n}')} | "
-                 f"{ratio(f'BM_HashMapFill/{n}', f'BM_FillNewIds/{n}')} | {t(encode)}{size} | "
+    d = f"/{n}/shuffled:1"
+    store.append(f"| {n:,} | {t(f'BM_FillNewIds/{n}')} | {t(f'BM_HashMapFill/{n}')} | {t(f'BM_SortedVectorFill/{n}')} | "
+                 f"{ratio(f'BM_SortedVectorFill/{n}', f'BM_FillNewIds/{n}')} | {t('BM_DeleteAndSaveAgain' + d)} | "
+                 f"{t('BM_HashMapDeleteAndSaveAgain' + d)} | {t('BM_SortedVectorDeleteAndSaveAgain' + d)} | "
+                 f"{ratio('BM_SortedVectorDeleteAndSaveAgain' + d, 'BM_DeleteAndSaveAgain' + d)} | {t(encode)}{size} | "
                  f"{t(f'BM_WriteFileToDisk/{n}', real=True)} |")
 lines.extend(store)
 w("")

@@ -1,12 +1,16 @@
-// Save and Get of an existing id, filling a section with new ids and a complete file
-// write, for sections of 10, 1,000, 10,000 and 60,000 entries, beside a hash map of the
-// same ids (std::unordered_map) as the peer. The id used is the section's last; the
-// background writer runs as in a game, writing to memory.
+// Save and Get of existing ids (in order and shuffled), filling a section with new ids,
+// deleting an id and saving it again, and a complete file write, for sections of 10,
+// 1,000, 10,000 and 60,000 entries, beside a hash map of the same ids
+// (std::unordered_map) and a sorted vector as the peers. The background writer runs as
+// in a game, writing to memory.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
+#include <utility>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -60,19 +64,67 @@ std::unique_ptr<SavableAPI> StoreWith(std::uint16_t count) {
     return std::make_unique<SavableAPI>(SavableContext{"bench"}, std::make_shared<PreparedFile>(std::move(bytes)));
 }
 
-void BM_SaveIntExisting(benchmark::State& state) {
+// The ids of a section of count entries in the order a benchmark visits them: 0 to
+// count - 1 (range(1) == 0), or shuffled with a fixed seed (range(1) == 1). Both sides of a
+// comparison visit the same ids in the same order.
+std::vector<std::uint16_t> Visits(const benchmark::State& state) {
     const auto count = static_cast<std::uint16_t>(state.range(0));
-    auto store = StoreWith(count);
-    const auto id = static_cast<std::uint16_t>(count - 1);
-    std::int32_t value = 0;
-    for (auto _ : state) store->SaveInt(id, ++value);
+    std::vector<std::uint16_t> ids(count);
+    for (std::uint16_t id = 0; id < count; ++id) ids[id] = id;
+    if (state.range(1) == 1) std::shuffle(ids.begin(), ids.end(), std::mt19937(12345));
+    return ids;
 }
 
-void BM_GetIntExisting(benchmark::State& state) {
-    const auto count = static_cast<std::uint16_t>(state.range(0));
-    auto store = StoreWith(count);
-    const auto id = static_cast<std::uint16_t>(count - 1);
-    for (auto _ : state) benchmark::DoNotOptimize(store->GetInt(id, 0));
+using HashMap = std::unordered_map<std::uint16_t, std::int32_t>;
+
+HashMap MapWith(std::uint16_t count) {
+    HashMap map;
+    for (std::uint16_t id = 0; id < count; ++id) map[id] = -7;
+    return map;
+}
+
+void BM_GetInt(benchmark::State& state) {
+    auto store = StoreWith(static_cast<std::uint16_t>(state.range(0)));
+    const std::vector<std::uint16_t> ids = Visits(state);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store->GetInt(ids[i], 0));
+        if (++i == ids.size()) i = 0;
+    }
+}
+
+void BM_HashMapGet(benchmark::State& state) {
+    const HashMap map = MapWith(static_cast<std::uint16_t>(state.range(0)));
+    const std::vector<std::uint16_t> ids = Visits(state);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        auto it = map.find(ids[i]);
+        benchmark::DoNotOptimize(it == map.end() ? 0 : it->second);
+        if (++i == ids.size()) i = 0;
+    }
+}
+
+void BM_SaveInt(benchmark::State& state) {
+    auto store = StoreWith(static_cast<std::uint16_t>(state.range(0)));
+    const std::vector<std::uint16_t> ids = Visits(state);
+    std::size_t i = 0;
+    std::int32_t value = 0;
+    for (auto _ : state) {
+        store->SaveInt(ids[i], ++value);
+        if (++i == ids.size()) i = 0;
+    }
+}
+
+void BM_HashMapSave(benchmark::State& state) {
+    HashMap map = MapWith(static_cast<std::uint16_t>(state.range(0)));
+    const std::vector<std::uint16_t> ids = Visits(state);
+    std::size_t i = 0;
+    std::int32_t value = 0;
+    for (auto _ : state) {
+        map[ids[i]] = ++value;
+        benchmark::DoNotOptimize(map.size());
+        if (++i == ids.size()) i = 0;
+    }
 }
 
 void BM_SaveStringExisting(benchmark::State& state) {
@@ -83,7 +135,20 @@ void BM_SaveStringExisting(benchmark::State& state) {
     for (auto _ : state) store->SaveString(id, text);
 }
 
-// A fresh store (no file) takes ids 0 to N - 1, in that order.
+// A sorted vector of (id, value): the peer of the fill and of delete and save again.
+using SortedVector = std::vector<std::pair<std::uint16_t, std::int32_t>>;
+
+void SortedSave(SortedVector& v, std::uint16_t id, std::int32_t value) {
+    auto it = std::lower_bound(v.begin(), v.end(), id, [](const auto& e, std::uint16_t key) { return e.first < key; });
+    if (it != v.end() && it->first == id)
+        it->second = value;
+    else
+        v.insert(it, {id, value});
+}
+
+// Each side's container is made before the timed part and destroyed after it, both with
+// the timing paused, so the figure is the N saves of new ids alone on every side. The
+// store's container is a fresh store without a file (its writer thread, its read).
 void BM_FillNewIds(benchmark::State& state) {
     const auto count = static_cast<std::uint16_t>(state.range(0));
     for (auto _ : state) {
@@ -100,20 +165,64 @@ void BM_FillNewIds(benchmark::State& state) {
 void BM_HashMapFill(benchmark::State& state) {
     const auto count = static_cast<std::uint16_t>(state.range(0));
     for (auto _ : state) {
-        std::unordered_map<std::uint16_t, std::int32_t> map;
-        for (std::uint16_t id = 0; id < count; ++id) map[id] = id;
-        benchmark::DoNotOptimize(map.size());
+        state.PauseTiming();
+        auto map = std::make_unique<HashMap>();
+        state.ResumeTiming();
+        for (std::uint16_t id = 0; id < count; ++id) (*map)[id] = id;
+        state.PauseTiming();
+        map.reset();
+        state.ResumeTiming();
     }
 }
 
-void BM_HashMapGet(benchmark::State& state) {
+void BM_SortedVectorFill(benchmark::State& state) {
     const auto count = static_cast<std::uint16_t>(state.range(0));
-    std::unordered_map<std::uint16_t, std::int32_t> map;
-    for (std::uint16_t id = 0; id < count; ++id) map[id] = -7;
-    const auto id = static_cast<std::uint16_t>(count - 1);
     for (auto _ : state) {
-        auto it = map.find(id);
-        benchmark::DoNotOptimize(it == map.end() ? 0 : it->second);
+        state.PauseTiming();
+        auto sorted = std::make_unique<SortedVector>();
+        state.ResumeTiming();
+        for (std::uint16_t id = 0; id < count; ++id) SortedSave(*sorted, id, id);
+        state.PauseTiming();
+        sorted.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Delete an id of a full section and save it again (it goes to the end of the section),
+// the ids in shuffled order, on every side the same.
+void BM_DeleteAndSaveAgain(benchmark::State& state) {
+    auto store = StoreWith(static_cast<std::uint16_t>(state.range(0)));
+    const std::vector<std::uint16_t> ids = Visits(state);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        store->DeleteInt(ids[i]);
+        store->SaveInt(ids[i], 1);
+        if (++i == ids.size()) i = 0;
+    }
+}
+
+void BM_HashMapDeleteAndSaveAgain(benchmark::State& state) {
+    HashMap map = MapWith(static_cast<std::uint16_t>(state.range(0)));
+    const std::vector<std::uint16_t> ids = Visits(state);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        map.erase(ids[i]);
+        map[ids[i]] = 1;
+        if (++i == ids.size()) i = 0;
+    }
+}
+
+void BM_SortedVectorDeleteAndSaveAgain(benchmark::State& state) {
+    SortedVector sorted;
+    for (std::uint16_t id = 0; id < state.range(0); ++id) sorted.emplace_back(id, -7);
+    const std::vector<std::uint16_t> ids = Visits(state);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        auto it = std::lower_bound(sorted.begin(), sorted.end(), ids[i],
+                                   [](const auto& e, std::uint16_t key) { return e.first < key; });
+        sorted.erase(it);
+        SortedSave(sorted, ids[i], 1);
+        if (++i == ids.size()) i = 0;
     }
 }
 
@@ -145,14 +254,21 @@ void BM_WriteFileToDisk(benchmark::State& state) {
 }
 
 #define TP_SIZES ->Arg(10)->Arg(1000)->Arg(10000)->Arg(60000)
-BENCHMARK(BM_SaveIntExisting) TP_SIZES;
-BENCHMARK(BM_GetIntExisting) TP_SIZES;
-BENCHMARK(BM_HashMapGet) TP_SIZES;
+// range(0): entries in the section; range(1): 0 ids in order, 1 shuffled.
+#define TP_VISITS ->ArgsProduct({{10, 1000, 10000, 60000}, {0, 1}})->ArgNames({"", "shuffled"})
+BENCHMARK(BM_GetInt) TP_VISITS;
+BENCHMARK(BM_HashMapGet) TP_VISITS;
+BENCHMARK(BM_SaveInt) TP_VISITS;
+BENCHMARK(BM_HashMapSave) TP_VISITS;
 BENCHMARK(BM_SaveStringExisting) TP_SIZES;
-// Each fill starts from a new store (its thread, its file read), outside the timing: a
-// short minimum keeps the untimed part from taking minutes.
+// Each fill starts from a new container, outside the timing: a short minimum keeps the
+// untimed part (a store's thread) from taking minutes.
 BENCHMARK(BM_FillNewIds) TP_SIZES->Unit(benchmark::kMicrosecond)->MinTime(0.05);
-BENCHMARK(BM_HashMapFill) TP_SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HashMapFill) TP_SIZES->Unit(benchmark::kMicrosecond)->MinTime(0.05);
+BENCHMARK(BM_SortedVectorFill) TP_SIZES->Unit(benchmark::kMicrosecond)->MinTime(0.05);
+BENCHMARK(BM_DeleteAndSaveAgain)->ArgsProduct({{10, 1000, 10000, 60000}, {1}})->ArgNames({"", "shuffled"});
+BENCHMARK(BM_HashMapDeleteAndSaveAgain)->ArgsProduct({{10, 1000, 10000, 60000}, {1}})->ArgNames({"", "shuffled"});
+BENCHMARK(BM_SortedVectorDeleteAndSaveAgain)->ArgsProduct({{10, 1000, 10000, 60000}, {1}})->ArgNames({"", "shuffled"});
 BENCHMARK(BM_EncodeFile) TP_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteFileToDisk) TP_SIZES->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.2);
 

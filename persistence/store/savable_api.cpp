@@ -1,9 +1,9 @@
 #include "persistence/store/savable_api.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
-#include "persistence/store/live_value.h"
 #include "persistence/store/savable_api_utils.h"
 #include "platform/log.h"
 
@@ -18,13 +18,13 @@ SavableAPI::SavableAPI(SavableContext context, std::shared_ptr<IFileInterface> f
 }
 
 void SavableAPI::IndexAll() {
-    _positions[IntSection].Build(*_data.IntIds);
-    _positions[UIntSection].Build(*_data.UIntIds);
-    _positions[LongSection].Build(*_data.LongIds);
-    _positions[ULongSection].Build(*_data.ULongIds);
-    _positions[FloatSection].Build(*_data.FloatIds);
-    _positions[DoubleSection].Build(*_data.DoubleIds);
-    _positions[StringSection].Build(*_data.StringIds);
+    _repeated[IntSection] = _positions[IntSection].Build(*_data.IntIds);
+    _repeated[UIntSection] = _positions[UIntSection].Build(*_data.UIntIds);
+    _repeated[LongSection] = _positions[LongSection].Build(*_data.LongIds);
+    _repeated[ULongSection] = _positions[ULongSection].Build(*_data.ULongIds);
+    _repeated[FloatSection] = _positions[FloatSection].Build(*_data.FloatIds);
+    _repeated[DoubleSection] = _positions[DoubleSection].Build(*_data.DoubleIds);
+    _repeated[StringSection] = _positions[StringSection].Build(*_data.StringIds);
 }
 
 SavableAPI::~SavableAPI() { Dispose(); }
@@ -40,6 +40,8 @@ void SavableAPI::InitValsIfNeed() {
 
 template <typename T>
 bool SavableAPI::Append(Section<T> section, std::uint16_t id, T value) {
+    // A full section may have room behind its gaps.
+    if (section.count == MaxSectionEntries) CloseUp(section);
     if (!SavableAPIUtils::Append(section.count, section.ids, section.values, id, std::move(value))) return false;
     section.positions.Add(id, section.count - 1u);
     return true;
@@ -71,13 +73,48 @@ void SavableAPI::Save(Section<T> section, std::uint16_t id, T value) {
 
 template <typename T>
 void SavableAPI::Delete(Section<T> section, std::uint16_t id) {
-    {
+    if (section.repeated) {
+        // The last occurrence goes, which the index does not know: the whole section is
+        // walked, as a loaded file with repeated ids is rare.
         std::lock_guard lock(_recordMutex);
+        CloseUp(section);
         SavableAPIUtils::Delete(section.ids, section.values, section.count, id);
+        section.repeated = section.positions.Build(*section.ids);
+    } else if (const std::uint32_t at = section.positions.Find(id); at != Savable::SectionIndex::NotFound) {
+        std::lock_guard lock(_recordMutex);
+        if (section.gaps.at.size() < section.count) section.gaps.at.resize(section.count, false);
+        section.gaps.at[at] = true;
+        ++section.gaps.count;
+        section.positions.Remove(id);
+        // Closing up costs the section's length, once per as many Deletes: amortised,
+        // each Delete pays a constant share.
+        if (2 * section.gaps.count >= section.count) CloseUp(section);
     }
-    // The entries behind the removed one moved up a place.
-    section.positions.Build(*section.ids);
     CountChange();
+}
+
+template <typename T>
+void SavableAPI::CloseUp(Section<T> section) {
+    if (section.gaps.count == 0) return;
+    const std::vector<std::uint16_t>& ids = *section.ids;
+    const std::vector<T>& values = *section.values;
+    auto newIds = std::make_shared<std::vector<std::uint16_t>>();
+    auto newValues = std::make_shared<std::vector<T>>();
+    const std::size_t kept = section.count - section.gaps.count;
+    newIds->reserve(std::max<std::size_t>(16, 2 * kept));
+    newValues->reserve(std::max<std::size_t>(16, 2 * kept));
+    // Only a section without repeated ids has gaps, so each kept id is simply told its
+    // new place (a deleted one is out of the index already).
+    for (std::size_t i = 0; i < section.count; ++i) {
+        if (section.gaps.IsGap(i)) continue;
+        section.positions.Add(ids[i], static_cast<std::uint32_t>(newIds->size()));
+        newIds->push_back(ids[i]);
+        newValues->push_back(values[i]);
+    }
+    section.count = static_cast<std::uint16_t>(kept);
+    section.ids = std::move(newIds);
+    section.values = std::move(newValues);
+    section.gaps = {};
 }
 
 template <typename T>
@@ -90,6 +127,20 @@ T SavableAPI::Get(Section<T> section, std::uint16_t id, T defaultValue) {
     return defaultValue;
 }
 
+// The numbers' Save and Get of a new id, reached from the inline paths of the header.
+template void SavableAPI::Save(Section<std::int32_t>, std::uint16_t, std::int32_t);
+template void SavableAPI::Save(Section<std::uint32_t>, std::uint16_t, std::uint32_t);
+template void SavableAPI::Save(Section<std::int64_t>, std::uint16_t, std::int64_t);
+template void SavableAPI::Save(Section<std::uint64_t>, std::uint16_t, std::uint64_t);
+template void SavableAPI::Save(Section<float>, std::uint16_t, float);
+template void SavableAPI::Save(Section<double>, std::uint16_t, double);
+template std::int32_t SavableAPI::Get(Section<std::int32_t>, std::uint16_t, std::int32_t);
+template std::uint32_t SavableAPI::Get(Section<std::uint32_t>, std::uint16_t, std::uint32_t);
+template std::int64_t SavableAPI::Get(Section<std::int64_t>, std::uint16_t, std::int64_t);
+template std::uint64_t SavableAPI::Get(Section<std::uint64_t>, std::uint16_t, std::uint64_t);
+template float SavableAPI::Get(Section<float>, std::uint16_t, float);
+template double SavableAPI::Get(Section<double>, std::uint16_t, double);
+
 void SavableAPI::WarnFull(SectionIndex index, std::uint16_t id) {
     static constexpr const char* names[] = {"int", "uint", "long", "ulong", "float", "double", "string"};
     if (_fullWarned[index]) return;
@@ -99,20 +150,6 @@ void SavableAPI::WarnFull(SectionIndex index, std::uint16_t id) {
                            " was not stored, and further new ids of this section will not be either");
 }
 
-SavableAPI::Section<std::int32_t> SavableAPI::Ints() { return {_data.CountInts, _data.IntIds, _data.Ints, IntSection, _positions[IntSection]}; }
-SavableAPI::Section<std::uint32_t> SavableAPI::UInts() { return {_data.CountUInts, _data.UIntIds, _data.UInts, UIntSection, _positions[UIntSection]}; }
-SavableAPI::Section<std::int64_t> SavableAPI::Longs() { return {_data.CountLong, _data.LongIds, _data.Longs, LongSection, _positions[LongSection]}; }
-SavableAPI::Section<std::uint64_t> SavableAPI::ULongs() { return {_data.CountULong, _data.ULongIds, _data.ULongs, ULongSection, _positions[ULongSection]}; }
-SavableAPI::Section<float> SavableAPI::Floats() { return {_data.CountFloat, _data.FloatIds, _data.Floats, FloatSection, _positions[FloatSection]}; }
-SavableAPI::Section<double> SavableAPI::Doubles() { return {_data.CountDouble, _data.DoubleIds, _data.Doubles, DoubleSection, _positions[DoubleSection]}; }
-SavableAPI::Section<std::string> SavableAPI::Strings() { return {_data.CountString, _data.StringIds, _data.Strings, StringSection, _positions[StringSection]}; }
-
-void SavableAPI::SaveInt(std::uint16_t id, std::int32_t value) { Save(Ints(), id, value); }
-void SavableAPI::SaveUInt(std::uint16_t id, std::uint32_t value) { Save(UInts(), id, value); }
-void SavableAPI::SaveLong(std::uint16_t id, std::int64_t value) { Save(Longs(), id, value); }
-void SavableAPI::SaveULong(std::uint16_t id, std::uint64_t value) { Save(ULongs(), id, value); }
-void SavableAPI::SaveFloat(std::uint16_t id, float value) { Save(Floats(), id, value); }
-void SavableAPI::SaveDouble(std::uint16_t id, double value) { Save(Doubles(), id, value); }
 void SavableAPI::SaveString(std::uint16_t id, std::string value) { Save(Strings(), id, std::move(value)); }
 
 void SavableAPI::DeleteInt(std::uint16_t id) { Delete(Ints(), id); }
@@ -123,27 +160,75 @@ void SavableAPI::DeleteFloat(std::uint16_t id) { Delete(Floats(), id); }
 void SavableAPI::DeleteDouble(std::uint16_t id) { Delete(Doubles(), id); }
 void SavableAPI::DeleteString(std::uint16_t id) { Delete(Strings(), id); }
 
-std::int32_t SavableAPI::GetInt(std::uint16_t id, std::int32_t defaultValue) { return Get(Ints(), id, defaultValue); }
-std::uint32_t SavableAPI::GetUInt(std::uint16_t id, std::uint32_t defaultValue) { return Get(UInts(), id, defaultValue); }
-std::int64_t SavableAPI::GetLong(std::uint16_t id, std::int64_t defaultValue) { return Get(Longs(), id, defaultValue); }
-std::uint64_t SavableAPI::GetULong(std::uint16_t id, std::uint64_t defaultValue) { return Get(ULongs(), id, defaultValue); }
-double SavableAPI::GetFloat(std::uint16_t id, float defaultValue) {
-    return static_cast<double>(Get(Floats(), id, defaultValue));
-}
-double SavableAPI::GetDouble(std::uint16_t id, double defaultValue) { return Get(Doubles(), id, defaultValue); }
 std::string SavableAPI::GetString(std::uint16_t id, std::string defaultValue) {
     return Get(Strings(), id, std::move(defaultValue));
 }
 
-std::shared_ptr<const std::vector<std::uint16_t>> SavableAPI::GetAllIdsOfString() const { return _data.StringIds; }
+std::shared_ptr<const std::vector<std::uint16_t>> SavableAPI::GetAllIdsOfString() {
+    if (_gaps[StringSection].count > 0) {
+        std::lock_guard lock(_recordMutex);
+        CloseUp(Strings());
+    }
+    return _data.StringIds;
+}
 
 std::uint64_t SavableAPI::SavedTimes() const { return _savedTimes.load(); }
 
-Savable::DataSource SavableAPI::DataSource() const { return _data; }
+bool SavableAPI::HasGaps() const {
+    for (const Gaps& gaps : _gaps)
+        if (gaps.count > 0) return true;
+    return false;
+}
+
+namespace {
+
+// The entries of a section that are not gaps, read as the writer reads numbers (the
+// store may overwrite one meanwhile).
+template <typename T, typename IsGap>
+void Kept(std::uint16_t& count, SharedArray<std::uint16_t>& ids, SharedArray<T>& values, const IsGap& isGap) {
+    auto keptIds = std::make_shared<std::vector<std::uint16_t>>();
+    auto keptValues = std::make_shared<std::vector<T>>();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (isGap(i)) continue;
+        keptIds->push_back((*ids)[i]);
+        if constexpr (std::is_arithmetic_v<T>)
+            keptValues->push_back(LoadLive((*values)[i]));
+        else
+            keptValues->push_back((*values)[i]);
+    }
+    count = static_cast<std::uint16_t>(keptIds->size());
+    ids = std::move(keptIds);
+    values = std::move(keptValues);
+}
+
+}  // namespace
+
+Savable::DataSource SavableAPI::ClosedUp() const {
+    Savable::DataSource r = _data;
+    auto close = [&](SectionIndex index, std::uint16_t& count, auto& ids, auto& values) {
+        const Gaps& gaps = _gaps[index];
+        if (gaps.count > 0) Kept(count, ids, values, [&gaps](std::size_t i) { return gaps.IsGap(i); });
+    };
+    close(IntSection, r.CountInts, r.IntIds, r.Ints);
+    close(UIntSection, r.CountUInts, r.UIntIds, r.UInts);
+    close(LongSection, r.CountLong, r.LongIds, r.Longs);
+    close(ULongSection, r.CountULong, r.ULongIds, r.ULongs);
+    close(FloatSection, r.CountFloat, r.FloatIds, r.Floats);
+    close(DoubleSection, r.CountDouble, r.DoubleIds, r.Doubles);
+    close(StringSection, r.CountString, r.StringIds, r.Strings);
+    return r;
+}
+
+Savable::DataSource SavableAPI::DataSource() const {
+    if (!HasGaps()) return _data;
+    std::lock_guard lock(_recordMutex);
+    return ClosedUp();
+}
 
 void SavableAPI::ReadRecord(const std::function<void(std::uint64_t, const Savable::DataSource&)>& reader) const {
     std::lock_guard lock(_recordMutex);
-    reader(_savedTimes.load(), _data);
+    if (!HasGaps()) return reader(_savedTimes.load(), _data);
+    reader(_savedTimes.load(), ClosedUp());
 }
 
 }  // namespace Template::Scripts::Savable

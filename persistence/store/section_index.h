@@ -1,8 +1,8 @@
 #pragma once
-// Where each id of a section sits: an open-addressing table from id to the position of
-// its first occurrence, so Save and Get find an entry without walking the section.
-#include <algorithm>
-#include <bit>
+// Where each id of a section sits, so Save, Get and Delete find an entry without walking
+// the section: a slot for every one of the 65536 ids (128 KiB a section) holding the
+// position of the id's first occurrence, one read to find any id, nothing to probe, and
+// removing an id leaves every other where it was.
 #include <cstdint>
 #include <vector>
 
@@ -12,63 +12,41 @@ class SectionIndex {
 public:
     static constexpr std::uint32_t NotFound = 0xFFFFFFFFu;
 
-    // Indexes ids in order; an id that occurs again keeps its first position.
-    void Build(const std::vector<std::uint16_t>& ids) {
-        Reset(TableBitsFor(ids.size()));
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            if (Find(ids[i]) == NotFound) Insert(ids[i], static_cast<std::uint32_t>(i));
+    // Indexes ids in order; an id that occurs again keeps its first position. True when
+    // some id occurs more than once.
+    bool Build(const std::vector<std::uint16_t>& ids) {
+        _at.assign(std::size_t{1} << 16, kNoPosition);
+        bool repeated = false;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (_at[ids[i]] == kNoPosition)
+                _at[ids[i]] = static_cast<std::uint16_t>(i);
+            else
+                repeated = true;
+        }
+        return repeated;
     }
 
     std::uint32_t Find(std::uint16_t id) const {
-        if (_slots.empty()) return NotFound;
-        for (std::uint32_t i = Home(id);; i = (i + 1) & _mask) {
-            const std::uint32_t slot = _slots[i];
-            if (slot == Empty) return NotFound;
-            if ((slot >> 16) == id) return slot & 0xFFFFu;
-        }
+        if (_at.empty()) [[unlikely]]
+            return NotFound;
+        const std::uint16_t at = _at[id];
+        return at == kNoPosition ? NotFound : at;
     }
 
     // Adds an id that is not in the index yet, found at position.
     void Add(std::uint16_t id, std::uint32_t position) {
-        if (2 * (_count + 1) > _slots.size()) Grow();
-        Insert(id, position);
+        if (_at.empty()) _at.assign(std::size_t{1} << 16, kNoPosition);
+        _at[id] = static_cast<std::uint16_t>(position);
     }
+
+    // Forgets an id that is in the index; the other ids keep their positions.
+    void Remove(std::uint16_t id) { _at[id] = kNoPosition; }
 
 private:
-    // An id with its position, id in the high half. No position reaches 0xFFFF (a section
-    // holds at most 65535 entries), so this is never a real entry.
-    static constexpr std::uint32_t Empty = 0xFFFFFFFFu;
+    // No position reaches 0xFFFF (a section holds at most 65535 entries).
+    static constexpr std::uint16_t kNoPosition = 0xFFFFu;
 
-    static int TableBitsFor(std::size_t entries) {
-        // At most half full, and never smaller than 16 slots.
-        return std::max(4, static_cast<int>(std::bit_width(2 * entries)));
-    }
-    void Reset(int bits) {
-        _slots.assign(std::size_t{1} << bits, Empty);
-        _mask = static_cast<std::uint32_t>(_slots.size() - 1);
-        _shift = 32 - bits;
-        _count = 0;
-    }
-    // Fibonacci hashing: consecutive ids land far apart.
-    std::uint32_t Home(std::uint16_t id) const { return (static_cast<std::uint32_t>(id) * 0x9E3779B1u) >> _shift; }
-    void Insert(std::uint16_t id, std::uint32_t position) {
-        std::uint32_t i = Home(id);
-        while (_slots[i] != Empty) i = (i + 1) & _mask;
-        _slots[i] = (static_cast<std::uint32_t>(id) << 16) | position;
-        ++_count;
-    }
-    void Grow() {
-        std::vector<std::uint32_t> old;
-        old.swap(_slots);
-        Reset(TableBitsFor(_count + 1));
-        for (std::uint32_t slot : old)
-            if (slot != Empty) Insert(static_cast<std::uint16_t>(slot >> 16), slot & 0xFFFFu);
-    }
-
-    std::vector<std::uint32_t> _slots;
-    std::uint32_t _mask = 0;
-    int _shift = 32;
-    std::uint32_t _count = 0;
+    std::vector<std::uint16_t> _at;
 };
 
 }  // namespace Template::Scripts::Savable

@@ -228,49 +228,76 @@ TEST_F(SavableApiTest, ArraysHandedOutEarlierNeverChange) {
 // occurrence for Save and Get, last for Delete, new ids at the end), over a long run of
 // random operations on a section that starts with repeated ids and grows past a thousand.
 TEST_F(SavableApiTest, LookupsAgreeWithAScanOfTheSection) {
-    std::vector<std::pair<std::uint16_t, std::int32_t>> model = {{7, 1}, {3, 2}, {7, 3}, {3, 4}, {9, 5}};
-    DataSource loaded;
-    loaded.CountInts = static_cast<std::uint16_t>(model.size());
-    loaded.IntIds = Array<std::uint16_t>({7, 3, 7, 3, 9});
-    loaded.Ints = Array<std::int32_t>({1, 2, 3, 4, 5});
-    file->Put(kPath, Encoded(loaded));
-    auto store = Open();
-
-    auto first = [&](std::uint16_t id) {
-        return std::find_if(model.begin(), model.end(), [id](const auto& e) { return e.first == id; });
+    struct Case {
+        const char* what;
+        std::vector<std::uint16_t> loadedIds;  // their values are 1, 2, 3, ...
+        std::uint32_t idsBelow;                // for the first half of the run
+        std::size_t leastEntries;              // the section grows past this
     };
-    std::uint32_t seed = 12345;
-    auto next = [&seed](std::uint32_t below) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % below;
+    const Case cases[] = {
+        {"a file with repeated ids, a thousand entries", {7, 3, 7, 3, 9}, 1500, 1000},
+        // Past the size from which ids are looked up directly; the views, seen often,
+        // meet deleted entries not yet closed up.
+        {"no repeats, several thousand entries", {}, 6000, 3000},
     };
-    for (int step = 0; step < 6000; ++step) {
-        const auto id = static_cast<std::uint16_t>(next(step < 3000 ? 1500 : 60));
-        const std::uint32_t what = next(10);
-        if (what < 5) {
-            store->SaveInt(id, step);
-            if (auto it = first(id); it != model.end())
-                it->second = step;
-            else
-                model.emplace_back(id, step);
-        } else if (what < 8) {
-            auto it = first(id);
-            const std::int32_t want = it == model.end() ? -step : it->second;
-            if (it == model.end()) model.emplace_back(id, -step);
-            ASSERT_EQ(store->GetInt(id, -step), want) << "step " << step;
-        } else {
-            store->DeleteInt(id);
-            auto last = std::find_if(model.rbegin(), model.rend(), [id](const auto& e) { return e.first == id; });
-            if (last != model.rend()) model.erase(std::next(last).base());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::pair<std::uint16_t, std::int32_t>> model;
+        DataSource loaded;
+        loaded.CountInts = static_cast<std::uint16_t>(k.loadedIds.size());
+        loaded.IntIds = std::make_shared<std::vector<std::uint16_t>>(k.loadedIds);
+        loaded.Ints = std::make_shared<std::vector<std::int32_t>>();
+        for (std::uint16_t id : k.loadedIds) {
+            loaded.Ints->push_back(static_cast<std::int32_t>(loaded.Ints->size() + 1));
+            model.emplace_back(id, loaded.Ints->back());
         }
+        file->Put(kPath, Encoded(loaded));
+        auto store = Open();
+
+        auto first = [&](std::uint16_t id) {
+            return std::find_if(model.begin(), model.end(), [id](const auto& e) { return e.first == id; });
+        };
+        auto expectModel = [&](const DataSource& record, int step) {
+            ASSERT_EQ(record.CountInts, model.size()) << "step " << step;
+            ASSERT_EQ(record.IntIds->size(), model.size()) << "step " << step;
+            for (std::size_t i = 0; i < model.size(); ++i) {
+                ASSERT_EQ((*record.IntIds)[i], model[i].first) << "step " << step << ", entry " << i;
+                ASSERT_EQ((*record.Ints)[i], model[i].second) << "step " << step << ", entry " << i;
+            }
+        };
+        std::uint32_t seed = 12345;
+        auto next = [&seed](std::uint32_t below) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % below;
+        };
+        for (int step = 0; step < 12000; ++step) {
+            const auto id = static_cast<std::uint16_t>(next(step < 6000 ? k.idsBelow : 60));
+            const std::uint32_t what = next(10);
+            if (what < 5) {
+                store->SaveInt(id, step);
+                if (auto it = first(id); it != model.end())
+                    it->second = step;
+                else
+                    model.emplace_back(id, step);
+            } else if (what < 8) {
+                auto it = first(id);
+                const std::int32_t want = it == model.end() ? -step : it->second;
+                if (it == model.end()) model.emplace_back(id, -step);
+                ASSERT_EQ(store->GetInt(id, -step), want) << "step " << step;
+            } else {
+                store->DeleteInt(id);
+                auto last = std::find_if(model.rbegin(), model.rend(), [id](const auto& e) { return e.first == id; });
+                if (last != model.rend()) model.erase(std::next(last).base());
+            }
+            if (step % 997 == 0) {
+                expectModel(store->DataSource(), step);
+                // What the writer reads.
+                store->ReadRecord([&](std::uint64_t, const DataSource& record) { expectModel(record, step); });
+            }
+            if (step == 5999) EXPECT_GT(model.size(), k.leastEntries);
+        }
+        expectModel(store->DataSource(), -1);
     }
-    const DataSource record = store->DataSource();
-    ASSERT_EQ(record.CountInts, model.size());
-    for (std::size_t i = 0; i < model.size(); ++i) {
-        ASSERT_EQ((*record.IntIds)[i], model[i].first) << i;
-        ASSERT_EQ((*record.Ints)[i], model[i].second) << i;
-    }
-    EXPECT_GT(model.size(), 1000u);
 }
 
 // A section counts its entries in 16 bits, so the 65536th id is refused: the store stays
@@ -300,6 +327,16 @@ TEST_F(SavableApiTest, FullSectionRefusesNewIds) {
     store->SaveUInt(MaxSectionEntries, 1);
     EXPECT_EQ(store->GetUInt(MaxSectionEntries, 0), 1u);
     EXPECT_EQ(store->SavedTimes(), 2u);
+
+    // A deleted entry makes room for one new id, at the end.
+    store->DeleteInt(3);
+    store->SaveInt(MaxSectionEntries, 5);
+    const DataSource after = store->DataSource();
+    EXPECT_EQ(after.CountInts, MaxSectionEntries);
+    EXPECT_EQ((*after.IntIds)[3], 4);
+    EXPECT_EQ(after.IntIds->back(), MaxSectionEntries);
+    EXPECT_EQ(store->GetInt(MaxSectionEntries, 0), 5);
+    EXPECT_EQ(store->GetInt(4, 0), 1);
 }
 
 TEST_F(SavableApiTest, EveryTypeSurvivesARoundTripThroughTheFile) {
