@@ -294,7 +294,9 @@ TEST_F(SavableApiTest, LookupsAgreeWithAScanOfTheSection) {
                 // What the writer reads.
                 store->ReadRecord([&](std::uint64_t, const DataSource& record) { expectModel(record, step); });
             }
-            if (step == 5999) EXPECT_GT(model.size(), k.leastEntries);
+            if (step == 5999) {
+                EXPECT_GT(model.size(), k.leastEntries);
+            }
         }
         expectModel(store->DataSource(), -1);
     }
