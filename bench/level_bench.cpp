@@ -1,12 +1,15 @@
 // A headless frame of the real first level in play (all hooks, contacts,
-// routines, tweens), and the render list built from it, with the
-// allocations counted per frame.
+// routines, tweens), the same frame in the level made 10 and 100 times as
+// long, and the render list built from it, with the allocations counted per
+// frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "app/registration.h"
 #include "backends/headless/input_script.h"
@@ -14,6 +17,7 @@
 #include "engine/content_loader.h"
 #include "engine/preferences.h"
 #include "engine/render_list.h"
+#include "gameplay/TeethCheck.h"
 #include "platform/log.h"
 #include "platform/random.h"
 
@@ -102,6 +106,70 @@ void BM_LevelFrameInPlay(benchmark::State& state) {
     runner.GetWorld().Shutdown();
 }
 BENCHMARK(BM_LevelFrameInPlay)->Unit(benchmark::kMicrosecond);
+
+// Level 1 made `times` as long: every tooth of its jaw copied times - 1 times,
+// each copy one track length further on, so the level holds that many times
+// the teeth (114 to 11,400) while what happens around the tube stays the same.
+void Lengthen(int times) {
+    Platform::GameObject* jaw = Platform::Scenes::Find("Jaw");
+    if (!jaw || times <= 1) return;
+    std::vector<Platform::GameObject*> teeth(jaw->Children().begin(), jaw->Children().end());
+    float first = 1e30f, last = -1e30f, step = 1e30f;
+    for (Platform::GameObject* tooth : teeth) {
+        float z = tooth->GetTransform().LocalPosition().z;
+        first = std::min(first, z);
+        last = std::max(last, z);
+    }
+    for (Platform::GameObject* tooth : teeth) {
+        float dz = tooth->GetTransform().LocalPosition().z - first;
+        if (dz > 1e-3f) step = std::min(step, dz);
+    }
+    const float length = last - first + (step < 1e30f ? step : 1.0f);
+    for (int copy = 1; copy < times; ++copy)
+        for (Platform::GameObject* tooth : teeth)
+            if (Platform::GameObject* made = Platform::Scenes::Instantiate(*tooth, jaw)) {
+                Platform::Vector3 p = made->GetTransform().LocalPosition();
+                p.z += length * static_cast<float>(copy);
+                made->GetTransform().SetLocalPosition(p);
+            }
+}
+
+// One frame of play of level 1 as it is, 10 times and 100 times as long
+// (range(0)); the frame is set up and measured as in BM_LevelFrameInPlay.
+void BM_LevelFrameScaled(benchmark::State& state) {
+    const int times = static_cast<int>(state.range(0));
+    LevelInPlay level;
+    Headless::Runner& runner = level.runner;
+    Lengthen(times);
+    std::vector<Project::Scripts::Teeth::TeethCheck*> teeth;
+    Platform::Scenes::FindAll(teeth);
+    int frame = 0;
+    long allocations = 0;
+    long frames = 0;
+    Engine::InputEvents in;
+    in.pointerHeld = true;
+    for (auto _ : state) {
+        if (frame == kFramesPerRun) {
+            state.PauseTiming();
+            StartLevel(runner);
+            Lengthen(times);
+            frame = 0;
+            state.ResumeTiming();
+        }
+        float phase = static_cast<float>(frame % 120) / 120.0f;
+        in.pointer = {270 + (phase < 0.5f ? phase : 1 - phase) * 240 - 60, 200};
+        runner.GetWorld().SetInput(in);
+        long before = g_allocations.load(std::memory_order_relaxed);
+        runner.GetWorld().RunFrame();
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        ++frames;
+        ++frame;
+    }
+    state.counters["teeth"] = static_cast<double>(teeth.size());
+    state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
+    runner.GetWorld().Shutdown();
+}
+BENCHMARK(BM_LevelFrameScaled)->ArgName("times")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 // The render list of level 1 a second into play: the engine's side of a
 // rendered frame, without the GL driver.
