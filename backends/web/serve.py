@@ -6,12 +6,12 @@ new build is published.
 
   serve.py DIR [--host HOST] [--port PORT] [--fixed-port] [--timeout SECONDS]
 
-Caching: a request with the version being served in its query (?v=..., as
-DIR/version.txt names it; the page asks for its script, WebAssembly and data
-files so) names content that never changes, cached for a year; everything
-else (another version, the page, the service worker, the manifest, the
-icons) is revalidated on every use, so that no cache keeps today's bytes
-under another version's name.
+Caching: the folder of the version being served (DIR/<version>/, as
+DIR/version.txt names it; the build's script, WebAssembly, data, manifest
+and icons) never changes, and is cached for a year; everything else (the
+page, the service worker, another version's folder, whatever the query
+says) is revalidated on every use, so that no cache keeps a file for good
+that may yet change or go.
 
 Meant for a network of phones as much as for this machine: a client that
 sends nothing, or too slowly, is dropped after --timeout seconds (20), a
@@ -50,8 +50,6 @@ YEAR = 365 * 24 * 3600
 # A page load takes some ten connections and a browser keeps six a host open.
 MOST_PER_CLIENT = 24
 MOST_OPEN = 128
-# What names the version: never kept, whatever the request's query says.
-ALWAYS_REVALIDATED = ("index.html", "sw.js", "version.txt")
 # The precompressed copies, best first: (suffix, Content-Encoding).
 PACKED = ((".br", "br"), (".gz", "gzip"))
 
@@ -159,8 +157,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                     os.stat(packed).st_mtime_ns // 10**9 >= os.stat(path).st_mtime_ns // 10**9:
                 body, encoding = packed, coding
         current = served_version(root)
-        versioned = current is not None and os.path.basename(path) not in ALWAYS_REVALIDATED and any(
-            k == "v" and v == current for k, v in urllib.parse.parse_qsl(url.query))
+        versioned = current is not None and \
+            os.path.relpath(os.path.realpath(path), root).split(os.sep, 1)[0] == current
         try:
             f = open(body, "rb")
         except OSError:

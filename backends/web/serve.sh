@@ -8,7 +8,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 site=${TP_WEB_BUILD:-$root/build/web}/site
-if [ ! -f "$site/toothpaste.wasm" ]; then
+# A finished site names its version, whose folder holds the build.
+if [ ! -f "$site/version.txt" ] || [ ! -f "$site/$(cat "$site/version.txt")/toothpaste.wasm" ]; then
   # shellcheck disable=SC2046
   bash "$root/.ci/install-missing.sh" $(grep -hv '^#' "$root/.ci/packages" "$root/.ci/packages-web") >&2
   "$root/backends/web/build.sh"

@@ -8,12 +8,19 @@
 //
 // PAGE_DIR holds toothpaste.js, .wasm and .data; SOURCE_DIR is
 // backends/web (index.html and sw.js, the templates). The version is a hash
-// of everything the page loads, so any change publishes a new one: the
-// service worker's cache is named after it, and the page asks for its
-// script, WebAssembly and data with it (?v=), which lets a server cache those
-// for good.
+// of everything the page loads, so any change publishes a new one.
+//
+// The site is published as a whole, so that a visit while it is being
+// published never meets a mix of two builds: everything of a version but the
+// page and its worker is a folder named after it (SITE_DIR/<version>/),
+// written beside the site and renamed into place whole; then the worker and
+// the page (which name that folder) are swapped in, each in one rename, and
+// version.txt last. The previous version's folder stays, for a page of it
+// still loading; older ones go. A version's folder never changes, so a
+// server may cache it for good.
 import { createHash } from "node:crypto";
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { spawnSync } from "node:child_process";
 import { createRequire } from "node:module";
 import { join } from "node:path";
@@ -171,11 +178,12 @@ files.set("toothpaste.data", data);
 const zopflipng = spawnSync("zopflipng", ["-h"], { stdio: "ignore" }).error ? null : "zopflipng";
 function packedPng(name, body) {
   if (!zopflipng) return body;
-  const raw = join(siteDir, name + ".raw.png"), packed = join(siteDir, name + ".packed.png");
+  const work = mkdtempSync(join(tmpdir(), "tp-site-"));
+  const raw = join(work, name + ".raw.png"), packed = join(work, name + ".packed.png");
   writeFileSync(raw, body);
   const run = spawnSync(zopflipng, ["-y", "-m", raw, packed], { stdio: "ignore" });
   const out = run.status === 0 && existsSync(packed) ? readFileSync(packed) : body;
-  for (const f of [raw, packed]) if (existsSync(f)) rmSync(f);
+  rmSync(work, { recursive: true, force: true });
   return out.length < body.length ? out : body;
 }
 files.set("icon-192.png", packedPng("icon-192.png", drawIcon(192)));
@@ -184,8 +192,9 @@ files.set("manifest.webmanifest", Buffer.from(JSON.stringify({
   name: "Toothpaste",
   short_name: "Toothpaste",
   description: "Steer the tube along the jaw and clean every tooth.",
-  start_url: "./",
-  scope: "./",
+  // The manifest is in the version's folder; the app is the site.
+  start_url: "../",
+  scope: "../",
   display: "standalone",
   orientation: "portrait",
   theme_color: kTheme,
@@ -203,12 +212,15 @@ for (const [name, body] of files) hash.update(name).update("\0").update(body).up
 hash.update(pageTemplate).update(workerTemplate);
 const version = hash.digest("hex").slice(0, 16);
 
-const versioned = ["toothpaste.js", "toothpaste.wasm", "toothpaste.data"];
-const cached = ["./", "manifest.webmanifest", "icon-192.png", "icon-512.png", ...versioned.map((f) => `${f}?v=${version}`)];
+// Everything but the page and the worker is in the version's folder; the
+// worker keeps these, the page among them, as one version.
+const inFolder = [...files.keys()];
+const cached = ["./", ...inFolder.map((f) => `${version}/${f}`)];
 const fill = (text) => text.replaceAll("%VERSION%", version).replaceAll("%THEME%", kTheme).replaceAll("%BACKGROUND%", kBackground)
   .replaceAll("%FILES%", JSON.stringify(cached));
 files.set("index.html", Buffer.from(fill(pageTemplate)));
-files.set("sw.js", Buffer.from(fill(workerTemplate)));
+// The worker is part of every first visit's download: minified too.
+files.set("sw.js", Buffer.from(await minifiedScript(fill(workerTemplate))));
 
 // The gzip copies: zopfli (Debian's zopfli) writes plain gzip that every
 // browser reads, some 5% smaller than zlib's best (the WebAssembly 227 to
@@ -241,17 +253,42 @@ const brotli = (file, body) => {
                                                [zlibConstants.BROTLI_PARAM_SIZE_HINT]: body.length } });
 };
 
-for (const [name, body] of files) {
-  const file = join(siteDir, name);
+// Each file with its packed copies, into a folder of the staging area.
+function writeWithCopies(dir, name, body) {
+  const file = join(dir, name);
   writeFileSync(file, body);
-  const packed = [[file + ".gz", gzip], [file + ".br", brotli]];
-  for (const [copy, pack] of packed) {
-    if (name.endsWith(".png")) {
-      if (existsSync(copy)) rmSync(copy);
-      continue;
-    }
-    writeFileSync(copy, pack(file, body));
-  }
+  if (name.endsWith(".png")) return;
+  writeFileSync(file + ".gz", gzip(file, body));
+  writeFileSync(file + ".br", brotli(file, body));
 }
-writeFileSync(join(siteDir, "version.txt"), version + "\n");
+
+// Staged beside the site (the same file system, so that each rename is
+// whole), then swapped in: the folder, the worker, the page, the version.
+mkdirSync(siteDir, { recursive: true });
+const staging = mkdtempSync(join(siteDir, ".publishing-"));
+const versionDir = join(staging, version);
+mkdirSync(versionDir);
+for (const name of inFolder) writeWithCopies(versionDir, name, files.get(name));
+for (const name of ["sw.js", "index.html"]) writeWithCopies(staging, name, files.get(name));
+writeFileSync(join(staging, "version.txt"), version + "\n");
+
+const versionFile = join(siteDir, "version.txt");
+const previous = existsSync(versionFile) ? readFileSync(versionFile, "utf8").trim() : null;
+// A version's folder is whole once it has its name: one already there (the
+// same build made again) is the same.
+if (!existsSync(join(siteDir, version))) renameSync(versionDir, join(siteDir, version));
+for (const name of ["sw.js", "index.html"])
+  for (const suffix of [".br", ".gz", ""]) renameSync(join(staging, name + suffix), join(siteDir, name + suffix));
+renameSync(join(staging, "version.txt"), versionFile);
+rmSync(staging, { recursive: true, force: true });
+
+// Older versions go, the previous one stays; so do the files of sites made
+// before versions had folders.
+const isVersion = (name) => /^[0-9a-f]{16}$/.test(name);
+for (const name of readdirSync(siteDir)) {
+  const old = isVersion(name) ? name !== version && name !== previous
+    : /^(toothpaste\.(js|wasm|data)|manifest\.webmanifest|icon-\d+\.png)(\.gz|\.br)?$/.test(name) ||
+      name.startsWith(".publishing-");
+  if (old) rmSync(join(siteDir, name), { recursive: true, force: true });
+}
 console.log(`site.mjs: version ${version} in ${siteDir}`);

@@ -58,6 +58,22 @@ protected:
     }
 
     // Each run gets a fresh data folder, so no run sees another's progress.
+    // A copy of the real content named name, with the first from in file
+    // replaced by to.
+    std::string EditedContent(const std::string& name, const std::string& file, const std::string& from,
+                              const std::string& to) {
+        fs::path content = _dir / name;
+        fs::copy(TP_CONTENT_DIR, content, fs::copy_options::recursive);
+        std::ifstream in(content / file);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string edited = text.str();
+        EXPECT_NE(edited.find(from), std::string::npos) << from;
+        if (edited.find(from) != std::string::npos) edited.replace(edited.find(from), from.size(), to);
+        std::ofstream(content / file, std::ios::trunc) << edited;
+        return content.string();
+    }
+
     Result Run(const std::vector<std::string>& args) {
         std::vector<std::string> all = {"--headless", "--data-dir", (_dir / ("data-" + std::to_string(++_runs))).string()};
         all.insert(all.end(), args.begin(), args.end());
@@ -252,19 +268,9 @@ TEST_F(Autoplay, UsageErrors) {
 // the level has no WaitSystem, every paste contact fails on its missing
 // reference and the win pays nothing: the run must not exit 0.
 TEST_F(Autoplay, ErrorsLoggedDuringPlayFailTheRun) {
-    fs::path content = _dir / "broken";
-    fs::copy(TP_CONTENT_DIR, content, fs::copy_options::recursive);
-    fs::path level = content / "scenes/level_1.json";
-    std::ifstream in(level);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string scene = text.str();
-    const std::string wait = R"({"type": "WaitSystem"},)";
-    ASSERT_NE(scene.find(wait), std::string::npos);
-    scene.erase(scene.find(wait), wait.size());
-    std::ofstream(level, std::ios::trunc) << scene;
+    std::string content = EditedContent("broken", "scenes/level_1.json", R"({"type": "WaitSystem"},)", "");
 
-    Result r = Run({"--content", content.string(), "--autoplay", "--seed", "1"});
+    Result r = Run({"--content", content, "--autoplay", "--seed", "1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("level 1 (Level 1): win"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("MissingReferenceError: field '_waitSystem'"), std::string::npos) << r.err;
@@ -274,19 +280,9 @@ TEST_F(Autoplay, ErrorsLoggedDuringPlayFailTheRun) {
 // A scene name from the build list reaches the terminal in the result line:
 // control characters in it (ESC, BEL) are shown escaped, as in log lines.
 TEST_F(Autoplay, AResultLineShowsNoRawControlCharacters) {
-    fs::path content = _dir / "named";
-    fs::copy(TP_CONTENT_DIR, content, fs::copy_options::recursive);
-    fs::path build = content / "build.json";
-    std::ifstream in(build);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string list = text.str();
-    const std::string name = R"("name": "Level 1")";
-    ASSERT_NE(list.find(name), std::string::npos);
-    list.replace(list.find(name), name.size(), R"("name": "Level \u001b[2J\u0007One")");
-    std::ofstream(build, std::ios::trunc) << list;
-
-    Result r = Run({"--content", content.string(), "--autoplay", "--seed", "1", "--scene", "1"});
+    std::string content =
+        EditedContent("named", "build.json", R"("name": "Level 1")", R"("name": "Level \u001b[2J\u0007One")");
+    Result r = Run({"--content", content, "--autoplay", "--seed", "1", "--scene", "1"});
     EXPECT_NE(r.out.find("level 1 (Level \\x1B[2J\\x07One): "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(r.out.find('\x07'), std::string::npos);

@@ -2,8 +2,9 @@
 // draws the level at a phone's size, taps and drags reach the game where
 // they land, leaving the page pauses the game until a tap, settings survive
 // a reload through localStorage, damaged saved preferences do not stop the
-// game, vibration and the privacy link reach the browser, and a desktop
-// mouse plays too.
+// game, vibration and the privacy link reach the browser, a desktop mouse
+// plays too, the game starts and plays with its server stopped, and a build
+// published during a visit leaves no offline copy that mixes two builds.
 //
 // The game's clock is pinned (window.__tpPinClock): the page draws at the
 // browser's pace but the game moves only when the test steps it
@@ -14,7 +15,7 @@
 // Screenshots go to TP_WEB_OUT (default: out/ beside this file).
 // Exit status 0 when every check passed.
 import { spawnSync } from "node:child_process";
-import { appendFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { appendFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -28,6 +29,10 @@ const here = dirname(fileURLToPath(import.meta.url));
 const site = resolve(process.argv[2] || join(here, "../../build/web/site"));
 const out = resolve(process.env.TP_WEB_OUT || join(here, "out"));
 const kPrefsKey = "toothpaste/prefs.json";
+// The site's files: the page and its worker at the top, the rest in the
+// folder of the version being served.
+const siteVersion = () => readFileSync(join(site, "version.txt"), "utf8").trim();
+const siteFile = (name) => join(site, ["index.html", "sw.js"].includes(name) ? name : `${siteVersion()}/${name}`);
 const kPhone = { width: 390, height: 844 };
 const kPhoneRatio = 2;
 // The game's screen is this many pixels wide on every device (engine/host.h).
@@ -43,8 +48,9 @@ function check(ok, what, detail = "") {
 // A page of the game with what it says collected: console lines, trace
 // events (JSON lines on console.info), errors, and the calls it makes to
 // window.open and navigator.vibrate (recorded, not carried out).
-async function openGame(browser, url, options) {
+async function openGame(browser, url, options, initScript) {
   const context = await browser.newContext(options);
+  if (initScript) await context.addInitScript(initScript);
   await context.addInitScript(() => {
     window.__tpPinClock = true;
     window.__opened = [];
@@ -423,7 +429,7 @@ function downloadSize() {
   console.log("# download");
   // The copy serve.sh sends for the coding (gzip or br), else the file packed here.
   const sent = (name, suffix) => {
-    const file = join(site, name);
+    const file = siteFile(name);
     if (existsSync(file + suffix)) return readFileSync(file + suffix).length;
     const body = readFileSync(file);
     return (suffix === ".br" ? brotliCompressSync(body) : gzipSync(body, { level: 9 })).length;
@@ -441,7 +447,7 @@ function downloadSize() {
     console.log(`     ${parts.join(", ")} KB ${coding}`);
   }
   const total = totals[".gz"];
-  const icons = kIconFiles.reduce((sum, name) => sum + readFileSync(join(site, name)).length, 0);
+  const icons = kIconFiles.reduce((sum, name) => sum + readFileSync(siteFile(name)).length, 0);
   console.log(`     the icons ${(icons / 1000).toFixed(1)} KB more`);
   // Browsers take brotli over HTTPS only (and some on this machine's own
   // address): a phone on serve.sh's plain HTTP gets the gzip copies, so those
@@ -463,10 +469,11 @@ async function packedCopies(browser, url) {
     }).on("error", fail);
   });
   for (const name of ["toothpaste.wasm", "toothpaste.js"]) {
-    const br = await get(name, "gzip, deflate, br");
-    const gz = await get(name, "gzip, deflate");
-    check(br.coding === "br" && brotliDecompressSync(br.body).equals(readFileSync(join(site, name))) &&
-          gz.coding === "gzip" && gunzipSync(gz.body).equals(readFileSync(join(site, name))),
+    const path = `${siteVersion()}/${name}`;
+    const br = await get(path, "gzip, deflate, br");
+    const gz = await get(path, "gzip, deflate");
+    check(br.coding === "br" && brotliDecompressSync(br.body).equals(readFileSync(siteFile(name))) &&
+          gz.coding === "gzip" && gunzipSync(gz.body).equals(readFileSync(siteFile(name))),
           `${name}: brotli to a client that takes it, gzip to one that does not`,
           `${br.coding} ${br.body.length} B, ${gz.coding} ${gz.body.length} B`);
   }
@@ -518,7 +525,7 @@ async function installable(browser, url) {
       try { await image.decode(); } catch { /* a size of 0 says so */ }
       icons.push({ sizes: icon.sizes, type: icon.type, width: image.naturalWidth, height: image.naturalHeight });
     }
-    return { type: response.headers.get("Content-Type"), manifest, icons,
+    return { type: response.headers.get("Content-Type"), manifest, icons, href: link.href,
              theme: document.querySelector('meta[name="theme-color"]').content };
   });
   check(!!found, "the page links a web app manifest");
@@ -529,7 +536,10 @@ async function installable(browser, url) {
         "name, short name, standalone, portrait", JSON.stringify(m));
   check(/^#[0-9a-f]{6}$/i.test(m.theme_color) && /^#[0-9a-f]{6}$/i.test(m.background_color) && found.theme === m.theme_color,
         "theme and background colours, the page's theme the manifest's", `${m.theme_color}, ${m.background_color}, ${found.theme}`);
-  check(m.start_url === "./" && m.scope === "./", "it starts and stays in the page's folder", `${m.start_url}, ${m.scope}`);
+  // The manifest is in the version's folder; "../" is the page's.
+  const pageFolder = new URL("./", url).href;
+  check(new URL(m.start_url, found.href).href === pageFolder && new URL(m.scope, found.href).href === pageFolder,
+        "it starts and stays in the page's folder", `${m.start_url}, ${m.scope} from ${found.href}`);
   for (const size of [192, 512]) {
     const icon = found.icons.find((i) => i.sizes === `${size}x${size}`);
     check(!!icon && icon.type === "image/png" && icon.width === size && icon.height === size,
@@ -551,100 +561,209 @@ async function controlled(page, timeout = 30000) {
 
 const pageVersion = (page) => page.evaluate(() => document.querySelector('meta[name="toothpaste-version"]').content);
 
-// --- offline: the game starts and plays with the network gone -----------------------
-async function offline(browser, url) {
-  console.log("# offline, after a first visit");
-  const game = await openGame(browser, url, { viewport: kPhone, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
-  const { page, context } = game;
-  await step(page, 5);
-  const saved = JSON.stringify({ format: "toothpaste-prefs", version: 1, values: { CurrentScene: 2, TotalFinishedScenes: 2, PlayerMoney: 250 } });
-  await page.evaluate(([k, v]) => localStorage.setItem(k, v), [kPrefsKey, saved]);
-  check(await controlled(page), "after the first visit a service worker keeps the page");
-  const cacheNames = await page.evaluate(() => caches.keys());
-  const version = await pageVersion(page);
-  check(cacheNames.includes(`toothpaste-${version}`), "its cache is named after the build's version", JSON.stringify(cacheNames));
-
-  await context.setOffline(true);
-  check(!(await page.evaluate(() => navigator.onLine)), "the network is off");
-  game.events.length = 0;
-  await page.reload();
-  await ready(page);
-  await step(page, 30);
-  const scene = await waitEvent(game, (e) => e.event === "scene" && e.index > 0);
-  check(scene && scene.name === "Level 2", "offline, the game starts where the saved game was", scene ? scene.name : "no level");
-  check((await page.evaluate((k) => localStorage.getItem(k), kPrefsKey)) === saved, "the saved game is intact");
-  await tapElement(game, "Canvas/StartScreen/View");
-  check(!!(await waitEvent(game, (e) => e.event === "phase" && e.phase === "Game")), "offline, a tap starts the level");
-  const before = await screenshot(page, "offline-start.png");
-  const cdp = await context.newCDPSession(page);
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: 195, y: 640 }] });
-  for (let i = 0; i <= 60; i++) {
-    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: 195 + 120 * Math.sin(i / 10), y: 640 }] });
-    await step(page, 1);
-  }
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-  await step(page, 10);
-  const after = await screenshot(page, "offline-playing.png");
-  check((await pictureDifference(page, before, after)) > 0.05, "offline, the level plays on under the finger");
-  check(game.errors.length === 0, "the page logged no error", game.errors.slice(0, 5).join(" | "));
-  await context.setOffline(false);
-  await context.close();
+// Whether anything answers at the address.
+function answers(url) {
+  return new Promise((done) => {
+    const request = http.get(url, (res) => { res.resume(); done(true); });
+    request.on("error", () => done(false));
+    request.setTimeout(10000, () => { request.destroy(); done(false); });
+  });
 }
 
-// --- an update: the visit after a new build is published runs it --------------------
+// What the page's offline copies hold, cache by cache: the version the kept
+// page names, and the version folders of every other file kept.
+const keptVersions = (page) => page.evaluate(async () => {
+  const kept = {};
+  for (const name of await caches.keys()) {
+    if (!name.startsWith("toothpaste-")) continue;
+    const cache = await caches.open(name);
+    const entry = { page: null, folders: [], files: 0 };
+    for (const request of await cache.keys()) {
+      const path = new URL(request.url).pathname;
+      const inFolder = /\/([0-9a-f]{16})\/[^/]+$/.exec(path);
+      if (inFolder) {
+        if (!entry.folders.includes(inFolder[1])) entry.folders.push(inFolder[1]);
+        entry.files++;
+      } else {
+        const text = await (await cache.match(request)).text();
+        entry.page = (/<meta name="toothpaste-version" content="([0-9a-f]+)">/.exec(text) || [])[1] || "?";
+      }
+    }
+    kept[name.slice("toothpaste-".length)] = entry;
+  }
+  return kept;
+});
+
+// Every cache holds one version whole: its page, its six files, nothing of another.
+function unmixed(kept) {
+  return Object.entries(kept).every(([version, e]) =>
+    e.page === version && e.folders.length === 1 && e.folders[0] === version && e.files === 6);
+}
+
+// --- offline: the game starts and plays with its server stopped --------------------
+async function offline(browser) {
+  console.log("# offline, after a first visit, the server stopped");
+  const served = await serveAsPublished(site);
+  const { url } = served;
+  try {
+    const game = await openGame(browser, url, { viewport: kPhone, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+    const { page, context } = game;
+    await step(page, 5);
+    const saved = JSON.stringify({ format: "toothpaste-prefs", version: 1, values: { CurrentScene: 2, TotalFinishedScenes: 2, PlayerMoney: 250 } });
+    await page.evaluate(([k, v]) => localStorage.setItem(k, v), [kPrefsKey, saved]);
+    check(await controlled(page), "after the first visit a service worker keeps the page");
+    const version = await pageVersion(page);
+    let kept = {};
+    for (const until = Date.now() + 30000; Date.now() < until && !kept[version]; await page.waitForTimeout(100))
+      kept = await keptVersions(page);
+    check(Object.keys(kept).length === 1 && !!kept[version] && unmixed(kept),
+          "its cache is named after the build's version and holds that version whole", JSON.stringify(kept));
+
+    await served.server.close();
+    check(!(await answers(url)), "the server is stopped: nothing answers at its address");
+    game.events.length = 0;
+    await page.reload();
+    await ready(page);
+    await step(page, 30);
+    const scene = await waitEvent(game, (e) => e.event === "scene" && e.index > 0);
+    check(scene && scene.name === "Level 2", "with no server, the game starts where the saved game was", scene ? scene.name : "no level");
+    check((await page.evaluate((k) => localStorage.getItem(k), kPrefsKey)) === saved, "the saved game is intact");
+    await tapElement(game, "Canvas/StartScreen/View");
+    check(!!(await waitEvent(game, (e) => e.event === "phase" && e.phase === "Game")), "with no server, a tap starts the level");
+    const before = await screenshot(page, "offline-start.png");
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: 195, y: 640 }] });
+    for (let i = 0; i <= 60; i++) {
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: 195 + 120 * Math.sin(i / 10), y: 640 }] });
+      await step(page, 1);
+    }
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await step(page, 10);
+    const after = await screenshot(page, "offline-playing.png");
+    check((await pictureDifference(page, before, after)) > 0.05, "with no server, the level plays on under the finger");
+    check(game.errors.length === 0, "the page logged no error", game.errors.slice(0, 5).join(" | "));
+    await context.close();
+  } finally {
+    await served.server.close();
+  }
+}
+
+// In front of a server: passes every request on until told to hold, from
+// then on passes the service worker's script and holds every request after
+// it (the worker's install) until released.
+function holdingProxy(target) {
+  let holding = false, scriptPassed = false, passed = () => {};
+  const held = [];
+  const server = http.createServer((req, res) => {
+    const forward = () => {
+      const up = http.request(new URL(req.url, target), { method: req.method, headers: req.headers }, (r) => {
+        res.writeHead(r.statusCode, r.headers);
+        r.pipe(res);
+      });
+      up.on("error", () => res.destroy());
+      req.pipe(up);
+    };
+    if (holding && scriptPassed) return held.push(forward);
+    forward();
+    if (holding && new URL(req.url, target).pathname.endsWith("/sw.js")) {
+      scriptPassed = true;
+      passed();
+    }
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({
+    url: `http://127.0.0.1:${server.address().port}/`,
+    // Resolves once the worker's script has gone through.
+    hold: () => new Promise((done) => { holding = true; scriptPassed = false; passed = done; }),
+    release: () => { holding = false; held.splice(0).forEach((f) => f()); },
+    close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
+  })));
+}
+
+// --- updates: a build published during a visit and between visits --------------------
 async function update(browser) {
-  console.log("# an update published");
+  console.log("# a new build published during a visit");
   const work = mkdtempSync(join(tmpdir(), "tp-web-update-"));
   const copy = join(work, "site"), page0 = join(work, "page");
   cpSync(site, copy, { recursive: true });
   cpSync(join(site, "../page"), page0, { recursive: true });
-  const { server, url } = await serveAsPublished(copy);
+  const served = await serveAsPublished(copy);
+  const proxy = await holdingProxy(served.url);
   try {
-    const game = await openGame(browser, url, { viewport: kPhone, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+    // The page registers its worker only when told: once the visit has
+    // loaded the first build and plays.
+    const deferWorker = () => {
+      const register = navigator.serviceWorker.register.bind(navigator.serviceWorker);
+      let go;
+      const told = new Promise((done) => { go = done; });
+      window.__tpRegisterWorker = go;
+      navigator.serviceWorker.register = (...args) => told.then(() => register(...args));
+    };
+    const game = await openGame(browser, proxy.url, { viewport: kPhone, deviceScaleFactor: 1, hasTouch: true, isMobile: true },
+                                deferWorker);
     const { page } = game;
-    await waitFrames(page, 5);
+    await step(page, 5);
     const first = await pageVersion(page);
-    check(await controlled(page), "the first visit installs the service worker");
-
-    // Publish: a changed script (a statement: a comment would be minified
-    // away), made into a site the way the build does.
+    // The worker's script goes through; the files it then keeps are held
+    // while a new build is published.
+    const scriptPassed = proxy.hold();
+    await page.evaluate(() => window.__tpRegisterWorker());
+    await scriptPassed;
+    // A changed script (a statement: a comment would be minified away),
+    // made into a site the way the build does.
     appendFileSync(join(page0, "toothpaste.js"), "\nModule.tpPublishedAgain = true;\n");
     const made = spawnSync("node", [join(here, "../../backends/web/site.mjs"), page0, join(here, "../../backends/web"), copy],
                            { encoding: "utf8" });
     const second = readFileSync(join(copy, "version.txt"), "utf8").trim();
     check(made.status === 0 && second !== first, "a changed file makes a new version", `${first} -> ${second} ${made.stderr}`);
+    check(existsSync(join(copy, first)) && existsSync(join(copy, second)),
+          "the site keeps the version being visited beside the new one", readdirSync(copy).join(" "));
+    proxy.release();
+    // The first build's worker finishes its install, or gives it up.
+    await page.waitForFunction(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return registration && !registration.installing;
+    }, null, { timeout: 90000, polling: 250 });
+    const during = await keptVersions(page);
+    check(unmixed(during), "no offline copy mixes two builds", JSON.stringify(during));
+    console.log(`     kept while the new build was published: ${Object.keys(during).join(", ") || "nothing"}`);
+    await game.context.close();
 
-    await page.reload();
-    await ready(page);
-    await step(page, 10);
-    const loaded = await page.evaluate(() => performance.getEntriesByType("resource").map((e) => e.name));
-    check((await pageVersion(page)) === second && loaded.some((n) => n.endsWith(`toothpaste.wasm?v=${second}`)) &&
-          (await page.evaluate(() => Module.tpPublishedAgain === true)),
-          "the next visit runs the new version", `${await pageVersion(page)}; ${loaded.filter((n) => n.includes("?v=")).join(", ")}`);
+    console.log("# the visits after it");
+    const next = await openGame(browser, proxy.url, { viewport: kPhone, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+    await step(next.page, 10);
+    const loaded = await next.page.evaluate(() => performance.getEntriesByType("resource").map((e) => e.name));
+    check((await pageVersion(next.page)) === second && loaded.some((n) => n.endsWith(`/${second}/toothpaste.wasm`)) &&
+          (await next.page.evaluate(() => Module.tpPublishedAgain === true)),
+          "the next visit runs the new version", `${await pageVersion(next.page)}; ${loaded.join(", ")}`);
     // The new worker installs beside a running game: on a busy machine that
     // takes a while.
-    let names = [];
-    for (const until = Date.now() + 90000; Date.now() < until;) {
-      names = await page.evaluate(() => caches.keys());
-      if (names.includes(`toothpaste-${second}`) && !names.includes(`toothpaste-${first}`)) break;
-      await page.waitForTimeout(250);
+    let kept = {};
+    for (const until = Date.now() + 90000; Date.now() < until; await next.page.waitForTimeout(250)) {
+      kept = await keptVersions(next.page);
+      if (kept[second] && Object.keys(kept).length === 1) break;
     }
-    check(names.includes(`toothpaste-${second}`) && !names.includes(`toothpaste-${first}`),
-          "the new worker keeps the new version and drops the old", JSON.stringify(names));
-    await game.context.setOffline(true);
-    await page.reload();
-    await ready(page);
-    await step(page, 10);
-    check((await pageVersion(page)) === second, "offline afterwards, the new version starts");
-    check(game.errors.length === 0, "the page logged no error", game.errors.slice(0, 5).join(" | "));
-    await game.context.close();
+    check(!!kept[second] && Object.keys(kept).length === 1 && unmixed(kept),
+          "its worker keeps the new version whole, and nothing else", JSON.stringify(kept));
+    await proxy.close();
+    await served.server.close();
+    check(!(await answers(proxy.url)), "the server is stopped");
+    await next.page.reload();
+    await ready(next.page);
+    await step(next.page, 10);
+    const offlineLoaded = await next.page.evaluate(() => performance.getEntriesByType("resource").map((e) => e.name));
+    check((await pageVersion(next.page)) === second && (await next.page.evaluate(() => Module.tpPublishedAgain === true)) &&
+          !offlineLoaded.some((n) => n.includes(`/${first}/`)),
+          "with no server afterwards, the new version starts, none of the old", offlineLoaded.join(", "));
+    check(next.errors.length === 0, "the page logged no error", next.errors.slice(0, 5).join(" | "));
+    await next.context.close();
   } finally {
-    server.close();
+    await proxy.close();
+    await served.server.close();
     rmSync(work, { recursive: true, force: true });
   }
 }
 
-if (!existsSync(join(site, "toothpaste.wasm"))) {
+if (!existsSync(join(site, "version.txt")) || !existsSync(siteFile("toothpaste.wasm"))) {
   console.error(`e2e: no build in ${site} (run backends/web/build.sh)`);
   process.exit(2);
 }
@@ -664,7 +783,7 @@ try {
   await packedCopies(browser, published.url);
   await installable(browser, published.url);
   await firstFrame(browser, published.url);
-  await offline(browser, published.url);
+  await offline(browser);
   await update(browser);
 } catch (e) {
   check(false, "the test ran to its end", e.stack || String(e));

@@ -28,11 +28,14 @@ check() {  # check CONDITION-STATUS WHAT [DETAIL]
 site="$work/build/site"
 mkdir -p "$site"
 echo '<!doctype html><title>t</title>' > "$site/index.html"
-head -c 3000 /dev/zero > "$site/toothpaste.wasm"
-gzip -9 -k "$site/toothpaste.wasm"
-brotli -k "$site/toothpaste.wasm"
+# The version being served and the one before, each in its folder.
+mkdir "$site/cafe0123" "$site/0ld0ld00"
+head -c 3000 /dev/zero > "$site/cafe0123/toothpaste.wasm"
+gzip -9 -k "$site/cafe0123/toothpaste.wasm"
+brotli -k "$site/cafe0123/toothpaste.wasm"
 echo 'self.addEventListener("fetch", () => {});' > "$site/sw.js"
-echo '{"name": "t"}' > "$site/manifest.webmanifest"
+echo '{"name": "t"}' > "$site/cafe0123/manifest.webmanifest"
+echo 'old' > "$site/0ld0ld00/toothpaste.js"
 echo 'cafe0123' > "$site/version.txt"
 echo 'secret' > "$work/outside.txt"
 mkdir "$work/elsewhere"
@@ -103,37 +106,37 @@ def check(ok, what, detail=""):
 s, h, body = get("")
 check(s == 200 and h["Content-Type"].startswith("text/html") and h["Cache-Control"] == "no-cache",
       "the page: HTML, revalidated on every visit", dict(h))
-s, h, body = get("toothpaste.wasm?v=cafe0123", gz=True)
-raw = open(site + "/toothpaste.wasm", "rb").read()
+s, h, body = get("cafe0123/toothpaste.wasm", gz=True)
+raw = open(site + "/cafe0123/toothpaste.wasm", "rb").read()
 check(s == 200 and h["Content-Type"] == "application/wasm" and h["Content-Encoding"] == "gzip"
       and gzip.decompress(body) == raw and h["Vary"] == "Accept-Encoding",
       "WebAssembly: its type, the precompressed copy to a browser that takes gzip", dict(h))
 check("immutable" in h["Cache-Control"] and "max-age=31536000" in h["Cache-Control"],
-      "a request for the version being served is cached for a year", h["Cache-Control"])
+      "the folder of the version being served is cached for a year", h["Cache-Control"])
 # Which copy each Accept-Encoding gets; brotli first when both are taken.
-brotli = open(site + "/toothpaste.wasm.br", "rb").read()
+brotli = open(site + "/cafe0123/toothpaste.wasm.br", "rb").read()
 for accept, coding in [("gzip, deflate, br", "br"), ("br;q=1, gzip;q=0.5", "br"), ("br", "br"),
                        ("gzip, br;q=0", "gzip"), ("br;q=0, gzip;q=0", None), ("identity", None),
                        ("BR", "br"), ("brotli, xgzip", None)]:
-    s, h, body = get("toothpaste.wasm", accept=accept)
+    s, h, body = get("cafe0123/toothpaste.wasm", accept=accept)
     wanted = {"br": brotli, "gzip": None, None: raw}[coding]
     check(s == 200 and h["Content-Encoding"] == coding and (wanted is None or body == wanted)
           and (coding != "gzip" or gzip.decompress(body) == raw) and h["Vary"] == "Accept-Encoding",
           "Accept-Encoding: %s gets %s" % (accept, coding or "the file itself"), dict(h))
-# Another version's name, the page or the worker with a version: never
-# today's bytes marked as never changing.
-for path in ["toothpaste.wasm?v=1234", "toothpaste.wasm?v=", "?v=cafe0123", "?v=1", "sw.js?v=1",
-             "toothpaste.wasm?x=cafe0123"]:
+# Another version's folder, the page or the worker with any query: never
+# marked as never changing.
+for path in ["0ld0ld00/toothpaste.js", "?v=cafe0123", "?v=1", "sw.js?v=cafe0123", "sw.js?v=1",
+             "version.txt", "index.html", "cafe0123/../sw.js"]:
     s, h, body = get(path, gz=True)
     check(s == 200 and "immutable" not in h["Cache-Control"] and h["Cache-Control"] == "no-cache",
           "%s is revalidated, not kept for a year" % path, h["Cache-Control"])
-s, h, body = get("toothpaste.wasm")
-check(s == 200 and h["Content-Encoding"] is None and body == raw and h["Cache-Control"] == "no-cache",
-      "without gzip the file itself; unversioned, revalidated", dict(h))
+s, h, body = get("cafe0123/toothpaste.wasm")
+check(s == 200 and h["Content-Encoding"] is None and body == raw,
+      "without gzip the file itself", dict(h))
 s, h, body = get("sw.js")
 check(s == 200 and h["Content-Type"].startswith("text/javascript") and h["Service-Worker-Allowed"] == "/"
       and h["Cache-Control"] == "no-cache", "the service worker: script type, scope of the folder, revalidated", dict(h))
-s, h, body = get("manifest.webmanifest")
+s, h, body = get("cafe0123/manifest.webmanifest")
 check(s == 200 and h["Content-Type"] == "application/manifest+json", "the manifest's type", dict(h))
 check(get("missing.js")[0] == 404, "a missing file is 404")
 s, h, body = get("../outside.txt")

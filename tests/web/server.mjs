@@ -51,7 +51,13 @@ export function serveAsPublished(root) {
     child.stdout.on("data", (chunk) => {
       out += chunk;
       const found = /open (http:\/\/\S+)/.exec(out);
-      if (found) resolve({ server: { close: () => child.kill() }, url: found[1] });
+      // close() resolves once the server has stopped.
+      const close = () => new Promise((done) => {
+        if (child.exitCode !== null || child.signalCode !== null) return done();
+        child.once("exit", () => done());
+        child.kill();
+      });
+      if (found) resolve({ server: { close }, url: found[1] });
     });
     child.stderr.on("data", (chunk) => { out += chunk; });
   });
