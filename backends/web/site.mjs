@@ -283,10 +283,10 @@ renameSync(join(staging, "version.txt"), versionFile);
 rmSync(staging, { recursive: true, force: true });
 
 // Older versions go, the previous one stays; so do the files of sites made
-// before versions had folders.
+// before versions had folders. The same build made again changes nothing.
 const isVersion = (name) => /^[0-9a-f]{16}$/.test(name);
 for (const name of readdirSync(siteDir)) {
-  const old = isVersion(name) ? name !== version && name !== previous
+  const old = isVersion(name) ? previous !== version && name !== version && name !== previous
     : /^(toothpaste\.(js|wasm|data)|manifest\.webmanifest|icon-\d+\.png)(\.gz|\.br)?$/.test(name) ||
       name.startsWith(".publishing-");
   if (old) rmSync(join(siteDir, name), { recursive: true, force: true });
