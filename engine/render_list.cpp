@@ -177,6 +177,15 @@ glm::mat4 Projection(const CameraView& view, float aspect) {
     return glm::frustum(-half * nearClip, half * nearClip, bottom * nearClip, top * nearClip, nearClip, farClip);
 }
 
+Platform::Vector3 Bent(Platform::Vector3 point, const Platform::Material& m) {
+    Platform::Vector3 u = m.HasProperty("_Direction") ? Platform::Vector3(m.GetVector("_Direction")) : Platform::Vector3(0);
+    u = glm::dot(u, u) > 1e-12f ? glm::normalize(u) : Platform::Vector3(0, -1, 0);
+    Platform::Vector3 d = point - Platform::Vector3(m.GetVector("_Center"));
+    Platform::Vector3 q = d - glm::dot(d, u) * u;
+    float e = std::max(glm::length(q) - m.GetFloat("_Offset"), 0.0f);
+    return point + u * (m.GetFloat("_Power") * e * e);
+}
+
 glm::mat4 ViewMatrix(const CameraView& view) {
     return glm::scale(glm::mat4(1), glm::vec3(1, 1, -1)) * glm::mat4_cast(glm::conjugate(view.rotation)) *
            glm::translate(glm::mat4(1), -view.position);
@@ -272,6 +281,8 @@ void RenderList::Build(const World& world) {
         const Platform::Transform& t = system->GetTransform();
         ParticleDraw p;
         p.origin = t.Position();
+        // A material without the bend's properties moves nothing.
+        if (const Platform::Material* bend = system->bendWith.Get()) p.origin = Bent(p.origin, *bend);
         p.forward = t.Forward();
         p.emissionRate = system->emissionRate;
         p.lifetime = system->startLifetime;

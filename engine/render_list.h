@@ -72,7 +72,9 @@ struct CameraView {
     Platform::Quaternion rotation{1, 0, 0, 0};
     float fieldOfView = 60, nearClip = 0.3f, farClip = 1000;
     float holdWidthBelowAspect = 0, extraHeightBelow = 0.5f;  // Platform::Camera
-    Platform::Color background{0.08f, 0.08f, 0.1f, 1};
+    // With no camera (the boot scene's first frames) the game's blue, the
+    // page's and the icon's, rather than black.
+    Platform::Color background{0.106f, 0.2f, 0.314f, 1};
     Fog fog;
 };
 
@@ -83,6 +85,10 @@ struct CameraView {
 glm::mat4 Projection(const CameraView& view, float aspect);
 // The world-to-camera matrix (the scene is left-handed, GL looks down -z).
 glm::mat4 ViewMatrix(const CameraView& view);
+// Where a bent material draws a world point: moved along "_Direction" (down
+// when none) by "_Power" times the square of its distance across it from
+// "_Center", beyond "_Offset" (the bend shaders of docs/content.md).
+Platform::Vector3 Bent(Platform::Vector3 point, const Platform::Material& material);
 
 struct MeshDraw {
     glm::mat4 world{1};

@@ -18,6 +18,7 @@ namespace Platform {
 
 class BulgeModifier;
 class Graphic;
+class Material;
 
 // A particle emitter. Play and Stop act on this system and, by default, on the
 // systems of its descendants. A looping system emits until stopped; one that
@@ -48,6 +49,10 @@ public:
     Color startColor{};
     bool loop = false;
     float duration = 1.0f;
+    // A bent material ("bend" shader) whose bend the emitter follows: it is
+    // drawn where that material would draw its position, so sparks of a saw
+    // on the bent track fly from the saw, not from the sky above it.
+    Ref<Material> bendWith;
 
     void Awake() override;
     void Update() override;
@@ -71,6 +76,7 @@ public:
         c.template Field<&ParticleSystem::startColor>("startColor");
         c.template Field<&ParticleSystem::loop>("loop");
         c.template Field<&ParticleSystem::duration>("duration");
+        c.template Field<&ParticleSystem::bendWith>("bendWith");
     }
 
 private:

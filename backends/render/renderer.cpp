@@ -33,6 +33,8 @@ constexpr float kLongMesh = 3.0f;
 // colour this much darker, so the column reads as the game and the bands as
 // its frame.
 constexpr float kBackdropShade = 0.45f;
+// The top of the sky against its colour at the horizon.
+constexpr float kSkyTopShade = 0.72f;
 
 // "const int kRect = 0;" and so on: the engine's shapes for the flat shader.
 std::string ShapeConstants() {
@@ -339,6 +341,7 @@ void Renderer::Draw(const Engine::RenderList& list, int width, int height) {
         glm::quat rotation = view.rotation;
         glm::mat4 viewProj =
             Engine::Projection(view, static_cast<float>(width) / static_cast<float>(height)) * Engine::ViewMatrix(view);
+        SkyGradient(view, viewProj, list);
 
         gl.Enable(GL_DEPTH_TEST);
         gl.DepthFunc(GL_LEQUAL);
@@ -365,6 +368,34 @@ void Renderer::Draw(const Engine::RenderList& list, int width, int height) {
     gl.Disable(GL_BLEND);
     gl.Disable(GL_SCISSOR_TEST);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::SkyGradient(const Engine::CameraView& view, const glm::mat4& viewProj, const Engine::RenderList& list) {
+    // The horizon: a point far ahead, level with the eye, on the picture.
+    glm::vec3 forward = view.rotation * glm::vec3(0, 0, 1);
+    glm::vec3 level(forward.x, 0, forward.z);
+    if (glm::length(level) < 1e-4f) return;
+    float far = std::max(view.farClip, 1.0f) * 0.5f;
+    glm::vec4 c = viewProj * glm::vec4(view.position + glm::normalize(level) * far, 1);
+    if (!(c.w > 0)) return;
+    float w = static_cast<float>(std::max(list.Width(), 1)), h = static_cast<float>(std::max(list.Height(), 1));
+    // The bend sinks the track below the horizon, so the sky shows under it
+    // too: the gradient reaches down to the horizon or the picture's middle,
+    // whichever is lower.
+    float horizon = std::clamp((c.y / c.w * 0.5f + 0.5f) * h, 0.0f, h * 0.5f);
+    // From a deeper shade at the top of the picture to the sky's own colour,
+    // which the fog fades the far track into.
+    Platform::Color low = view.background;
+    Platform::Color high{low.r * kSkyTopShade, low.g * kSkyTopShade, low.b * (0.5f + 0.5f * kSkyTopShade), 1};
+    auto k = static_cast<float>(Engine::ShapeKind::Rect);
+    float height = h - horizon;
+    _vertices.push_back({0, horizon, 0, 0, 0, low.r, low.g, low.b, 1, k, w, height, 1});
+    _vertices.push_back({w, horizon, 0, 1, 0, low.r, low.g, low.b, 1, k, w, height, 1});
+    _vertices.push_back({w, h, 0, 1, 1, high.r, high.g, high.b, 1, k, w, height, 1});
+    _vertices.push_back({0, h, 0, 0, 1, high.r, high.g, high.b, 1, k, w, height, 1});
+    gl.DepthMask(GL_FALSE);
+    Flush(glm::ortho(0.0f, w, 0.0f, h, -1.0f, 1.0f));
+    gl.DepthMask(GL_TRUE);
 }
 
 void Renderer::UseMaterial(MeshProgram& p, const Platform::Material* material) {

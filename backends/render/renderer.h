@@ -125,6 +125,9 @@ private:
     void Resolve();
     void DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewProj);
     void UseMaterial(MeshProgram& p, const Platform::Material* material);
+    // The sky behind the meshes: a gradient from the top of the picture down
+    // to the horizon, rather than one flat colour.
+    void SkyGradient(const Engine::CameraView& view, const glm::mat4& viewProj, const Engine::RenderList& list);
     void AddParticles(const Engine::ParticleDraw& system, double time, glm::vec3 right, glm::vec3 up);
     void AddUi(const Engine::UiDraw& item);
     void AddText(std::string_view text, Platform::Vector2 min, Platform::Vector2 max, float pixelSize, Platform::Color color,

@@ -16,6 +16,7 @@
 #include "backends/web/web_input.h"
 #include "backends/web/web_services.h"
 #include "backends/web/web_storage.h"
+#include "engine/drawing_scale.h"
 #include "engine/preferences.h"
 #include "platform/log.h"
 #include "platform/trace.h"
@@ -29,9 +30,6 @@ constexpr const char* kFontPath = "/fonts/DejaVuSans-Bold.font";
 constexpr const char* kDataDir = "/data";
 constexpr const char* kPrefsFile = "/data/prefs.json";
 constexpr const char* kPrefsKey = "toothpaste/prefs.json";
-// Drawing-buffer pixels per CSS pixel at most: a 3x phone screen gains
-// little over 2x and costs more than twice the pixels.
-constexpr double kMostPixelRatio = 2.0;
 
 void* GlLoader(const char* name) { return GlFunction(name); }
 
@@ -66,6 +64,11 @@ struct Page {
     PageHost host;
     Engine::Session session{host};
     long framesRun = 0;
+    // Drawing-buffer pixels per CSS pixel: the device's, up to 3, lowered
+    // while frames miss their time (engine/drawing_scale.h).
+    Engine::DrawingScale scale;
+    double deviceRatio = 0;
+    double lastFrame = -1;
 };
 
 // What the page (and its test) can read; see web_host.h.
@@ -110,6 +113,13 @@ EM_JS(void, tp_web_install_hooks, (const char* selector, void* page), {
 // so that not even the first frames step on their own.
 EM_JS(int, tp_web_pinned_at_start, (), { return typeof window !== "undefined" && window["__tpPinClock"] ? 1 : 0; });
 
+EM_JS(void, tp_web_scale, (float ratio, float device, const char* reason), {
+    var s = Module["tpStatus"] || (Module["tpStatus"] = {});
+    s["pixelRatio"] = ratio;
+    s["deviceRatio"] = device;
+    s["scaleReason"] = UTF8ToString(reason);
+});
+
 void Report(Page& page) {
     const Engine::HostInput& input = page.session.Input();
     const Engine::ScreenScale& screen = page.session.Screen();
@@ -118,11 +128,19 @@ void Report(Page& page) {
                   input.LastPoint().y, page.session.GetWorld().Input().pointerHeld ? 1 : 0, page.session.Paused() ? 1 : 0);
 }
 
-// The canvas's CSS size times the pixel ratio; the drawing buffer follows it.
-void FitCanvas(Engine::Session& session) {
+// The canvas's CSS size times the drawing scale; the drawing buffer follows it.
+void FitCanvas(Page& page) {
+    Engine::Session& session = page.session;
+    double device = emscripten_get_device_pixel_ratio();
+    if (device != page.deviceRatio) {
+        // Another screen, or the page zoomed: measure afresh from its ratio.
+        page.deviceRatio = device;
+        page.scale.SetDevice(device);
+        tp_web_scale(page.scale.Ratio(), page.scale.Device(), "");
+    }
     double cssWidth = 0, cssHeight = 0;
     emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
-    double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMostPixelRatio);
+    double ratio = page.scale.Ratio();
     int width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
     int height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
     int current[2] = {0, 0};
@@ -134,7 +152,14 @@ void FitCanvas(Engine::Session& session) {
 void Frame(void* arg) {
     Page& page = *static_cast<Page*>(arg);
     try {
-        FitCanvas(page.session);
+        double now = emscripten_get_now() / 1000.0;
+        // A paused game draws nothing that needs to keep time.
+        if (page.lastFrame >= 0 && !page.session.Paused() && page.scale.Frame(now - page.lastFrame)) {
+            Platform::Log::Info("drawing resolution: " + page.scale.Reason());
+            tp_web_scale(page.scale.Ratio(), page.scale.Device(), page.scale.Reason().c_str());
+        }
+        page.lastFrame = now;
+        FitCanvas(page);
         page.session.Frame(emscripten_get_now() / 1000.0);
         // The first frame is drawn without waiting for the sound.
         if (page.framesRun++ > 0) AudioFrame();
@@ -217,7 +242,7 @@ int Run(const Engine::StartOptions& options) {
         return 1;
     }
     InstallAudio();
-    FitCanvas(page->session);
+    FitCanvas(*page);
     InstallInput(kCanvas, page->session);
     tp_web_install_hooks(kCanvas, page);
     page->session.PinClock(tp_web_pinned_at_start() != 0);

@@ -13,7 +13,10 @@
 // For tests and the console the page's Module gets:
 //   tpStatus                 displayed frames, steps, drawing-buffer size,
 //                            presses, the last pointer position (game pixels,
-//                            bottom-left origin) and whether it is paused;
+//                            bottom-left origin), whether it is paused, and
+//                            the drawing scale: pixelRatio (drawing-buffer
+//                            pixels per CSS pixel), deviceRatio, and
+//                            scaleReason, why it last changed ("" if never);
 //   tpElementCentre(path)    where an element is, in client coordinates;
 //   tpPinClock(on)           with on, animation frames draw but step nothing;
 //   tpStep(n)                runs n fixed steps now (returns those run).

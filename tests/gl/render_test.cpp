@@ -176,18 +176,27 @@ TEST_F(LevelRender, StartScreenShowsSkyTrackTeethAndCaption) {
     EXPECT_GT(renderer.Stats().meshes, 100);
 
     // Sky above the far end of the jaw: the camera's background colour,
-    // under the start screen's veil, on both sides of the top quarter (below
-    // the caption and the settings button).
+    // deepening towards the top of the picture, under the start screen's
+    // veil, on both sides of the top quarter (below the caption and the
+    // settings button); each row one colour, the rows above darker.
     auto* veilObject = Platform::Scenes::Find("Canvas/StartScreen/View");
     ASSERT_TRUE(veilObject && veilObject->ActiveInHierarchy()) << "the start screen shows";
     Platform::Color veil = veilObject->GetComponent<Platform::Image>()->color;
     Platform::Color bg = camera->backgroundColor;
     Platform::Color sky{bg.r * (1 - veil.a) + veil.r * veil.a, bg.g * (1 - veil.a) + veil.g * veil.a,
                         bg.b * (1 - veil.a) + veil.b * veil.a, 1};
-    int skyLeft = frame.Count(0, 200, 30, 240, [&](Pixel p) { return Same(p, sky); });
-    int skyRight = frame.Count(kWidth - 30, 200, kWidth, 240, [&](Pixel p) { return Same(p, sky); });
+    auto skyLike = [&](Pixel p) {
+        auto byte = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
+        // At most the sky's own colour, and in its hue: blue the most.
+        return p.r <= byte(sky.r) + 1 && p.g <= byte(sky.g) + 1 && p.b <= byte(sky.b) + 1 && p.b > p.g && p.g > p.r &&
+               p.r > byte(sky.r) / 2;
+    };
+    int skyLeft = frame.Count(0, 200, 30, 240, skyLike);
+    int skyRight = frame.Count(kWidth - 30, 200, kWidth, 240, skyLike);
     EXPECT_EQ(skyLeft, 30 * 40);
     EXPECT_EQ(skyRight, 30 * 40);
+    Pixel high = frame.At(10, 200), low = frame.At(10, 239);
+    EXPECT_LT(high.r + high.g + high.b, low.r + low.g + low.b) << "the sky is not one flat colour";
     // The lower half is the track: gum, teeth and tube, no sky.
     int skyBelow = frame.Count(0, kHeight / 2, kWidth, kHeight - 60, [&](Pixel p) { return Same(p, sky); });
     EXPECT_LT(skyBelow, kWidth * (kHeight / 2 - 60) / 10);

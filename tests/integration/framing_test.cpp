@@ -31,16 +31,6 @@ constexpr Screen kScreens[] = {
     {768, 1024, 20, 20}, {1280, 720, 0, 0},     {1920, 1080, 0, 0},  {540, 960, 0, 0},
 };
 
-// The bend of a "bend" material as its shader bends (backends/gl/shaders.cpp).
-Platform::Vector3 Bent(Platform::Vector3 p, const Platform::Material& m) {
-    Platform::Vector3 u = m.HasProperty("_Direction") ? Platform::Vector3(m.GetVector("_Direction")) : Platform::Vector3(0);
-    u = glm::dot(u, u) > 1e-12f ? glm::normalize(u) : Platform::Vector3(0, -1, 0);
-    Platform::Vector3 d = p - Platform::Vector3(m.GetVector("_Center"));
-    Platform::Vector3 q = d - glm::dot(d, u) * u;
-    float e = std::max(glm::length(q) - m.GetFloat("_Offset"), 0.0f);
-    return p + u * (m.GetFloat("_Power") * e * e);
-}
-
 // Points on the surface of a built-in mesh (backends/gl/meshes.cpp): rings
 // around the long axis of round ones, the corners of boxy ones.
 std::vector<glm::vec3> Outline(const std::string& mesh) {
@@ -95,7 +85,7 @@ public:
         glm::mat4 world = r.GetTransform().LocalToWorld();
         for (glm::vec3 point : Outline(r.mesh)) {
             Platform::Vector3 p = glm::vec3(world * glm::vec4(point, 1));
-            if (bends) p = Bent(p, *m);
+            if (bends) p = Engine::Bent(p, *m);
             box.Add(ToScreen(p));
         }
     }

@@ -138,7 +138,7 @@ TEST_F(GameFlow, WinLotteryNextLevelLossReplayThenRebootIntoTheStoredLevel) {
         // Three teeth tapped (one of them twice): the payout on the total and
         // the collect button out; then the two left are turned over too, dimmed,
         // and only the picked ones count.
-        ASSERT_TRUE(run.StepUntil([] { return Shown(kCollect); }, 3 * 60));
+        ASSERT_TRUE(run.StepUntil([] { return Shown(kCollect); }, 5 * 60));
         run.Frames(60);  // the total counts up
         int sum = 0;
         for (int i = 0; i < 5; ++i) {

@@ -164,6 +164,40 @@ function storedPrefs(text) {
   try { return JSON.parse(text).values; } catch { return null; }
 }
 
+// The drawing buffer is the canvas's CSS size times the device's pixel ratio,
+// or times a lower ratio the page chose because frames missed their time,
+// with its reason given.
+function checkDrawingScale(s, css, device) {
+  const ratio = s.pixelRatio;
+  const sized = Math.abs(s.width - Math.round(css.width * ratio)) <= 1 && Math.abs(s.height - Math.round(css.height * ratio)) <= 1;
+  const why = ratio === device ? "the device's" : `lowered: ${s.scaleReason}`;
+  check(sized && s.deviceRatio === device && (ratio === device || (ratio < device && s.scaleReason !== "")),
+        `the drawing buffer is the viewport times the pixel ratio (${device}, or lower with a reason)`,
+        `${s.width}x${s.height} at ${ratio}, ${why}`);
+}
+
+// --- a phone of three device pixels per CSS pixel ------------------------------
+async function sharpPhone(browser, url) {
+  console.log("# phone, 390x844 CSS pixels at 3 device pixels each");
+  const game = await openGame(browser, url, { viewport: kPhone, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+  const { page } = game;
+  await step(page, 30);
+  checkDrawingScale(await status(page), kPhone, 3);
+  // Some windows of the measure at the browser's own pace (up to 15 s each:
+  // a software renderer draws a few frames a second at 1170x2532), then the
+  // scale it settled at on this machine's renderer.
+  for (let i = 0; i < 6; i++) {
+    try { await waitFrames(page, 30, 15000); } catch { break; }
+  }
+  const s = await status(page);
+  checkDrawingScale(s, kPhone, 3);
+  console.log(`     settled at ${s.pixelRatio} drawing pixels a CSS pixel (${s.width}x${s.height})` +
+              (s.scaleReason ? `: ${s.scaleReason}` : ""));
+  await screenshot(page, "phone-ratio-3.png");
+  check(game.errors.length === 0, "no console errors at a ratio of 3", game.errors.join(" | "));
+  await game.context.close();
+}
+
 // --- phone: first load, the start screen, settings, a tap, a drag ----------
 async function phone(browser, url) {
   console.log("# phone, 390x844 CSS pixels at 2 device pixels each, touch");
@@ -174,8 +208,7 @@ async function phone(browser, url) {
   console.log(`     first 30 steps after ${Date.now() - loadStart} ms`);
 
   const s = await status(page);
-  check(s.width === kPhone.width * kPhoneRatio && s.height === kPhone.height * kPhoneRatio,
-        "the drawing buffer is the viewport times the pixel ratio", `${s.width}x${s.height}`);
+  checkDrawingScale(s, kPhone, kPhoneRatio);
   const layout = await page.evaluate(() => {
     const r = document.getElementById("canvas").getBoundingClientRect();
     const e = document.documentElement;
@@ -186,7 +219,7 @@ async function phone(browser, url) {
   check(layout.left === 0 && layout.top === 0 && layout.width === kPhone.width && layout.height === kPhone.height,
         "the canvas fills the viewport", JSON.stringify(layout));
   check(!layout.scrolls, "the page does not scroll");
-  check(layout.title === "Toothpaste" && layout.background === "rgb(0, 0, 0)", "title and black background",
+  check(layout.title === "Toothpaste" && layout.background === "rgb(27, 51, 80)", "title and the game's blue behind",
         `${layout.title}, ${layout.background}`);
 
   const level = await waitEvent(game, (e) => e.event === "scene" && e.name === "Level 1");
@@ -373,15 +406,15 @@ async function desktop(browser, url) {
     const r = document.getElementById("canvas").getBoundingClientRect();
     return { left: r.left, width: r.width, height: r.height };
   });
-  check(layout.height === 720 && Math.abs(layout.width - 405) < 1 && Math.abs(layout.left - (1280 - layout.width) / 2) < 1,
-        "a landscape window shows a portrait column in the middle", JSON.stringify(layout));
+  check(layout.height === 720 && Math.abs(layout.width - 540) < 1 && Math.abs(layout.left - (1280 - layout.width) / 2) < 1,
+        "a landscape window shows a 3:4 column in the middle", JSON.stringify(layout));
   const before = (await status(page)).presses;
   const at = await centre(page, "Canvas/StartScreen/View");
   await page.mouse.click(at.x, at.y);
   await step(page, 3);
   check(!!(await waitEvent(game, (e) => e.event === "phase" && e.phase === "Game")), "a click starts the level");
   const s = await status(page);
-  // The column is 405 pixels wide; the game's screen 540.
+  // The column is 540 pixels wide, as the game's screen.
   const k = kGameWidth / layout.width;
   check(s.presses === before + 1 && Math.abs(s.pointerX - (at.x - layout.left) * k) < 1 && Math.abs(s.pointerY - (720 - at.y) * k) < 1,
         "a click is one press, where it landed", `${s.presses - before} presses at (${s.pointerX}, ${s.pointerY})`);
@@ -394,7 +427,7 @@ async function desktop(browser, url) {
   await page.setViewportSize({ width: 800, height: 600 });
   await waitFrames(page, 3);
   const resized = await status(page);
-  check(resized.width === Math.round(600 * 0.5625) && resized.height === 600, "a resize changes the drawing buffer",
+  check(resized.width === Math.round(600 * 0.75) && resized.height === 600, "a resize changes the drawing buffer",
         `${resized.width}x${resized.height}`);
   await page.setViewportSize({ width: 1280, height: 720 });
   await waitFrames(page, 3);
@@ -778,6 +811,7 @@ const started = Date.now();
 try {
   downloadSize();
   await phone(browser, url);
+  await sharpPhone(browser, url);
   await storedPreferences(browser, url);
   await desktop(browser, url);
   await packedCopies(browser, published.url);
