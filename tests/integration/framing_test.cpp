@@ -10,6 +10,7 @@
 
 #include "engine/host.h"
 #include "engine/render_list.h"
+#include "gameplay/PasteAnimation.h"
 #include "gameplay/SwipeController.h"
 #include "platform/rendering.h"
 #include "tests/support/Authored.h"
@@ -173,6 +174,51 @@ TEST_P(LevelFraming, TheTubeOnItsOutermostLaneAndTheOuterLanesStayInTheSafeArea)
             EXPECT_LE(lanes.max.x, gameW) << "outer lanes with the tube on the " << (side < 0 ? "left" : "right");
         }
     }
+}
+
+// Two seconds before the tube reaches a hole, at the level's speed and in
+// the hole's lane, the hole's mouth shows above the tooth in front of it
+// (on a tall phone, where the view reaches the least far above the track).
+TEST_P(LevelFraming, EveryHoleShowsOverTheToothInFrontTwoSecondsAhead) {
+    TestSupport::ContentSession run(data, 1, "", GetParam());
+    ASSERT_TRUE(run.StepUntil([] { return Platform::Scenes::Find("Tube") != nullptr; }, 10));
+    Platform::GameObject* tube = Platform::Scenes::Find("Tube");
+    const float speed = tube->GetComponent<Project::Scripts::ToothPaste::PasteAnimation>()->speed;
+    Platform::GameObject* jaw = Platform::Scenes::Find("Jaw");
+    ASSERT_NE(jaw, nullptr);
+    Engine::World& world = run.GetWorld();
+    Engine::ScreenScale scale(390, 844);
+    world.SetScreenSize(scale.GameWidth(), scale.GameHeight());
+    int holes = 0;
+    for (const Platform::GameObject* hole : jaw->Children()) {
+        const Platform::GameObject* mouth = hole->FindChild("Cavity");
+        if (!mouth) continue;
+        Platform::Vector3 at = hole->GetTransform().Position();
+        // The tooth of the row before, in the same lane (if any).
+        const Platform::GameObject* front = nullptr;
+        for (const Platform::GameObject* tooth : jaw->Children()) {
+            Platform::Vector3 t = tooth->GetTransform().Position();
+            if (std::fabs(t.x - at.x) < 0.1f && t.z < at.z && (!front || t.z > front->GetTransform().Position().z))
+                front = tooth;
+        }
+        // Behind a saw or another hole the lane's danger shows already.
+        if (!front || front->FindChild("Cavity") || front->Name().rfind("Saw", 0) == 0) continue;
+        Platform::Vector3 p = tube->GetTransform().Position();
+        tube->GetTransform().SetPosition({at.x, p.y, at.z - 2 * speed});
+        run.Frames(1);
+        Engine::RenderList list;
+        list.Build(world);
+        Framing framing(Engine::Projection(list.View(), static_cast<float>(scale.GameWidth()) / scale.GameHeight()) *
+                            Engine::ViewMatrix(list.View()),
+                        scale.GameWidth(), scale.GameHeight());
+        Box mouthBox, frontBox;
+        AddRenderers(*mouth, framing, mouthBox);
+        AddRenderers(*front, framing, frontBox);
+        EXPECT_GT(mouthBox.max.y, frontBox.max.y + 2) << hole->Name() << " hides behind " << front->Name();
+        EXPECT_LT(mouthBox.max.y, static_cast<float>(scale.GameHeight())) << hole->Name() << " is in the picture";
+        ++holes;
+    }
+    SCOPED_TRACE(std::to_string(holes) + " holes looked at");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelFraming, ::testing::ValuesIn(Levels()));
