@@ -77,36 +77,6 @@ struct LevelInPlay : SeededGame {
     Engine::JsonContent content{TP_CONTENT_DIR, runner.GetWorld()};
 };
 
-void BM_LevelFrameInPlay(benchmark::State& state) {
-    LevelInPlay level;
-    Headless::Runner& runner = level.runner;
-    int frame = 0;
-    long allocations = 0;
-    long frames = 0;
-    Engine::InputEvents in;
-    in.pointerHeld = true;
-    for (auto _ : state) {
-        if (frame == kFramesPerRun) {
-            state.PauseTiming();
-            StartLevel(runner);
-            frame = 0;
-            state.ResumeTiming();
-        }
-        // A slow sweep across the lanes.
-        float phase = static_cast<float>(frame % 120) / 120.0f;
-        in.pointer = {270 + (phase < 0.5f ? phase : 1 - phase) * 240 - 60, 200};
-        runner.GetWorld().SetInput(in);
-        long before = g_allocations.load(std::memory_order_relaxed);
-        runner.GetWorld().RunFrame();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
-        ++frames;
-        ++frame;
-    }
-    state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
-    runner.GetWorld().Shutdown();
-}
-BENCHMARK(BM_LevelFrameInPlay)->Unit(benchmark::kMicrosecond);
-
 // Level 1 made `times` as long: every tooth of its jaw copied times - 1 times,
 // each copy one track length further on, so the level holds that many times
 // the teeth (114 to 11,400) while what happens around the tube stays the same.
@@ -134,10 +104,10 @@ void Lengthen(int times) {
             }
 }
 
-// One frame of play of level 1 as it is, 10 times and 100 times as long
-// (range(0)); the frame is set up and measured as in BM_LevelFrameInPlay.
-void BM_LevelFrameScaled(benchmark::State& state) {
-    const int times = static_cast<int>(state.range(0));
+// Frames of play of level 1 made `times` as long (1: as it is), the pointer
+// held and sweeping slowly across the lanes; the level is loaded again, with
+// the timing paused, before the tube could reach the finish.
+void MeasureFrames(benchmark::State& state, int times) {
     LevelInPlay level;
     Headless::Runner& runner = level.runner;
     Lengthen(times);
@@ -169,6 +139,12 @@ void BM_LevelFrameScaled(benchmark::State& state) {
     state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
     runner.GetWorld().Shutdown();
 }
+
+void BM_LevelFrameInPlay(benchmark::State& state) { MeasureFrames(state, 1); }
+BENCHMARK(BM_LevelFrameInPlay)->Unit(benchmark::kMicrosecond);
+
+// The same frame in the level as it is, 10 times and 100 times as long.
+void BM_LevelFrameScaled(benchmark::State& state) { MeasureFrames(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_LevelFrameScaled)->ArgName("times")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 // The render list of level 1 a second into play: the engine's side of a

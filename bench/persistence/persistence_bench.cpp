@@ -149,43 +149,31 @@ void SortedSave(SortedVector& v, std::uint16_t id, std::int32_t value) {
 // Each side's container is made before the timed part and destroyed after it, both with
 // the timing paused, so the figure is the N saves of new ids alone on every side. The
 // store's container is a fresh store without a file (its writer thread, its read).
-void BM_FillNewIds(benchmark::State& state) {
+template <class Make, class Put>
+void TimeFill(benchmark::State& state, Make make, Put put) {
     const auto count = static_cast<std::uint16_t>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto store = StoreWith(0);
+        auto container = make();
         state.ResumeTiming();
-        for (std::uint16_t id = 0; id < count; ++id) store->SaveInt(id, id);
+        for (std::uint16_t id = 0; id < count; ++id) put(*container, id);
         state.PauseTiming();
-        store.reset();
+        container.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_FillNewIds(benchmark::State& state) {
+    TimeFill(state, [] { return StoreWith(0); }, [](SavableAPI& store, std::uint16_t id) { store.SaveInt(id, id); });
 }
 
 void BM_HashMapFill(benchmark::State& state) {
-    const auto count = static_cast<std::uint16_t>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto map = std::make_unique<HashMap>();
-        state.ResumeTiming();
-        for (std::uint16_t id = 0; id < count; ++id) (*map)[id] = id;
-        state.PauseTiming();
-        map.reset();
-        state.ResumeTiming();
-    }
+    TimeFill(state, [] { return std::make_unique<HashMap>(); }, [](HashMap& map, std::uint16_t id) { map[id] = id; });
 }
 
 void BM_SortedVectorFill(benchmark::State& state) {
-    const auto count = static_cast<std::uint16_t>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto sorted = std::make_unique<SortedVector>();
-        state.ResumeTiming();
-        for (std::uint16_t id = 0; id < count; ++id) SortedSave(*sorted, id, id);
-        state.PauseTiming();
-        sorted.reset();
-        state.ResumeTiming();
-    }
+    TimeFill(state, [] { return std::make_unique<SortedVector>(); },
+             [](SortedVector& sorted, std::uint16_t id) { SortedSave(sorted, id, id); });
 }
 
 // Delete an id of a full section and save it again (it goes to the end of the section),
