@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -21,7 +22,8 @@ namespace fs = std::filesystem;
 
 // The .json files under contentDir/folder, content-relative, sorted so the
 // check reports in the same order on every machine.
-std::vector<std::string> JsonFilesUnder(const std::string& contentDir, const char* folder) {
+std::vector<std::string> FilesUnder(const std::string& contentDir, const char* folder,
+                                    std::initializer_list<const char*> extensions = {".json"}) {
     std::vector<std::string> out;
     fs::path base = fs::path(contentDir.empty() ? "." : contentDir);
     std::error_code ec;
@@ -29,8 +31,9 @@ std::vector<std::string> JsonFilesUnder(const std::string& contentDir, const cha
     fs::recursive_directory_iterator it(base / folder, fs::directory_options::skip_permission_denied, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code fileEc;
-        if (it->is_regular_file(fileEc) && it->path().extension() == ".json")
-            out.push_back(it->path().lexically_relative(base).generic_string());
+        if (!it->is_regular_file(fileEc)) continue;
+        for (const char* extension : extensions)
+            if (it->path().extension() == extension) out.push_back(it->path().lexically_relative(base).generic_string());
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -105,7 +108,7 @@ int CheckContent(const std::string& contentDir, const ContentNeeds& needs, Check
             Problem(world, content.DisplayPath("build.json") +
                                ": the build list has no level after the boot scene (the game needs one to play)");
         for (std::size_t i = 0; i < samples.size(); ++i) check(levels.size() + i, samples[i]);
-        for (const std::string& file : JsonFilesUnder(contentDir, "resources")) content.LoadAsset(file);
+        for (const std::string& file : FilesUnder(contentDir, "resources")) content.LoadAsset(file);
         for (const ContentNeeds::NamedAsset& need : needs.assets) {
             Platform::Asset* asset = content.LoadAsset(need.name);
             const Platform::ClassInfo* kind = Platform::FindClass(need.kind);
@@ -114,17 +117,19 @@ int CheckContent(const std::string& contentDir, const ContentNeeds& needs, Check
                                    need.name + "\" as a " + need.kind + ", and this is a " +
                                    (asset->Class() ? asset->Class()->name : std::string("?")));
         }
-        std::vector<std::string> prefabs = JsonFilesUnder(contentDir, "prefabs");
+        std::vector<std::string> prefabs = FilesUnder(contentDir, "prefabs");
         for (const std::string& file : prefabs) {
             content.BuildPrefab(file, nullptr);
             world.Shutdown();
         }
+        // A mesh no scene draws yet is checked too.
+        for (const std::string& file : FilesUnder(contentDir, "meshes", {".gltf", ".glb"})) content.LoadAsset(file);
         // Sounds are played by name, so no scene mentions them either; their
         // values are checked as the audio service checks them when it loads.
         // A layer (a file below sounds/) is checked with the sounds that mix
         // it in, so each problem is said once; one that no sound uses, on
         // its own.
-        std::vector<std::string> sounds = JsonFilesUnder(contentDir, "sounds");
+        std::vector<std::string> sounds = FilesUnder(contentDir, "sounds");
         auto isLayer = [](const std::string& f) { return f.find('/', std::string("sounds/").size()) != std::string::npos; };
         std::stable_partition(sounds.begin(), sounds.end(), [&](const std::string& f) { return !isLayer(f); });
         std::vector<const Sound*> used;

@@ -14,6 +14,18 @@
 #include "engine/content_loader.h"
 #include "platform/registry.h"
 
+namespace Platform {
+
+// Assets learn their path and class from the loader that made them.
+struct AssetAccess {
+    static void Set(Asset& asset, std::string path, const ClassInfo* cls) {
+        asset._path = std::move(path);
+        asset._class = cls;
+    }
+};
+
+}  // namespace Platform
+
 namespace Engine {
 
 // One file of the content folder, read and parsed once for the run.

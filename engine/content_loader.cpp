@@ -151,7 +151,8 @@ std::pair<std::size_t, std::size_t> LineColumn(const std::string& text, std::siz
     return {line, at - lineStart + 1};
 }
 
-bool IsJsonPath(std::string_view s) { return s.size() >= 5 && s.substr(s.size() - 5) == ".json"; }
+bool EndsWith(std::string_view s, std::string_view end) { return s.size() >= end.size() && s.substr(s.size() - end.size()) == end; }
+bool IsJsonPath(std::string_view s) { return EndsWith(s, ".json"); }
 
 }  // namespace
 
@@ -508,7 +509,7 @@ JsonContent::FileRead JsonContent::ReadContentFile(const std::string& relative, 
     return FileRead::Ok;
 }
 
-bool JsonContent::NormalizePath(std::string_view path, std::string& out, std::string& why) {
+bool JsonContent::NormalizePath(std::string_view path, std::string& out, std::string& why, PathKind kind) {
     if (path.empty()) {
         why = "the path is empty";
         return false;
@@ -529,8 +530,13 @@ bool JsonContent::NormalizePath(std::string_view path, std::string& out, std::st
         why = "the path leaves the content folder";
         return false;
     }
-    if (!IsJsonPath(normal)) {
+    bool mesh = EndsWith(normal, ".gltf") || EndsWith(normal, ".glb");
+    if (kind == PathKind::Json && !IsJsonPath(normal)) {
         why = "the path does not name a .json file";
+        return false;
+    }
+    if (kind == PathKind::Asset && !IsJsonPath(normal) && !mesh) {
+        why = "the path does not name an asset (a .json, .gltf or .glb file)";
         return false;
     }
     out = std::move(normal);
@@ -652,10 +658,10 @@ Platform::GameObject* JsonContent::BuildPrefab(std::string_view path, Platform::
 Platform::Asset* JsonContent::LoadAsset(std::string_view nameOrPath) {
     CallGuard guard(*this);
     try {
-        std::string wanted =
-            IsJsonPath(nameOrPath) ? std::string(nameOrPath) : "resources/" + std::string(nameOrPath) + ".json";
+        bool path = IsJsonPath(nameOrPath) || EndsWith(nameOrPath, ".gltf") || EndsWith(nameOrPath, ".glb");
+        std::string wanted = path ? std::string(nameOrPath) : "resources/" + std::string(nameOrPath) + ".json";
         std::string relative, why;
-        if (nameOrPath.empty() || !NormalizePath(wanted, relative, why)) {
+        if (nameOrPath.empty() || !NormalizePath(wanted, relative, why, PathKind::Asset)) {
             Report(DirName(), "",
                    "cannot load asset " + Quote(nameOrPath) + ": " + (why.empty() ? "the name is empty" : why));
             return nullptr;

@@ -5,25 +5,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <typeindex>
 
 #include "engine/content_internal.h"
 #include "engine/content_loader.h"
+#include "platform/rendering.h"
 
-namespace Platform {
-
-// Assets learn their path and class from the loader that made them.
-struct AssetAccess {
-    static void Set(Asset& asset, std::string path, const ClassInfo* cls) {
-        asset._path = std::move(path);
-        asset._class = cls;
-    }
-};
-
-}  // namespace Platform
 
 namespace Engine {
 
 namespace {
+
+bool IsJsonFile(const std::string& path) { return path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0; }
 
 using Json = nlohmann::json;
 using ContentText::Describe;
@@ -247,7 +240,7 @@ void JsonContent::AssignReference(void* field, const Platform::TypeDesc& type, c
         if (value.is_null()) return type.assignAsset(field, nullptr);
         if (!value.is_string()) return wrong("an asset path or null");
         std::string relative, why;
-        if (!NormalizePath(value.get_ref<const std::string&>(), relative, why))
+        if (!NormalizePath(value.get_ref<const std::string&>(), relative, why, PathKind::Asset))
             return Report(*site.file, pointer, Quote(value.get_ref<const std::string&>()) + ": " + why);
         Platform::Asset* asset = AssetAt(relative, site.file, pointer);
         if (!asset) return;
@@ -385,6 +378,11 @@ Platform::Asset* JsonContent::AssetAt(const std::string& relative, const std::st
     AssetSlot& slot = *_assets.emplace(relative, std::make_unique<AssetSlot>()).first->second;
     // Stays if making the asset throws, so later uses still report something.
     slot.failure = ContentText::Line(DisplayPath(relative), "", "the asset could not be made");
+    if (!IsJsonFile(relative)) {
+        Platform::Asset* mesh = LoadMesh(relative, slot);
+        if (!mesh && slot.missing) reportMissing();
+        return mesh;
+    }
     const Document& doc = Doc(relative);
     auto fail = [&](const std::string& at, const std::string& message) -> Platform::Asset* {
         slot.failure = ContentText::Line(doc.file, at, message);
@@ -411,6 +409,8 @@ Platform::Asset* JsonContent::AssetAt(const std::string& relative, const std::st
     if (!cls) return fail("/type", "unknown asset kind " + Quote(kind));
     if (!cls->isAsset) return fail("/type", Quote(kind) + " is a component kind, not an asset kind");
     if (!cls->createAsset) return fail("/type", Quote(kind) + " is an abstract kind and cannot be loaded");
+    if (cls->type == std::type_index(typeid(Platform::Mesh)))
+        return fail("/type", "a Mesh is loaded from a .gltf or .glb file, not written in a .json one");
 
     slot.asset = cls->createAsset();
     Platform::AssetAccess::Set(*slot.asset, relative, cls);

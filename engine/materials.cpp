@@ -2,6 +2,7 @@
 // found by a linear search. A name is stored once, on its first write; later
 // writes and every read reuse it, so per-frame use does not allocate.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/rendering.h"
 
@@ -80,6 +81,21 @@ bool Animator::IsTriggerSet(std::string_view name) const {
 int Animator::TriggerCount(std::string_view name) const {
     const Parameter* p = Find(name);
     return p ? p->triggerCount : 0;
+}
+
+}  // namespace Platform
+
+namespace Platform {
+
+// ---------------------------------------------------------------- mesh
+
+void Mesh::Assign(std::vector<MeshVertex> vertices, std::vector<std::uint16_t> indices) {
+    _vertices = std::move(vertices);
+    _indices = std::move(indices);
+    _radius = 0;
+    for (const MeshVertex& v : _vertices)
+        _radius = std::max(_radius, std::sqrt(v.position[0] * v.position[0] + v.position[1] * v.position[1] +
+                                              v.position[2] * v.position[2]));
 }
 
 }  // namespace Platform

@@ -17,6 +17,7 @@ void RegisterEngineKinds() {
     Platform::Register<Platform::Camera>("Camera");
     Platform::Register<Platform::Canvas>("Canvas");
     Platform::Register<Platform::Material>("Material");
+    Platform::Register<Platform::Mesh>("Mesh");
     Platform::Register<Platform::MeshRenderer>("MeshRenderer");
     Platform::Register<Platform::AnimationClip>("AnimationClip");
     Platform::Register<Platform::AnimatorController>("AnimatorController");

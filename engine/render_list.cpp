@@ -21,8 +21,6 @@
 namespace Engine {
 namespace {
 
-constexpr std::array<std::string_view, static_cast<std::size_t>(MeshKind::Count)> kMeshNames = {
-    "cube", "sphere", "cylinder", "tooth", "tube", "saw", "plane"};
 constexpr std::array<std::string_view, static_cast<std::size_t>(ShaderKind::Count)> kShaderNames = {
     "lit", "unlit", "bend", "bend-unlit"};
 // Sprite names as content writes them, and the shapes' names for shaders.
@@ -40,8 +38,10 @@ Kind FromName(const std::array<std::string_view, N>& names, std::string_view nam
 
 RenderRegistry& Registry() { return World::Current().GetRenderRegistry(); }
 
-// Materials outlive worlds (the content owns them): numbered once per run.
+// Materials and meshes outlive worlds (the content owns them): numbered once
+// per run.
 std::uint32_t g_materials = 0;
+std::uint32_t g_meshes = 0;
 
 
 // The same for an object of the same place in the same scene, run after
@@ -77,7 +77,6 @@ const T* As(const Platform::Component* c, const Platform::ClassInfo* cls) {
 
 }  // namespace
 
-MeshKind MeshKindFromName(std::string_view name) { return FromName(kMeshNames, name, MeshKind::Cube); }
 ShaderKind ShaderKindFromName(std::string_view name) { return FromName(kShaderNames, name, ShaderKind::Lit); }
 ShapeKind ShapeKindFromName(std::string_view name) { return FromName(kSpriteNames, name, ShapeKind::Rect); }
 std::string_view ShapeKindName(ShapeKind kind) { return kShapeNames[static_cast<std::size_t>(kind)]; }
@@ -94,13 +93,21 @@ void RenderRegistry::Changed() {
 namespace {
 
 // Opaque draws: shader, then material, then mesh, so that state changes are
-// few; the renderer's sequence number breaks ties the same way every run.
-std::uint64_t OpaqueKey(ShaderKind shader, std::uint32_t material, MeshKind mesh, std::uint32_t sequence) {
-    return (static_cast<std::uint64_t>(shader) << 56) | (static_cast<std::uint64_t>(material & 0xFFFFFF) << 32) |
-           (static_cast<std::uint64_t>(mesh) << 24) | (sequence & 0xFFFFFF);
+// few and draws of one mesh in one material come together (the renderer
+// draws such a run at once); the renderer's sequence number breaks ties the
+// same way every run.
+std::uint64_t OpaqueKey(ShaderKind shader, std::uint32_t material, std::uint32_t mesh, std::uint32_t sequence) {
+    return (static_cast<std::uint64_t>(shader) << 56) | (static_cast<std::uint64_t>(material & 0xFFFF) << 40) |
+           (static_cast<std::uint64_t>(mesh & 0xFFFF) << 24) | (sequence & 0xFFFFFF);
 }
 
+
 }  // namespace
+
+std::uint32_t RenderList::MeshNumber(const Platform::Mesh* mesh) {
+    if (mesh && mesh->_renderNumber == 0) mesh->_renderNumber = ++g_meshes;
+    return mesh ? mesh->_renderNumber : 0;
+}
 
 struct RenderList::Walk {
     RenderList& list;
@@ -227,6 +234,8 @@ void RenderList::Build(const World& world) {
     std::uint64_t previous = 0;
     bool sorted = true;
     for (const Platform::MeshRenderer* r : _order) {
+        const Platform::Mesh* mesh = r->mesh.Get();
+        if (!mesh || mesh->Indices().empty()) continue;
         MeshDraw d;
         const Platform::Material* m = r->material.Get();
         if (m) {
@@ -241,7 +250,8 @@ void RenderList::Build(const World& world) {
             d.color = Times(d.color, r->tint);
         }
         d.material = m;
-        d.mesh = static_cast<MeshKind>(r->_meshKind);
+        d.mesh = mesh;
+        d.meshNumber = MeshNumber(mesh);
         d.world = r->GetTransform().LocalToWorld();
         if (r->_bulge && r->_bulge->Enabled()) {
             d.deform = r->_bulge->Deformation();
@@ -258,7 +268,7 @@ void RenderList::Build(const World& world) {
             _transparent.push_back(d);
             continue;
         }
-        d.sortKey = OpaqueKey(d.shader, m ? m->_renderNumber : 0, d.mesh, r->_sequence);
+        d.sortKey = OpaqueKey(d.shader, m ? m->_renderNumber : 0, d.meshNumber, r->_sequence);
         sorted = sorted && d.sortKey >= previous;
         previous = d.sortKey;
         _meshes.push_back(d);
@@ -329,7 +339,7 @@ void RenderList::SortOrder() {
     auto key = [](const Platform::MeshRenderer* r) {
         const Platform::Material* m = r->material.Get();
         auto shader = m ? static_cast<ShaderKind>(m->_shaderKind) : ShaderKind::Lit;
-        return OpaqueKey(shader, m ? m->_renderNumber : 0, static_cast<MeshKind>(r->_meshKind), r->_sequence);
+        return OpaqueKey(shader, m ? m->_renderNumber : 0, MeshNumber(r->mesh.Get()), r->_sequence);
     };
     std::sort(_order.begin(), _order.end(),
               [&](const Platform::MeshRenderer* a, const Platform::MeshRenderer* b) { return key(a) < key(b); });
@@ -351,7 +361,6 @@ std::uint32_t MixHash(std::uint32_t x) {
 namespace Platform {
 
 void MeshRenderer::OnEnable() {
-    _meshKind = static_cast<std::uint8_t>(Engine::MeshKindFromName(mesh));
     _bulge = GetGameObject().GetComponent<BulgeModifier>();
     _sequence = Engine::Registry().NextSequence();
     Engine::Registry().Add(this);

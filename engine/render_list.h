@@ -23,6 +23,7 @@ namespace Platform {
 class Camera;
 class Canvas;
 class Material;
+class Mesh;
 class MeshRenderer;
 class ParticleSystem;
 }  // namespace Platform
@@ -34,11 +35,6 @@ class World;
 // A small, well-mixed 32-bit hash: what the list's per-object seeds and the
 // renderer's per-particle randomness are made of.
 std::uint32_t MixHash(std::uint32_t x);
-
-// The built-in meshes a MeshRenderer names.
-enum class MeshKind : std::uint8_t { Cube, Sphere, Cylinder, Tooth, Tube, Saw, Plane, Count };
-// An unknown name is a cube.
-MeshKind MeshKindFromName(std::string_view name);
 
 // The shading a Material's "shader" names: "lit", "unlit", "bend" (lit, with
 // every vertex bent around the material's "_Center"; docs/content.md) and
@@ -100,7 +96,11 @@ struct MeshDraw {
     // Its named vector and float properties (Material::Property*); null
     // when the renderer has no material (drawn magenta).
     const Platform::Material* material = nullptr;
-    MeshKind mesh = MeshKind::Cube;
+    // Never null: a renderer without a mesh is left out of the list.
+    const Platform::Mesh* mesh = nullptr;
+    // The mesh's number for the renderer's caches, 1 and up, given once per
+    // mesh for the run (so a renderer never mistakes one mesh for another).
+    std::uint32_t meshNumber = 0;
     ShaderKind shader = ShaderKind::Lit;
     bool transparent = false;
     std::uint64_t sortKey = 0;
@@ -151,6 +151,7 @@ public:
 private:
     struct Walk;
     void SortOrder();
+    static std::uint32_t MeshNumber(const Platform::Mesh* mesh);
 
     CameraView _view;
     // The renderers in the order of their keys, as of the registry's version.

@@ -57,6 +57,7 @@ max_len() {
     save_loader_fuzz) echo 8192 ;;
     preferences_fuzz) echo 4096 ;;
     replay_fuzz) echo 8192 ;;
+    gltf_reader_fuzz) echo 32768 ;;
     *) echo 16384 ;;
   esac
 }

@@ -132,7 +132,7 @@ struct FieldInfo {
 
 // Returned by ClassBuilder::Field to state a field's limits:
 //   c.Field<&ParticleSystem::emissionRate>("emissionRate").Range(0, 1000);
-//   c.Field<&MeshRenderer::mesh>("mesh").OneOf(kMeshNames);
+//   c.Field<&Material::shader>("shader").OneOf(kShaderNames);
 //   c.Field<&LevelController::toothPaste>("toothPaste").Required();
 class FieldOptions {
 public:

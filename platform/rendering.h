@@ -200,15 +200,48 @@ private:
     mutable std::uint32_t _renderNumber = 0;
 };
 
-// The built-in meshes a renderer may draw.
-inline constexpr const char* kMeshNames[] = {"cube", "sphere", "cylinder", "tooth", "tube", "saw", "plane"};
+// One vertex of a mesh: position and normal in the mesh's own space, two
+// UV sets, and a colour that multiplies the material's.
+struct MeshVertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    float uv2[2];
+    float color[4];
+};
 
-// Draws a built-in mesh (kMeshNames) with a material, tinted by `tint`
-// (animation clips set it). The mesh name and a BulgeModifier on the same
-// object are looked up when the renderer becomes enabled.
+// A mesh asset, loaded from a glTF 2.0 file of the content (a .gltf with
+// its buffers, or a .glb) and shared by every renderer that names it: its
+// primitives and nodes flattened into one list of triangles, each
+// material's base colour folded into the vertices' colours.
+class Mesh final : public Asset {
+public:
+    const std::vector<MeshVertex>& Vertices() const { return _vertices; }
+    const std::vector<std::uint16_t>& Indices() const { return _indices; }
+    // Of the bounding sphere about the mesh's origin.
+    float Radius() const { return _radius; }
+    void Assign(std::vector<MeshVertex> vertices, std::vector<std::uint16_t> indices);
+
+    static void Describe(ClassBuilder<Mesh>&) {}
+
+private:
+    std::vector<MeshVertex> _vertices;
+    std::vector<std::uint16_t> _indices;
+    float _radius = 0;
+
+    // A number given at the mesh's first draw, by which a renderer keeps
+    // what it made of the mesh.
+    friend class Engine::RenderList;
+    mutable std::uint32_t _renderNumber = 0;
+};
+
+// Draws a mesh asset (a glTF file's path, "meshes/cube.gltf") with a
+// material, tinted by `tint` (animation clips set it). Without a mesh it
+// draws nothing. A BulgeModifier on the same object is looked up when the
+// renderer becomes enabled.
 class MeshRenderer final : public Component {
 public:
-    std::string mesh = "cube";
+    Ref<Mesh> mesh;
     Ref<Material> material;
     Color tint{1, 1, 1, 1};
 
@@ -219,13 +252,12 @@ public:
     void OnDisable() override;
 
     static void Describe(ClassBuilder<MeshRenderer>& c) {
-        c.Field<&MeshRenderer::mesh>("mesh").OneOf(kMeshNames);
+        c.Field<&MeshRenderer::mesh>("mesh");
         c.Field<&MeshRenderer::material>("material");
     }
 
 private:
     friend class Engine::RenderList;
-    std::uint8_t _meshKind = 0;
     std::uint32_t _sequence = 0;
     // Components leave only with their object, so this stays valid while the
     // renderer is.

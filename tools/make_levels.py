@@ -377,7 +377,7 @@ def scene(settings, rows, number, introduces=()):
             "name": "Gum",
             "position": [0, -0.25, num((gum0 + gum1) / 2)],
             "scale": [num(gum_width), 0.5, num(gum1 - gum0)],
-            "components": [{"type": "MeshRenderer", "mesh": "cube", "material": "assets/materials/gum.json"}],
+            "components": [{"type": "MeshRenderer", "mesh": "meshes/gum.gltf", "material": "assets/materials/gum.json"}],
         },
         {"name": "Jaw", "children": lay["teeth"]},
         {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include <cstdlib>
@@ -25,10 +26,6 @@ float Unit(std::uint32_t h) { return static_cast<float>(h & 0xFFFFFF) / static_c
 const glm::vec3 kLight = glm::normalize(glm::vec3(-0.35f, 1.0f, -0.55f));
 constexpr std::size_t kQuadsPerBatch = 16384;  // 16-bit indices
 constexpr int kMostParticlesPerSystem = 64;
-// Longer than this along an axis (in world units), a bent cube or plane is
-// drawn finely cut: at the track's bends a corner-to-corner face would leave
-// the curve by more than a pixel.
-constexpr float kLongMesh = 3.0f;
 // The bands beside a play area that is narrower than the surface: the sky's
 // colour this much darker, so the column reads as the game and the bands as
 // its frame.
@@ -132,35 +129,6 @@ bool Renderer::Init(const std::string& fontPath, std::string& error) {
     _directResolve = true;
     _directResolveChecked = false;
 
-    auto upload = [](const MeshData& data, MeshGpu& m) {
-        gl.GenVertexArrays(1, &m.vao);
-        gl.BindVertexArray(m.vao);
-        gl.GenBuffers(1, &m.vbo);
-        gl.BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(float)),
-                      data.vertices.data(), GL_STATIC_DRAW);
-        gl.GenBuffers(1, &m.ibo);
-        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
-                      data.indices.data(), GL_STATIC_DRAW);
-        gl.EnableVertexAttribArray(0);
-        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-        gl.EnableVertexAttribArray(1);
-        gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                               reinterpret_cast<const void*>(3 * sizeof(float)));
-        m.count = static_cast<GLsizei>(data.indices.size());
-        // The bounding sphere about the mesh's origin, for culling.
-        for (std::size_t v = 0; v < data.VertexCount(); ++v)
-            m.radius = std::max(m.radius, glm::length(glm::vec3(data.vertices[v * 6], data.vertices[v * 6 + 1],
-                                                                data.vertices[v * 6 + 2])));
-    };
-    for (std::size_t i = 0; i < _meshes.size(); ++i) {
-        auto kind = static_cast<Engine::MeshKind>(i);
-        upload(BuildMesh(kind), _meshes[i]);
-        if (HasFineVariant(kind))
-            for (int axis = 0; axis < 3; ++axis) upload(BuildMesh(kind, axis), _fineMeshes[i][static_cast<std::size_t>(axis)]);
-    }
-
     // One index buffer for every batch of quads: 0 1 2, 0 2 3 per quad.
     std::vector<std::uint16_t> quadIndices;
     quadIndices.reserve(kQuadsPerBatch * 6);
@@ -216,15 +184,12 @@ bool Renderer::Init(const std::string& fontPath, std::string& error) {
 void Renderer::Release() {
     if (!gl.DeleteProgram) return;
     FreeTargets();
-    auto free = [](MeshGpu& m) {
+    for (MeshGpu& m : _meshGpu) {
         gl.DeleteBuffers(1, &m.vbo);
         gl.DeleteBuffers(1, &m.ibo);
         gl.DeleteVertexArrays(1, &m.vao);
-        m = {};
-    };
-    for (MeshGpu& m : _meshes) free(m);
-    for (auto& variants : _fineMeshes)
-        for (MeshGpu& m : variants) free(m);
+    }
+    _meshGpu.clear();
     gl.DeleteBuffers(1, &_quadVbo);
     gl.DeleteBuffers(1, &_quadIbo);
     gl.DeleteVertexArrays(1, &_quadVao);
@@ -420,6 +385,38 @@ void Renderer::UseMaterial(MeshProgram& p, const Platform::Material* material) {
     }
 }
 
+const Renderer::MeshGpu& Renderer::Gpu(const Engine::MeshDraw& item) {
+    if (item.meshNumber >= _meshGpu.size()) _meshGpu.resize(item.meshNumber + 1);
+    MeshGpu& m = _meshGpu[item.meshNumber];
+    if (m.vao) return m;
+    // Made at the mesh's first draw and kept for the run: meshes are assets,
+    // shared by every renderer that names them and never changed.
+    const std::vector<Platform::MeshVertex>& vertices = item.mesh->Vertices();
+    const std::vector<std::uint16_t>& indices = item.mesh->Indices();
+    gl.GenVertexArrays(1, &m.vao);
+    gl.BindVertexArray(m.vao);
+    gl.GenBuffers(1, &m.vbo);
+    gl.BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Platform::MeshVertex)),
+                  vertices.data(), GL_STATIC_DRAW);
+    gl.GenBuffers(1, &m.ibo);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
+                  indices.data(), GL_STATIC_DRAW);
+    auto attribute = [](GLuint index, GLint count, std::size_t offset) {
+        gl.EnableVertexAttribArray(index);
+        gl.VertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, sizeof(Platform::MeshVertex),
+                               reinterpret_cast<const void*>(offset));
+    };
+    attribute(0, 3, offsetof(Platform::MeshVertex, position));
+    attribute(1, 3, offsetof(Platform::MeshVertex, normal));
+    attribute(2, 4, offsetof(Platform::MeshVertex, color));
+    attribute(3, 2, offsetof(Platform::MeshVertex, uv));
+    m.count = static_cast<GLsizei>(indices.size());
+    m.radius = item.mesh->Radius();
+    return m;
+}
+
 void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewProj) {
     std::span<const Engine::MeshDraw> items = list.Meshes();
     if (items.empty()) return;
@@ -463,15 +460,9 @@ void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewP
             UseMaterial(program, material);
         }
         glm::mat4 model = glm::scale(item.world, item.deform);
-        glm::vec3 axes(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                       glm::length(glm::vec3(model[2])));
-        float scale = std::max({axes.x, axes.y, axes.z});
-        // A long flat-faced mesh that bends needs its variant cut along its
-        // long axis; anything else draws with the fewest vertices.
-        auto kind = static_cast<std::size_t>(item.mesh);
-        std::size_t longAxis = axes.x >= axes.y && axes.x >= axes.z ? 0 : axes.y >= axes.z ? 1 : 2;
-        const MeshGpu& fine = _fineMeshes[kind][longAxis];
-        const MeshGpu& mesh = &program == &_bend && scale > kLongMesh && fine.vao ? fine : _meshes[kind];
+        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                glm::length(glm::vec3(model[2]))});
+        const MeshGpu& mesh = Gpu(item);
         glm::vec3 centre(model[3]);
         if (&program == &_bend) {
             // Culled where the bend puts the mesh's centre, by the same

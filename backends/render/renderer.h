@@ -25,7 +25,6 @@
 
 #include "backends/render/font.h"
 #include "backends/render/gl_functions.h"
-#include "backends/render/meshes.h"
 #include "engine/render_list.h"
 #include "platform/math.h"
 
@@ -123,6 +122,8 @@ private:
     void FreeTargets();
     // Makes the single-sampled frame hold the last frame drawn.
     void Resolve();
+    // The mesh's buffers, made at its first draw.
+    const MeshGpu& Gpu(const Engine::MeshDraw& item);
     void DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewProj);
     void UseMaterial(MeshProgram& p, const Platform::Material* material);
     // The sky behind the meshes: a gradient from the top of the picture down
@@ -147,9 +148,8 @@ private:
     struct {
         GLint proj, atlas;
     } _flat{};
-    std::array<MeshGpu, static_cast<std::size_t>(Engine::MeshKind::Count)> _meshes{};
-    // The variants cut along x, y or z, where a mesh has them (meshes.h).
-    std::array<std::array<MeshGpu, 3>, static_cast<std::size_t>(Engine::MeshKind::Count)> _fineMeshes{};
+    // By the list's mesh numbers.
+    std::vector<MeshGpu> _meshGpu;
     GLuint _quadVao = 0, _quadVbo = 0, _quadIbo = 0;
     std::size_t _quadCapacity = 0;  // vertices the quad buffer holds
     GLuint _atlasTexture = 0;

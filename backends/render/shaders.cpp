@@ -9,6 +9,7 @@ namespace GlRender {
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormal;
@@ -21,7 +22,9 @@ uniform float _Offset;
 #endif
 out vec3 vNormal;
 out vec3 vWorld;
+out vec4 vColor;
 void main() {
+    vColor = aColor;
     vec4 world = uModel * vec4(aPos, 1.0);
     vec3 n = uNormal * aNormal;
 #if BEND
@@ -45,6 +48,7 @@ const char* const kLitFragment = R"(
 precision highp float;
 in vec3 vNormal;
 in vec3 vWorld;
+in vec4 vColor;
 uniform vec4 uColor;
 uniform vec3 uLight;
 uniform vec3 uEye;
@@ -53,7 +57,8 @@ uniform vec2 uFogRange;
 uniform int uUnlit;
 out vec4 fragColor;
 void main() {
-    vec3 c = uColor.rgb;
+    vec4 base = uColor * vColor;
+    vec3 c = base.rgb;
     if (uUnlit == 0) {
         vec3 n = normalize(vNormal);
         float diffuse = max(dot(n, uLight), 0.0);
@@ -64,7 +69,7 @@ void main() {
     }
     float f = clamp((distance(uEye, vWorld) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
     c = mix(c, uFog.rgb, f * uFog.a);
-    fragColor = vec4(c, uColor.a);
+    fragColor = vec4(c, base.a);
 }
 )";
 

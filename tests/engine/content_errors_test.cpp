@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "tests/engine/content_test_kinds.h"
 #include "tests/support/TempContent.h"
+#include "tests/support/TriangleGltf.h"
 
 namespace {
 
@@ -33,6 +34,12 @@ Files WithLevel(const std::string& level, Files more = {}) {
     more.emplace("scenes/boot.json", R"({"objects": []})");
     more.emplace("scenes/level.json", level);
     return more;
+}
+
+// A level of one object drawing the mesh at `path`, with the files given.
+Files WithMesh(const std::string& path, Files more) {
+    return WithLevel(R"({"objects": [{"name": "M", "components": [{"type": "MeshRenderer", "mesh": ")" + path + R"("}]}]})",
+                     std::move(more));
 }
 
 // A level whose prefab places `copies` instances of a prefab of `children`
@@ -160,19 +167,43 @@ const BadCase kBadCases[] = {
      WithLevel(R"({"objects": [{"name": "P", "components": [{"type": "ParticleSystem", "emissionRate": 1e19}]}]})"),
      Action::BuildLevel, "", "scenes/level.json", ": /objects/0/components/0/emissionRate: ",
      "is outside 0 to 1000"},
-    // Names the renderer and the animator know; anything else is an error,
-    // not a cube drawn in its place or a name silently ignored.
-    {"UnknownMesh",
-     WithLevel(R"({"objects": [{"name": "M", "components": [{"type": "MeshRenderer", "mesh": "teapot"}]}]})"),
-     Action::BuildLevel, "", "scenes/level.json", ": /objects/0/components/0/mesh: ",
-     "\"teapot\" is not one of \"cube\", \"sphere\""},
+    // A mesh is a glTF file of the content: a bad one is named with the
+    // place in it that is wrong.
+    {"MeshThatIsNoFile", WithMesh("teapot", {}), Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/components/0/mesh: ", "\"teapot\": the path does not name an asset (a .json, .gltf or .glb file)"},
+    {"MissingMeshFile", WithMesh("meshes/none.gltf", {}), Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/components/0/mesh: ", "no asset file \"meshes/none.gltf\""},
+    {"MalformedGltf", WithMesh("meshes/m.gltf", {{"meshes/m.gltf", "{\"asset\": "}}), Action::BuildLevel, "",
+     "meshes/m.gltf", "meshes/m.gltf: ", "parse error"},
+    {"GltfBufferOutsideTheContent",
+     WithMesh("meshes/m.gltf", {{"meshes/m.gltf", TestSupport::TriangleGltf({{TestSupport::kTriangleBuffer, "../../etc/passwd"}})}}),
+     Action::BuildLevel, "", "meshes/m.gltf", ": /buffers/0/uri: ", "must name a file of the content folder"},
+    {"GltfBufferFileMissing",
+     WithMesh("meshes/m.gltf", {{"meshes/m.gltf", TestSupport::TriangleGltf({{TestSupport::kTriangleBuffer, "m.bin"}})}}),
+     Action::BuildLevel, "", "meshes/m.gltf", "meshes/m.gltf: ", "m.bin"},
+    {"GltfAccessorPastItsBuffer",
+     WithMesh("meshes/m.gltf", {{"meshes/m.gltf", TestSupport::TriangleGltf({{"\"count\": 3, \"type\": \"VEC3\"",
+                                                                              "\"count\": 4000000, \"type\": \"VEC3\""}})}}),
+     Action::BuildLevel, "", "meshes/m.gltf", ": /accessors/0: ", "more than 3145728 elements"},
+    {"GltfAccessorPastItsView",
+     WithMesh("meshes/m.gltf", {{"meshes/m.gltf", TestSupport::TriangleGltf({{"\"count\": 3, \"type\": \"VEC3\"",
+                                                                              "\"count\": 4, \"type\": \"VEC3\""}})}}),
+     Action::BuildLevel, "", "meshes/m.gltf", ": /accessors/0: ", "4 elements reach past its buffer view (36 bytes)"},
+    {"GltfIndexPastTheVertices",
+     WithMesh("meshes/m.gltf", {{"meshes/m.gltf", TestSupport::TriangleGltf({{"AAIAAAA=", "AAcAAAA="}})}}),
+     Action::BuildLevel, "", "meshes/m.gltf", ": /accessors/1: ", "index 7 is past the primitive's 3 vertices"},
+    {"GltfWithoutPositions",
+     WithMesh("meshes/m.gltf", {{"meshes/m.gltf", TestSupport::TriangleGltf({{"\"POSITION\": 0", "\"NORMAL\": 0"}})}}),
+     Action::BuildLevel, "", "meshes/m.gltf", ": /meshes/0/primitives/0/attributes: ", "no POSITION"},
+    {"MeshWrittenAsJson", WithLevel(R"({"objects": []})", {{"assets/m.json", R"({"type": "Mesh"})"}}),
+     Action::LoadAsset, "assets/m.json", "assets/m.json", ": /type: ", "a Mesh is loaded from a .gltf or .glb file"},
     {"UnknownSprite",
      WithLevel(R"({"objects": [{"name": "I", "components": [{"type": "Image", "sprite": "star"}]}]})"),
      Action::BuildLevel, "", "scenes/level.json", ": /objects/0/components/0/sprite: ", "\"star\" is not one of"},
     {"ControllerThatIsNoAsset",
      WithLevel(R"({"objects": [{"name": "A", "components": [{"type": "Animator", "controller": "Dance"}]}]})"),
      Action::BuildLevel, "", "scenes/level.json", ": /objects/0/components/0/controller: ",
-     "\"Dance\": the path does not name a .json file"},
+     "\"Dance\": the path does not name an asset (a .json, .gltf or .glb file)"},
     {"UnknownShader", WithLevel(R"({"objects": []})", {{"assets/m.json", R"({"type": "Material", "shader": "toon"})"}}), Action::LoadAssetWithDefaults,
      "assets/m.json", "assets/m.json", ": /shader: ", "\"toon\" is not one of \"lit\", \"unlit\", \"bend\""},
     // Records inside an asset (an animation clip's curves) are checked field by field.

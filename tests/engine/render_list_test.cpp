@@ -16,7 +16,6 @@
 
 namespace {
 
-using Engine::MeshKind;
 using Engine::RenderList;
 using Engine::ShaderKind;
 using Engine::ShapeKind;
@@ -34,11 +33,29 @@ struct Materials {
     }
 };
 
-Platform::MeshRenderer& Mesh(const char* name, const char* mesh, Platform::Material* m, Platform::Vector3 at) {
+// Mesh assets of one triangle each, as content would load them.
+struct Meshes {
+    Platform::Mesh cube, tooth, tube, saw;
+    Meshes() {
+        for (Platform::Mesh* m : {&cube, &tooth, &tube, &saw}) {
+            Platform::MeshVertex v{};
+            v.color[0] = v.color[1] = v.color[2] = v.color[3] = 1;
+            std::vector<Platform::MeshVertex> vertices(3, v);
+            vertices[1].position[0] = vertices[2].position[1] = 1;
+            m->Assign(vertices, {0, 1, 2});
+        }
+    }
+};
+Meshes& TestMeshes() {
+    static Meshes meshes;
+    return meshes;
+}
+
+Platform::MeshRenderer& Mesh(const char* name, Platform::Mesh* mesh, Platform::Material* m, Platform::Vector3 at) {
     Platform::GameObject& o = Object(name);
     o.GetTransform().SetLocalPosition(at);
     auto& r = Attach<Platform::MeshRenderer>(o);
-    r.mesh = mesh;
+    r.mesh.Reset(mesh);
     r.SetSharedMaterial(m);
     return r;
 }
@@ -47,6 +64,7 @@ class RenderListTest : public ::testing::Test {
 protected:
     void SetUp() override { Engine::RegisterEngineKinds(); }
     Materials materials;
+    Meshes& meshes = TestMeshes();
     TestSupport::World w;
     RenderList list;
 };
@@ -54,24 +72,25 @@ protected:
 TEST_F(RenderListTest, OpaqueMeshesByShaderAndMaterialThenSeeThroughOnesFarToNear) {
     w.Add("Scene", [&](Engine::World&) {
         Attach<Platform::Camera>(Object("Camera"));
-        Mesh("Glass near", "sphere", &materials.glass, {0, 0, 5});
-        Mesh("Bent", "tooth", &materials.bend, {0, 0, 1});
-        Mesh("Lit A", "cube", &materials.lit, {0, 0, 2});
-        Mesh("Glass far", "sphere", &materials.glass, {0, 0, 50});
-        Mesh("Lit B", "nonsense", &materials.lit, {0, 0, 3});
-        Mesh("Bare", "saw", nullptr, {0, 0, 4});
+        Mesh("Glass near", &meshes.cube, &materials.glass, {0, 0, 5});
+        Mesh("Bent", &meshes.tooth, &materials.bend, {0, 0, 1});
+        Mesh("Lit A", &meshes.cube, &materials.lit, {0, 0, 2});
+        Mesh("Glass far", &meshes.cube, &materials.glass, {0, 0, 50});
+        Mesh("Lit B", &meshes.cube, &materials.lit, {0, 0, 3});
+        Mesh("Bare", &meshes.saw, nullptr, {0, 0, 4});
+        Mesh("No mesh", nullptr, &materials.lit, {0, 0, 6});
     });
     w.Load(0);
     list.Build(w.world);
-    auto meshes = list.Meshes();
-    ASSERT_EQ(meshes.size(), 6u);
+    auto drawn = list.Meshes();
+    ASSERT_EQ(drawn.size(), 6u) << "a renderer without a mesh draws nothing";
     ASSERT_EQ(list.OpaqueCount(), 4u);
     // Lit before bend; one lit material's draws together, in the order
     // they were enabled; the material-less one in magenta.
-    auto at = [&](std::size_t i) { return glm::vec3(meshes[i].world[3]); };
-    EXPECT_EQ(meshes[0].shader, ShaderKind::Lit);
-    EXPECT_EQ(meshes[3].shader, ShaderKind::Bend);
-    EXPECT_EQ(meshes[3].mesh, MeshKind::Tooth);
+    auto at = [&](std::size_t i) { return glm::vec3(drawn[i].world[3]); };
+    EXPECT_EQ(drawn[0].shader, ShaderKind::Lit);
+    EXPECT_EQ(drawn[3].shader, ShaderKind::Bend);
+    EXPECT_EQ(drawn[3].mesh, &meshes.tooth);
     int litA = -1, litB = -1;
     for (int i = 0; i < 3; ++i) {
         if (at(static_cast<std::size_t>(i)).z == 2) litA = i;
@@ -79,12 +98,14 @@ TEST_F(RenderListTest, OpaqueMeshesByShaderAndMaterialThenSeeThroughOnesFarToNea
     }
     ASSERT_GE(litA, 0);
     EXPECT_EQ(litB, litA + 1) << "draws of one material stay together";
-    EXPECT_EQ(meshes[static_cast<std::size_t>(litB)].mesh, MeshKind::Cube) << "an unknown mesh name is a cube";
+    EXPECT_EQ(drawn[static_cast<std::size_t>(litB)].meshNumber, drawn[static_cast<std::size_t>(litA)].meshNumber)
+        << "one mesh, one number";
+    EXPECT_NE(drawn[3].meshNumber, drawn[static_cast<std::size_t>(litA)].meshNumber);
     for (std::size_t i = 0; i < 3; ++i)
-        if (!meshes[i].material) {
-            EXPECT_EQ(meshes[i].color, (Color{1, 0, 1, 1}));
+        if (!drawn[i].material) {
+            EXPECT_EQ(drawn[i].color, (Color{1, 0, 1, 1}));
         }
-    EXPECT_TRUE(meshes[4].transparent);
+    EXPECT_TRUE(drawn[4].transparent);
     EXPECT_EQ(at(4).z, 50) << "the far see-through mesh first";
     EXPECT_EQ(at(5).z, 5);
 
@@ -106,19 +127,24 @@ TEST_F(RenderListTest, ColourAndDeformationFollowTheSceneEveryBuild) {
     Platform::BulgeModifier* bulge = nullptr;
     Platform::MeshRenderer* tube = nullptr;
     w.Add("Scene", [&](Engine::World&) {
-        tube = &Mesh("Tube", "tube", &materials.lit, {0, 0, 0});
+        tube = &Mesh("Tube", &meshes.tube, &materials.lit, {0, 0, 0});
         bulge = &Attach<Platform::BulgeModifier>(tube->GetGameObject());
         bulge->flatten = 0.5f;
         bulge->widen = 0.2f;
         bulge->halfSqueeze = 100;
-        Mesh("Tooth", "tooth", &materials.lit, {1, 0, 0});
+        Mesh("Tooth", &meshes.tooth, &materials.lit, {1, 0, 0});
     });
     w.Load(0);
-    // Within a material, the tooth's mesh sorts before the tube's.
-    auto tubeDraw = [&] { return list.Meshes()[1]; };
-    auto toothDraw = [&] { return list.Meshes()[0]; };
+    auto drawOf = [&](const Platform::Mesh& mesh) {
+        for (const Engine::MeshDraw& d : list.Meshes())
+            if (d.mesh == &mesh) return d;
+        ADD_FAILURE() << "the mesh is not drawn";
+        return Engine::MeshDraw{};
+    };
+    auto tubeDraw = [&] { return drawOf(meshes.tube); };
+    auto toothDraw = [&] { return drawOf(meshes.tooth); };
     list.Build(w.world);
-    ASSERT_EQ(tubeDraw().mesh, MeshKind::Tube);
+    ASSERT_EQ(tubeDraw().mesh, &meshes.tube);
     EXPECT_EQ(tubeDraw().deform, Platform::Vector3(1, 1, 1)) << "not squeezed yet";
 
     // Half-way squeezed (amount -100 against a half of 100): half the effect.
@@ -219,7 +245,7 @@ TEST_F(RenderListTest, AWarmBuildAllocatesNothing) {
     w.Add("Scene", [&](Engine::World&) {
         Attach<Platform::Camera>(Object("Camera"));
         for (int i = 0; i < 50; ++i) {
-            const char* mesh = i % 2 ? "tooth" : "cube";
+            Platform::Mesh* mesh = i % 2 ? &meshes.tooth : &meshes.cube;
             Mesh("M", mesh, i % 5 ? &materials.lit : &materials.glass, {0, 0, static_cast<float>(i)});
         }
         Attach<Platform::ParticleSystem>(Object("P")).playOnAwake = true;

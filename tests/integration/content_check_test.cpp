@@ -82,8 +82,12 @@ TEST_F(CheckGameContent, WhatALevelNeedsToBePlayed) {
          "resources/BrimloPublishingConfig.json: no such asset file"},
         {"empty boot scene", [&](const fs::path& d) { std::ofstream(d / "scenes/boot.json") << R"({"objects": []})"; },
          "scenes/boot.json: the boot scene needs a FirstScene (what leaves the boot scene)"},
-        {"unknown mesh", [&](const fs::path& d) { Replace(d / level, R"("mesh": "cube")", R"("mesh": "teapot")"); },
-         R"(: "teapot" is not one of "cube", )"},
+        {"unknown mesh",
+         [&](const fs::path& d) { Replace(d / level, R"("mesh": "meshes/gum.gltf")", R"("mesh": "meshes/teapot.gltf")"); },
+         R"(: no asset file "meshes/teapot.gltf")"},
+        {"mesh file whose accessor reaches past its buffer",
+         [&](const fs::path& d) { Replace(d / "meshes/tooth.gltf", R"("count": 384)", R"("count": 385)"); },
+         "meshes/tooth.gltf: /accessors/0: the accessor's 385 elements reach past its buffer view"},
         {"the boot scene alone",
          [&](const fs::path& d) {
              std::ofstream(d / "build.json", std::ios::trunc)
