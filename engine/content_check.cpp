@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "engine/content_loader.h"
+#include "engine/render_list.h"
 #include "engine/sound.h"
 #include "engine/world.h"
+#include "platform/rendering.h"
+#include "platform/ui.h"
 #include "platform/log.h"
 #include "platform/registry.h"
 
@@ -68,6 +71,34 @@ void Problem(World& world, const std::string& line) {
     world.CountError();
 }
 
+std::string PathOf(const Platform::GameObject& object) {
+    std::string path = object.Name();
+    for (const Platform::GameObject* o = object.Parent(); o; o = o->Parent()) path = o->Name() + "/" + path;
+    return path;
+}
+
+// Every image whose sprite is not a built-in shape finds it in the atlas of
+// its nearest canvas: otherwise it would draw nothing.
+void CheckSprites(World& world, const std::string& file, const Platform::GameObject& root) {
+    std::vector<std::pair<const Platform::GameObject*, const Platform::SpriteAtlas*>> stack{{&root, nullptr}};
+    while (!stack.empty()) {
+        auto [o, atlas] = stack.back();
+        stack.pop_back();
+        if (auto* canvas = o->GetComponent<Platform::Canvas>()) atlas = canvas->sprites.Get();
+        for (const auto& c : o->Components()) {
+            auto* image = dynamic_cast<const Platform::Image*>(c.get());
+            if (!image || ShapeKindFromName(image->sprite) != ShapeKind::Sprite) continue;
+            if (!atlas)
+                Problem(world, file + ": " + PathOf(*o) + ": the image's sprite \"" + image->sprite +
+                                   "\" needs an atlas (the canvas's \"sprites\")");
+            else if (!atlas->Find(image->sprite))
+                Problem(world, file + ": " + PathOf(*o) + ": the image's sprite \"" + image->sprite + "\" is not in " +
+                                   atlas->Path());
+        }
+        for (const Platform::GameObject* child : o->Children()) stack.push_back({child, atlas});
+    }
+}
+
 }  // namespace
 
 int CheckContent(const std::string& contentDir, const ContentNeeds& needs, CheckCounts* counts) {
@@ -88,6 +119,7 @@ int CheckContent(const std::string& contentDir, const ContentNeeds& needs, Check
             content.BuildScene(static_cast<int>(index));
             std::set<std::string>& kinds = built[entry.path];
             kinds = KindsIn(world);
+            for (const Platform::GameObject* root : world.Roots()) CheckSprites(world, content.DisplayPath(entry.path), *root);
             // Unloaded before the next, so a long build list costs one scene
             // at a time.
             world.Shutdown();
@@ -119,7 +151,8 @@ int CheckContent(const std::string& contentDir, const ContentNeeds& needs, Check
         }
         std::vector<std::string> prefabs = FilesUnder(contentDir, "prefabs");
         for (const std::string& file : prefabs) {
-            content.BuildPrefab(file, nullptr);
+            if (const Platform::GameObject* root = content.BuildPrefab(file, nullptr))
+                CheckSprites(world, content.DisplayPath(file), *root);
             world.Shutdown();
         }
         // A mesh no scene draws yet is checked too.

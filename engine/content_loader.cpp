@@ -530,13 +530,13 @@ bool JsonContent::NormalizePath(std::string_view path, std::string& out, std::st
         why = "the path leaves the content folder";
         return false;
     }
-    bool mesh = EndsWith(normal, ".gltf") || EndsWith(normal, ".glb");
+    bool media = EndsWith(normal, ".gltf") || EndsWith(normal, ".glb") || EndsWith(normal, ".png");
     if (kind == PathKind::Json && !IsJsonPath(normal)) {
         why = "the path does not name a .json file";
         return false;
     }
-    if (kind == PathKind::Asset && !IsJsonPath(normal) && !mesh) {
-        why = "the path does not name an asset (a .json, .gltf or .glb file)";
+    if (kind == PathKind::Asset && !IsJsonPath(normal) && !media) {
+        why = "the path does not name an asset (a .json, .gltf, .glb or .png file)";
         return false;
     }
     out = std::move(normal);
@@ -658,7 +658,8 @@ Platform::GameObject* JsonContent::BuildPrefab(std::string_view path, Platform::
 Platform::Asset* JsonContent::LoadAsset(std::string_view nameOrPath) {
     CallGuard guard(*this);
     try {
-        bool path = IsJsonPath(nameOrPath) || EndsWith(nameOrPath, ".gltf") || EndsWith(nameOrPath, ".glb");
+        bool path = IsJsonPath(nameOrPath) || EndsWith(nameOrPath, ".gltf") || EndsWith(nameOrPath, ".glb") ||
+                    EndsWith(nameOrPath, ".png");
         std::string wanted = path ? std::string(nameOrPath) : "resources/" + std::string(nameOrPath) + ".json";
         std::string relative, why;
         if (nameOrPath.empty() || !NormalizePath(wanted, relative, why, PathKind::Asset)) {

@@ -109,7 +109,8 @@ private:
     void Report(const std::string& file, const std::string& pointer, const std::string& message);
     void ReportLine(const std::string& line);
     // What a path may name: a .json file (scenes, prefabs), an asset (a .json
-    // file or a mesh's .gltf or .glb), or any file (a mesh's buffers).
+    // file, a mesh's .gltf or .glb, a texture's .png), or any file (a mesh's
+    // buffers).
     enum class PathKind : std::uint8_t { Json, Asset, Any };
     // Normalises a content-relative path; false (with why) if it is empty,
     // absolute, leaves the folder or is not of the kind.
@@ -154,9 +155,10 @@ private:
     // when given, else at the asset file itself.
     Platform::Asset* AssetAt(const std::string& relative, const std::string* file, const std::string& pointer);
     void AssignAssetFields(Platform::Asset& asset, const Document& doc);
-    // A mesh asset from a glTF file (content_mesh.cpp); null with the error
-    // line in slot.failure (reported) when the file cannot be read as one.
-    Platform::Asset* LoadMesh(const std::string& relative, AssetSlot& slot);
+    // A mesh from a .gltf or .glb file, a texture from a .png one
+    // (content_media.cpp); null with the error line in slot.failure
+    // (reported), or slot.missing, when the file cannot be read as one.
+    Platform::Asset* LoadFileAsset(const std::string& relative, AssetSlot& slot);
 
     std::string _dir;
     std::string _realDir;  // _dir with every symlink resolved; empty when it does not exist

@@ -379,9 +379,9 @@ Platform::Asset* JsonContent::AssetAt(const std::string& relative, const std::st
     // Stays if making the asset throws, so later uses still report something.
     slot.failure = ContentText::Line(DisplayPath(relative), "", "the asset could not be made");
     if (!IsJsonFile(relative)) {
-        Platform::Asset* mesh = LoadMesh(relative, slot);
-        if (!mesh && slot.missing) reportMissing();
-        return mesh;
+        Platform::Asset* asset = LoadFileAsset(relative, slot);
+        if (!asset && slot.missing) reportMissing();
+        return asset;
     }
     const Document& doc = Doc(relative);
     auto fail = [&](const std::string& at, const std::string& message) -> Platform::Asset* {
@@ -411,6 +411,8 @@ Platform::Asset* JsonContent::AssetAt(const std::string& relative, const std::st
     if (!cls->createAsset) return fail("/type", Quote(kind) + " is an abstract kind and cannot be loaded");
     if (cls->type == std::type_index(typeid(Platform::Mesh)))
         return fail("/type", "a Mesh is loaded from a .gltf or .glb file, not written in a .json one");
+    if (cls->type == std::type_index(typeid(Platform::Texture)))
+        return fail("/type", "a Texture is loaded from a .png file, not written in a .json one");
 
     slot.asset = cls->createAsset();
     Platform::AssetAccess::Set(*slot.asset, relative, cls);

@@ -18,6 +18,8 @@ void RegisterEngineKinds() {
     Platform::Register<Platform::Canvas>("Canvas");
     Platform::Register<Platform::Material>("Material");
     Platform::Register<Platform::Mesh>("Mesh");
+    Platform::Register<Platform::Texture>("Texture");
+    Platform::Register<Platform::SpriteAtlas>("SpriteAtlas");
     Platform::Register<Platform::MeshRenderer>("MeshRenderer");
     Platform::Register<Platform::AnimationClip>("AnimationClip");
     Platform::Register<Platform::AnimatorController>("AnimatorController");

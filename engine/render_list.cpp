@@ -23,11 +23,11 @@ namespace {
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(ShaderKind::Count)> kShaderNames = {
     "lit", "unlit", "bend", "bend-unlit"};
-// Sprite names as content writes them, and the shapes' names for shaders.
-constexpr std::array<std::string_view, static_cast<std::size_t>(ShapeKind::Count)> kSpriteNames = {
-    "rect", "round", "circle", "coin", "tooth", "hand", "gear", "", ""};
+// The built-in shapes' names as content writes them, and the shapes' names
+// for shaders.
+constexpr std::array<std::string_view, 3> kSpriteNames = {"rect", "round", "circle"};
 constexpr std::array<std::string_view, static_cast<std::size_t>(ShapeKind::Count)> kShapeNames = {
-    "Rect", "Round", "Circle", "Coin", "Tooth", "Hand", "Gear", "Glyph", "SoftDisc"};
+    "Rect", "Round", "Circle", "Sprite", "Glyph", "SoftDisc"};
 
 template <class Kind, std::size_t N>
 Kind FromName(const std::array<std::string_view, N>& names, std::string_view name, Kind otherwise) {
@@ -42,6 +42,7 @@ RenderRegistry& Registry() { return World::Current().GetRenderRegistry(); }
 // per run.
 std::uint32_t g_materials = 0;
 std::uint32_t g_meshes = 0;
+std::uint32_t g_textures = 0;
 
 
 // The same for an object of the same place in the same scene, run after
@@ -78,7 +79,9 @@ const T* As(const Platform::Component* c, const Platform::ClassInfo* cls) {
 }  // namespace
 
 ShaderKind ShaderKindFromName(std::string_view name) { return FromName(kShaderNames, name, ShaderKind::Lit); }
-ShapeKind ShapeKindFromName(std::string_view name) { return FromName(kSpriteNames, name, ShapeKind::Rect); }
+ShapeKind ShapeKindFromName(std::string_view name) {
+    return name.empty() ? ShapeKind::Rect : FromName(kSpriteNames, name, ShapeKind::Sprite);
+}
 std::string_view ShapeKindName(ShapeKind kind) { return kShapeNames[static_cast<std::size_t>(kind)]; }
 
 std::uint32_t RenderRegistry::NextSequence() { return ++_sequence; }
@@ -109,9 +112,15 @@ std::uint32_t RenderList::MeshNumber(const Platform::Mesh* mesh) {
     return mesh ? mesh->_renderNumber : 0;
 }
 
+std::uint32_t RenderList::TextureNumber(const Platform::Texture* texture) {
+    if (texture && texture->_renderNumber == 0) texture->_renderNumber = ++g_textures;
+    return texture ? texture->_renderNumber : 0;
+}
+
 struct RenderList::Walk {
     RenderList& list;
     UiClasses classes;
+    const Platform::SpriteAtlas* atlas = nullptr;  // the current canvas's
 
     struct Space {
         Platform::ScreenRect rect;  // canvas units
@@ -143,6 +152,7 @@ struct RenderList::Walk {
                     d.color = image->color;
                     d.shape = static_cast<ShapeKind>(image->Shape());
                     d.fill = fill;
+                    if (d.shape == ShapeKind::Sprite && !Sprite(*image, d)) continue;
                     list._ui.push_back(d);
                 } else if (auto* text = As<Platform::Text>(c, classes.text)) {
                     if (text->color.a <= 0 || text->GetText().empty()) continue;
@@ -161,6 +171,23 @@ struct RenderList::Walk {
             }
         }
         for (const Platform::GameObject* child : object.Children()) Object(*child, space, scale, false);
+    }
+
+    // Where the image's sprite is in its canvas's atlas, looked up again only
+    // when the atlas or the sprite changed; false when it is in none (the
+    // content check reports such a name).
+    bool Sprite(const Platform::Image& image, UiDraw& d) const {
+        if (image._atlas != atlas || !image._frame) {
+            image._atlas = atlas;
+            image._frame = atlas ? atlas->Find(image.sprite) : nullptr;
+        }
+        const Platform::Texture* texture = atlas ? atlas->texture.Get() : nullptr;
+        if (!image._frame || !texture || texture->Pixels().empty()) return false;
+        d.texture = texture;
+        d.textureNumber = TextureNumber(texture);
+        d.uvMin = image._frame->min;
+        d.uvMax = image._frame->max;
+        return true;
     }
 };
 
@@ -316,6 +343,7 @@ void RenderList::Build(const World& world) {
     for (const Platform::Canvas* canvas : _canvases) {
         if (!canvas->IsActiveAndEnabled()) continue;
         CanvasSpace space = SpaceOf(*canvas);
+        walk.atlas = canvas->sprites.Get();
         walk.Object(canvas->GetGameObject(), {space.rect, space.scale}, space.scale, true);
     }
     for (const Gui::DrawnLabel& label : Gui::Labels()) {
@@ -385,6 +413,8 @@ void Image::Awake() { _shape = static_cast<std::uint8_t>(Engine::ShapeKindFromNa
 void Image::SetSprite(std::string_view name) {
     sprite.assign(name.data(), name.size());
     _shape = static_cast<std::uint8_t>(Engine::ShapeKindFromName(sprite));
+    _atlas = nullptr;
+    _frame = nullptr;
 }
 
 Vector3 BulgeModifier::Deformation() const {

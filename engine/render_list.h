@@ -25,6 +25,7 @@ class Canvas;
 class Material;
 class Mesh;
 class MeshRenderer;
+class Texture;
 class ParticleSystem;
 }  // namespace Platform
 
@@ -46,11 +47,12 @@ inline bool Unlit(ShaderKind k) { return k == ShaderKind::Unlit || k == ShaderKi
 ShaderKind ShaderKindFromName(std::string_view name);
 
 // The flat shapes of images and particles, drawn by the renderer's shape
-// shader. Rect is a plain rectangle; Glyph a letter of the font atlas;
+// shader. Rect is a plain rectangle, Round one with rounded corners, Circle
+// a disc; Sprite a picture of an atlas; Glyph a letter of the font atlas;
 // SoftDisc the particles' round blur.
-enum class ShapeKind : std::uint8_t { Rect, Round, Circle, Coin, Tooth, Hand, Gear, Glyph, SoftDisc, Count };
-// An Image's sprite name ("rect", "round", "circle", "coin", "tooth",
-// "hand", "gear"); an unknown or empty name is a rectangle.
+enum class ShapeKind : std::uint8_t { Rect, Round, Circle, Sprite, Glyph, SoftDisc, Count };
+// An Image's sprite name: "rect", "round", "circle" (an empty name is a
+// rectangle); any other name is a sprite.
 ShapeKind ShapeKindFromName(std::string_view name);
 // The kinds with the names a shader can use for them ("Rect", "SoftDisc"):
 // the renderer writes them into its shader, so both sides share one table.
@@ -125,6 +127,11 @@ struct UiDraw {
     Platform::Color color{};
     ShapeKind shape = ShapeKind::Rect;  // Glyph: a line of text
     float fill = 1;                     // shapes: the part shown from the left
+    // Sprite: the atlas's texture (never null) with its number for the
+    // renderer's caches, and the picture's corners in it (min top-left).
+    const Platform::Texture* texture = nullptr;
+    std::uint32_t textureNumber = 0;
+    Platform::Vector2 uvMin{0, 0}, uvMax{1, 1};
     std::string_view text;              // valid until the scene changes it
     float pixelSize = 0;                // text height in pixels
     std::uint8_t horizontal = 1;        // 0 left, 1 centre, 2 right
@@ -152,6 +159,7 @@ private:
     struct Walk;
     void SortOrder();
     static std::uint32_t MeshNumber(const Platform::Mesh* mesh);
+    static std::uint32_t TextureNumber(const Platform::Texture* texture);
 
     CameraView _view;
     // The renderers in the order of their keys, as of the registry's version.

@@ -123,13 +123,77 @@ public:
     }
 };
 
+// An image of the content (a .png file), loaded once and shared: its pixels
+// as RGBA bytes, top row first.
+class Texture final : public Asset {
+public:
+    int Width() const { return _width; }
+    int Height() const { return _height; }
+    const std::vector<std::uint8_t>& Pixels() const { return _pixels; }
+    void Assign(int width, int height, std::vector<std::uint8_t> rgba) {
+        _width = width;
+        _height = height;
+        _pixels = std::move(rgba);
+    }
+
+    static void Describe(ClassBuilder<Texture>&) {}
+
+private:
+    int _width = 0, _height = 0;
+    std::vector<std::uint8_t> _pixels;
+
+    // A number given at the texture's first draw, by which a renderer keeps
+    // what it made of it.
+    friend class Engine::RenderList;
+    mutable std::uint32_t _renderNumber = 0;
+};
+
+// One picture of an atlas: where it lies in the texture, in the texture's
+// 0..1 coordinates (min the top-left corner).
+struct SpriteFrame {
+    static constexpr const char* kRecordName = "SpriteFrame";
+    std::string name;
+    Vector2 min{0, 0};
+    Vector2 max{1, 1};
+
+    static void Describe(ClassBuilder<SpriteFrame>& c) {
+        c.Field<&SpriteFrame::name>("name");
+        c.Field<&SpriteFrame::min>("min");
+        c.Field<&SpriteFrame::max>("max");
+    }
+};
+
+// Named pictures in one texture. The texture holds signed distance fields:
+// red the picture's outline (0.5 on the edge, more inside), green an inner
+// line drawn darker; so a picture stays crisp at any size.
+class SpriteAtlas final : public Asset {
+public:
+    Ref<Texture> texture;
+    std::vector<SpriteFrame> sprites;
+
+    // The frame of that name, or null.
+    const SpriteFrame* Find(std::string_view name) const {
+        for (const SpriteFrame& f : sprites)
+            if (f.name == name) return &f;
+        return nullptr;
+    }
+
+    static void Describe(ClassBuilder<SpriteAtlas>& c) {
+        c.Field<&SpriteAtlas::texture>("texture");
+        c.Field<&SpriteAtlas::sprites>("sprites");
+    }
+};
+
 // A user-interface canvas; screen-space unless a world camera is set. Its
 // layout is authored for a reference size and scaled to the safe area's
 // width, or with fitInside to fit inside the safe area (by the height too,
 // where that is the smaller scale).
+// Its images find their sprites (other than the built-in shapes) in
+// `sprites`.
 class Canvas : public Component {
 public:
     Ref<Camera> worldCamera;
+    Ref<SpriteAtlas> sprites;
     float referenceWidth = 1080;
     float referenceHeight = 1920;
     bool fitInside = false;
@@ -148,6 +212,7 @@ public:
         c.template Field<&Canvas::referenceHeight>("referenceHeight").Range(1, 100000);
         c.template Field<&Canvas::fitInside>("fitInside");
         c.template Field<&Canvas::sortingOrder>("sortingOrder");
+        c.template Field<&Canvas::sprites>("sprites");
     }
 };
 

@@ -13,7 +13,14 @@
 #include "platform/registry.h"
 #include "platform/scene.h"
 
+namespace Engine {
+class RenderList;
+}
+
 namespace Platform {
+
+class SpriteAtlas;
+struct SpriteFrame;
 
 // A rectangle in screen pixels, origin bottom-left.
 struct ScreenRect {
@@ -62,13 +69,14 @@ public:
     }
 };
 
-// The built-in shapes an image may show; none ("") is a rectangle too.
-inline constexpr const char* kSpriteNames[] = {"", "rect", "round", "circle", "tooth", "coin", "hand", "gear"};
+// The built-in shapes an image may show; none ("") is a rectangle too. Any
+// other name is a sprite of its canvas's atlas (Canvas::sprites).
+inline constexpr const char* kShapeNames[] = {"", "rect", "round", "circle"};
 
 class Image final : public Graphic {
 public:
-    // A built-in shape (kSpriteNames). Read when the image wakes; change it
-    // later with SetSprite.
+    // A built-in shape (kShapeNames) or a sprite's name. Read when the image
+    // wakes; change it later with SetSprite.
     std::string sprite;
     float fillAmount = 1.0f;
 
@@ -80,12 +88,17 @@ public:
     static void Describe(ClassBuilder<Image>& c) {
         c.Base<Graphic>();
         DescribeGraphic(c);
-        c.Field<&Image::sprite>("sprite").OneOf(kSpriteNames);
+        c.Field<&Image::sprite>("sprite");
         c.Field<&Image::fillAmount>("fillAmount");
     }
 
 private:
     std::uint8_t _shape = 0;
+    // The render list's cache: the atlas the sprite was last looked up in
+    // and what was found there (null: not in it).
+    friend class Engine::RenderList;
+    mutable const SpriteAtlas* _atlas = nullptr;
+    mutable const SpriteFrame* _frame = nullptr;
 };
 
 enum class TextAlignment { Left, Center, Right };

@@ -118,6 +118,7 @@ bool Renderer::Init(const std::string& fontPath, std::string& error) {
     }
     _flat.proj = gl.GetUniformLocation(_flatProgram, "uProj");
     _flat.atlas = gl.GetUniformLocation(_flatProgram, "uAtlas");
+    _flat.sprites = gl.GetUniformLocation(_flatProgram, "uSprites");
     const GLubyte* rendererName = gl.GetString(GL_RENDERER);
     _software = rendererName && SoftwareName(reinterpret_cast<const char*>(rendererName));
     _envSamples = -1;
@@ -190,6 +191,9 @@ void Renderer::Release() {
         gl.DeleteVertexArrays(1, &m.vao);
     }
     _meshGpu.clear();
+    for (GLuint& texture : _textures) gl.DeleteTextures(1, &texture);
+    _textures.clear();
+    _batchSprites = 0;
     gl.DeleteBuffers(1, &_quadVbo);
     gl.DeleteBuffers(1, &_quadIbo);
     gl.DeleteVertexArrays(1, &_quadVao);
@@ -323,12 +327,19 @@ void Renderer::Draw(const Engine::RenderList& list, int width, int height) {
     }
 
     gl.Enable(GL_BLEND);
-    for (const Engine::UiDraw& item : list.Ui()) AddUi(item);
     // The user interface is laid out in the game's screen pixels (the
     // reference screen of engine/host.h), which span the whole framebuffer.
     float screenWidth = list.Width() > 0 ? static_cast<float>(list.Width()) : static_cast<float>(width);
     float screenHeight = list.Height() > 0 ? static_cast<float>(list.Height()) : static_cast<float>(height);
     glm::mat4 screen = glm::ortho(0.0f, screenWidth, 0.0f, screenHeight, -1.0f, 1.0f);
+    for (const Engine::UiDraw& item : list.Ui()) {
+        // One atlas a batch: another one ends it.
+        if (item.shape == Engine::ShapeKind::Sprite && SpriteTexture(item) != _batchSprites) {
+            Flush(screen);
+            _batchSprites = SpriteTexture(item);
+        }
+        AddUi(item);
+    }
     Flush(screen);
     gl.Disable(GL_BLEND);
     gl.Disable(GL_SCISSOR_TEST);
@@ -554,7 +565,39 @@ void Renderer::AddUi(const Engine::UiDraw& item) {
         return;
     }
     const Platform::ScreenRect& r = item.rect;
-    Quad(r.min.x, r.min.y, r.max.x, r.max.y, 0, 0, 1, 1, item.color, item.shape, item.fill);
+    if (item.shape != Engine::ShapeKind::Sprite) {
+        Quad(r.min.x, r.min.y, r.max.x, r.max.y, 0, 0, 1, 1, item.color, item.shape, item.fill);
+        return;
+    }
+    // A sprite keeps its shape: the largest square of the rectangle, centred.
+    float side = std::min(r.max.x - r.min.x, r.max.y - r.min.y);
+    float x0 = 0.5f * (r.min.x + r.max.x - side), y0 = 0.5f * (r.min.y + r.max.y - side);
+    // The atlas's rows run down, the screen's up.
+    Quad(x0, y0, x0 + side, y0 + side, item.uvMin.x, item.uvMax.y, item.uvMax.x, item.uvMin.y, item.color, item.shape,
+         item.fill);
+    // The shader takes a sprite's left and right edges where a shape has its size.
+    for (std::size_t i = _vertices.size() - 4; i < _vertices.size(); ++i) {
+        _vertices[i].w = item.uvMin.x;
+        _vertices[i].h = item.uvMax.x;
+    }
+}
+
+GLuint Renderer::SpriteTexture(const Engine::UiDraw& item) {
+    if (item.textureNumber >= _textures.size()) _textures.resize(item.textureNumber + 1, 0);
+    GLuint& texture = _textures[item.textureNumber];
+    if (texture) return texture;
+    // Made at the texture's first draw and kept: textures are assets, shared
+    // and never changed.
+    gl.GenTextures(1, &texture);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, item.texture->Width(), item.texture->Height(), 0, GL_RGBA,
+                  GL_UNSIGNED_BYTE, item.texture->Pixels().data());
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return texture;
 }
 
 namespace {
@@ -631,6 +674,9 @@ void Renderer::Flush(const glm::mat4& proj) {
     if (_vertices.empty()) return;
     gl.UseProgram(_flatProgram);
     gl.UniformMatrix4fv(_flat.proj, 1, GL_FALSE, glm::value_ptr(proj));
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.BindTexture(GL_TEXTURE_2D, _batchSprites);
+    gl.Uniform1i(_flat.sprites, 1);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, _atlasTexture);
     gl.Uniform1i(_flat.atlas, 0);

@@ -131,6 +131,8 @@ private:
     void SkyGradient(const Engine::CameraView& view, const glm::mat4& viewProj, const Engine::RenderList& list);
     void AddParticles(const Engine::ParticleDraw& system, double time, glm::vec3 right, glm::vec3 up);
     void AddUi(const Engine::UiDraw& item);
+    // The sprite's texture, made at its first draw.
+    GLuint SpriteTexture(const Engine::UiDraw& item);
     void AddText(std::string_view text, Platform::Vector2 min, Platform::Vector2 max, float pixelSize, Platform::Color color,
                  int horizontal, int vertical);
     void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Platform::Color c,
@@ -146,10 +148,12 @@ private:
     MeshProgram _plain, _bend;
     GLuint _flatProgram = 0;
     struct {
-        GLint proj, atlas;
+        GLint proj, atlas, sprites;
     } _flat{};
-    // By the list's mesh numbers.
+    // By the list's mesh and texture numbers.
     std::vector<MeshGpu> _meshGpu;
+    std::vector<GLuint> _textures;
+    GLuint _batchSprites = 0;  // the sprites' texture of the quads gathered
     GLuint _quadVao = 0, _quadVbo = 0, _quadIbo = 0;
     std::size_t _quadCapacity = 0;  // vertices the quad buffer holds
     GLuint _atlasTexture = 0;

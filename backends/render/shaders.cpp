@@ -74,7 +74,7 @@ void main() {
 )";
 
 // Flat quads: images, glyphs and particles. aShape: kind, rectangle size in
-// pixels, fill amount. The kinds are the engine's shapes, given to the
+// pixels (a sprite: its left and right edges in the atlas), fill amount. The kinds are the engine's shapes, given to the
 // shader as constants kRect, kGlyph, ... built from its table.
 const char* const kFlatVertex = R"(
 layout(location = 0) in vec3 aPos;
@@ -99,29 +99,13 @@ in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vShape;
 uniform sampler2D uAtlas;
+uniform sampler2D uSprites;
 out vec4 fragColor;
 
 float box(vec2 p, vec2 halfSize, float r) {
     vec2 q = abs(p) - halfSize + r;
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
-float tooth(vec2 q) {
-    float d = box(q - vec2(0.0, 0.3), vec2(0.86, 0.56), 0.42);
-    d = min(d, box(vec2(abs(q.x), q.y) - vec2(0.46, -0.42), vec2(0.3, 0.5), 0.28));
-    return max(d, -(length(q - vec2(0.0, 0.98)) - 0.2));
-}
-float gear(vec2 q) {
-    float r = length(q);
-    float teeth = clamp(cos(8.0 * atan(q.y, q.x)) * 2.5, -1.0, 1.0);
-    float d = (r - (0.7 + 0.14 * teeth)) * 0.8;
-    return max(d, -(r - 0.3));
-}
-float hand(vec2 q) {
-    float d = box(q - vec2(0.08, -0.38), vec2(0.5, 0.48), 0.26);
-    d = min(d, box(q - vec2(-0.2, 0.32), vec2(0.15, 0.6), 0.15));
-    return min(d, box(q - vec2(-0.48, -0.3), vec2(0.13, 0.3), 0.13));
-}
-
 void main() {
     int kind = int(vShape.x + 0.5);
     vec2 size = vShape.yz;
@@ -141,20 +125,21 @@ void main() {
         alpha = clamp(0.5 - box(p, 0.5 * size, min(0.3 * min(size.x, size.y), 40.0)), 0.0, 1.0);
     } else if (kind == kCircle) {
         alpha = clamp(0.5 - (length(p) - radius), 0.0, 1.0);
-    } else if (kind == kCoin) {
-        alpha = clamp(0.5 - (length(p) - radius), 0.0, 1.0);
-        float ring = abs(length(p) - 0.72 * radius) - 0.07 * radius;
-        shade = mix(vec3(0.78, 0.6, 0.2), vec3(1.0), clamp(ring + 0.5, 0.0, 1.0));
-    } else if (kind == kTooth) {
-        alpha = clamp(0.5 - tooth(p / radius) * radius, 0.0, 1.0);
-    } else if (kind == kHand) {
-        alpha = clamp(0.5 - hand(p / radius) * radius, 0.0, 1.0);
+    } else if (kind == kSprite) {
+        // Two distance fields, edges a pixel wide as the glyphs': red the
+        // outline, green an inner line drawn darker and warmer.
+        vec2 d = texture(uSprites, vUv).rg;
+        vec2 pixel = vec2(length(vec2(dFdx(d.r), dFdy(d.r))), length(vec2(dFdx(d.g), dFdy(d.g))));
+        vec2 inside = clamp((d - 0.5) / max(pixel, vec2(1e-4)) + 0.5, 0.0, 1.0);
+        alpha = inside.x;
+        shade = mix(vec3(1.0), vec3(0.78, 0.6, 0.2), inside.y);
     } else if (kind == kSoftDisc) {
         alpha = 1.0 - smoothstep(0.55, 1.0, length(vUv - 0.5) * 2.0);
-    } else if (kind == kGear) {
-        alpha = clamp(0.5 - gear(p / radius) * radius, 0.0, 1.0);
     }
-    if (kind != kGlyph && kind != kSoftDisc && vUv.x > vShape.w) discard;
+    // Filled from the left: a sprite's left and right edges in the atlas are
+    // in the place of its size.
+    float across = kind == kSprite ? (vUv.x - vShape.y) / max(vShape.z - vShape.y, 1e-6) : vUv.x;
+    if (kind != kGlyph && kind != kSoftDisc && across > vShape.w) discard;
     float a = vColor.a * alpha;
     if (a <= 0.0) discard;
     fragColor = vec4(vColor.rgb * shade, a);

@@ -170,6 +170,12 @@ TEST_F(RenderListTest, ColourAndDeformationFollowTheSceneEveryBuild) {
 
 TEST_F(RenderListTest, CameraParticlesAndInterfaceAsDrawn) {
     Platform::Image* coin = nullptr;
+    // An atlas of one sprite in a texture of one pixel.
+    Platform::Texture texture;
+    texture.Assign(1, 1, {255, 255, 255, 255});
+    Platform::SpriteAtlas atlas;
+    atlas.texture.Reset(&texture);
+    atlas.sprites.push_back({"coin", {0.25f, 0.5f}, {0.75f, 1.0f}});
     w.Add("Scene", [&](Engine::World&) {
         auto& camera = Attach<Platform::Camera>(Object("Camera"));
         camera.fogStart = 10;
@@ -180,7 +186,9 @@ TEST_F(RenderListTest, CameraParticlesAndInterfaceAsDrawn) {
         stream.playOnAwake = true;
         Attach<Platform::ParticleSystem>(Object("Idle"));
         Platform::GameObject& canvasObject = Object("Canvas");
-        Attach<Platform::Canvas>(canvasObject).referenceWidth = 540;
+        auto& canvas = Attach<Platform::Canvas>(canvasObject);
+        canvas.referenceWidth = 540;
+        canvas.sprites.Reset(&atlas);
         Platform::GameObject& c = Object("Coin", &canvasObject);
         auto& rect = Attach<Platform::RectTransform>(c);
         rect.anchorMin = rect.anchorMax = {0, 0};
@@ -217,7 +225,10 @@ TEST_F(RenderListTest, CameraParticlesAndInterfaceAsDrawn) {
 
     ASSERT_EQ(list.Ui().size(), 3u);
     const Engine::UiDraw& image = list.Ui()[0];
-    EXPECT_EQ(image.shape, ShapeKind::Coin);
+    EXPECT_EQ(image.shape, ShapeKind::Sprite);
+    EXPECT_EQ(image.texture, &texture);
+    EXPECT_EQ(image.uvMin, Platform::Vector2(0.25f, 0.5f));
+    EXPECT_EQ(image.uvMax, Platform::Vector2(0.75f, 1.0f));
     EXPECT_EQ(image.rect.min, Platform::Vector2(10, 20));
     EXPECT_EQ(image.rect.max, Platform::Vector2(110, 70));
     // The same rectangle as the layout the event system uses.
@@ -229,9 +240,14 @@ TEST_F(RenderListTest, CameraParticlesAndInterfaceAsDrawn) {
     EXPECT_EQ(list.Ui()[1].horizontal, 2);
     EXPECT_EQ(list.Ui()[2].text, "FPS") << "the immediate-mode labels come last";
 
+    // A name the atlas does not hold draws nothing; a built-in shape draws
+    // without one.
     coin->SetSprite("no such sprite");
     list.Build(w.world);
-    EXPECT_EQ(list.Ui()[0].shape, ShapeKind::Rect);
+    EXPECT_EQ(list.Ui().size(), 2u);
+    coin->SetSprite("round");
+    list.Build(w.world);
+    EXPECT_EQ(list.Ui()[0].shape, ShapeKind::Round);
 
     // Removing the camera leaves a view without one.
     Platform::Scenes::Find("Camera")->SetActive(false);
