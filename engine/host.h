@@ -33,7 +33,7 @@
 // 390x844 phone is 540x1169 to the game, 1440x3200 is 540x1200). Pointer
 // positions, Platform::Input::Screen*, the user-interface layout and every
 // rectangle the game reads count these pixels, so a swipe across the same
-// share of the screen moves the tube the same distance on every phone. Only
+// share of the screen moves the steered object the same distance on every phone. Only
 // the host's surface (the framebuffer) counts real pixels; the renderer maps
 // one to the other.
 //

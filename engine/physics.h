@@ -123,12 +123,12 @@ private:
     Platform::MoveLog _log;
     bool _gathered = false;
     std::uint64_t _structure = 0;
-    // Per object slot: the gathering that last saw volumes on it, and where
+    // Per object slot: the gathering that last found volumes on it, and where
     // they are among the bodies (an object's volumes are next to each other).
     std::vector<std::uint32_t> _objectStamp;
     std::vector<std::uint32_t> _objectFirst;
     std::vector<std::uint32_t> _objectCount;
-    // Per object slot: the step that last saw a collider there and its body.
+    // Per object slot: the step that last found a collider there and its body.
     std::vector<std::uint32_t> _slotStamp;
     std::vector<std::uint32_t> _slotBody;
     std::uint32_t _stamp = 0;

@@ -434,7 +434,7 @@ void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewP
     const Engine::Fog& fog = list.View().fog;
     // The six planes of the view volume (x, y, z of the clip space each
     // against w), normalised, to skip meshes wholly outside it: most of the
-    // jaw lies behind the camera or beyond its sides.
+    // track lies behind the camera or beyond its sides.
     glm::mat4 t = glm::transpose(viewProj);
     glm::vec4 planes[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
     for (glm::vec4& plane : planes) plane /= glm::length(glm::vec3(plane));
