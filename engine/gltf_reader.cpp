@@ -1,14 +1,11 @@
-// The glTF reader: tinygltf parses the file and decodes its buffers; what is
-// taken from the model is checked here, element by element, before a byte
-// of a buffer is read.
+// The glTF reader, on the JSON library the content loader already uses:
+// every element taken from the file is checked (its kind, its index, its
+// bytes within their buffer) before a byte of a buffer is read.
 #include "engine/gltf_reader.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -16,124 +13,91 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <nlohmann/json.hpp>
 
-#define TINYGLTF_IMPLEMENTATION
-#define TINYGLTF_NO_STB_IMAGE
-#define TINYGLTF_NO_STB_IMAGE_WRITE
-#define TINYGLTF_NO_EXTERNAL_IMAGE
-#define TINYGLTF_NO_FS
-#include <tiny_gltf.h>
-
 namespace Engine {
 namespace {
 
+using Json = nlohmann::json;
+
 constexpr int kMostNodeDepth = 64;
 constexpr std::size_t kMostNodeVisits = 4096;
-// Buffers are looked up as "<this><folder>/<uri>": a prefix no path of the
-// content has, so that tinygltf's second guess ("./<uri>") finds nothing.
-constexpr std::string_view kBase = "@/";
+constexpr std::size_t kMostJsonDepth = 64;
+constexpr int kFloat = 5126, kByte = 5120, kUnsignedByte = 5121, kShort = 5122, kUnsignedShort = 5123,
+              kUnsignedInt = 5125;
 
 std::string At(std::string_view kind, std::size_t index) { return "/" + std::string(kind) + "/" + std::to_string(index); }
 
-struct Files {
-    const ContentFileReader* read;
-};
-
-std::string Strip(const std::string& path) {
-    return path.rfind(kBase, 0) == 0 ? path.substr(kBase.size()) : std::string();
-}
-
-bool FileExists(const std::string& path, void* user) {
-    std::string relative = Strip(path), bytes, why;
-    return !relative.empty() && (*static_cast<Files*>(user)->read)(relative, bytes, why);
-}
-
-std::string ExpandFilePath(const std::string& path, void*) { return path; }
-
-bool ReadWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
-    std::string relative = Strip(path), bytes, why;
-    if (relative.empty() || !(*static_cast<Files*>(user)->read)(relative, bytes, why)) {
-        if (err) *err = why.empty() ? "not in the content folder" : why;
-        return false;
+// Refused before parsing, so that a file of a million "[" costs no more
+// than its bytes.
+bool TooDeep(std::string_view json) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        char c = json[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMostJsonDepth) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
     }
-    out->assign(bytes.begin(), bytes.end());
-    return true;
-}
-
-bool WriteWholeFile(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
-    if (err) *err = "content is never written";
     return false;
 }
 
-// Images are neither decoded nor needed: a mesh's colours come from its
-// materials and vertices.
-bool SkipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
-    return true;
-}
-
-// The JSON part of the file, before tinygltf sees it: buffer URIs that leave
-// the folder and images held in buffers are refused here, with their place.
-bool JsonPart(std::string_view bytes, bool binary, std::string_view& json, std::string& where, std::string& why) {
-    json = bytes;
-    if (!binary) return true;
-    auto word = [&](std::size_t at) {
-        std::uint32_t v = 0;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v;
+bool Base64(std::string_view text, std::vector<unsigned char>& out) {
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
     };
-    if (bytes.size() < 20 || word(0) != 0x46546C67u) {
-        why = "not a binary glTF file (no \"glTF\" header)";
-        return false;
-    }
-    if (word(4) != 2) {
-        why = "binary glTF version " + std::to_string(word(4)) + ", only 2 is read";
-        return false;
-    }
-    std::uint32_t length = word(12);
-    if (word(16) != 0x4E4F534Au || length > bytes.size() - 20) {
-        why = "the binary glTF file's first chunk is not a whole JSON chunk";
-        return false;
-    }
-    json = bytes.substr(20, length);
-    return true;
-}
-
-bool CheckReferences(std::string_view json, const std::string& folder, std::string& where, std::string& why) {
-    nlohmann::json doc = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return true;  // tinygltf says what is wrong with it
-    if (auto buffers = doc.find("buffers"); buffers != doc.end() && buffers->is_array())
-        for (std::size_t i = 0; i < buffers->size(); ++i) {
-            const nlohmann::json& b = (*buffers)[i];
-            auto uri = b.is_object() ? b.find("uri") : b.end();
-            if (!b.is_object() || uri == b.end() || !uri->is_string()) continue;
-            const std::string& text = uri->get_ref<const std::string&>();
-            if (text.rfind("data:", 0) == 0) continue;
-            std::string joined = std::filesystem::path(folder.empty() ? text : folder + "/" + text)
-                                     .lexically_normal()
-                                     .generic_string();
-            if (text.empty() || text.front() == '/' || text.find(':') != std::string::npos || joined == ".." ||
-                joined.rfind("../", 0) == 0) {
-                where = At("buffers", i) + "/uri";
-                why = "the buffer's URI must name a file of the content folder, relative to this file's, got \"" +
-                      text.substr(0, 80) + "\"";
-                return false;
-            }
+    out.clear();
+    out.reserve(text.size() / 4 * 3);
+    std::uint32_t bits = 0;
+    int count = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] != '='; ++i) {
+        int v = value(text[i]);
+        if (v < 0) return false;
+        bits = (bits << 6) | static_cast<std::uint32_t>(v);
+        if (++count == 4) {
+            out.push_back(static_cast<unsigned char>(bits >> 16));
+            out.push_back(static_cast<unsigned char>(bits >> 8));
+            out.push_back(static_cast<unsigned char>(bits));
+            bits = 0;
+            count = 0;
         }
-    if (auto images = doc.find("images"); images != doc.end() && images->is_array())
-        for (std::size_t i = 0; i < images->size(); ++i)
-            if ((*images)[i].is_object() && (*images)[i].contains("bufferView")) {
-                where = At("images", i);
-                why = "images are not read (a mesh is coloured by its materials and vertices)";
-                return false;
-            }
+    }
+    for (; i < text.size(); ++i)
+        if (text[i] != '=') return false;
+    if (count == 1) return false;
+    if (count == 2) out.push_back(static_cast<unsigned char>(bits >> 4));
+    if (count == 3) {
+        out.push_back(static_cast<unsigned char>(bits >> 10));
+        out.push_back(static_cast<unsigned char>(bits >> 2));
+    }
     return true;
 }
 
-// One accessor's values as floats, `width` a vertex (2, 3 or 4), normalised
-// integers scaled to 0..1; every byte read is checked to be in its buffer.
-struct Reader {
-    const tinygltf::Model& model;
+struct View {
+    const std::vector<unsigned char>* buffer;
+    std::size_t offset, length, stride;
+};
+
+struct File {
+    const Json& doc;
+    std::string folder;
+    const ContentFileReader& read;
+    std::string_view binChunk;  // a .glb's buffer, empty otherwise
     std::string& where;
     std::string& why;
+    std::vector<std::vector<unsigned char>> buffers;
+    std::vector<bool> loaded;
 
     bool Fail(std::string at, std::string message) {
         where = std::move(at);
@@ -141,179 +105,289 @@ struct Reader {
         return false;
     }
 
-    // The accessor's elements: their bytes, stride and size.
-    bool Span(int index, const unsigned char*& data, std::size_t& stride, std::size_t& elementSize, std::size_t& count,
-              std::string_view what) {
-        if (index < 0 || static_cast<std::size_t>(index) >= model.accessors.size())
-            return Fail(where, std::string(what) + " names accessor " + std::to_string(index) + ", which does not exist");
-        const tinygltf::Accessor& a = model.accessors[static_cast<std::size_t>(index)];
-        std::string at = At("accessors", static_cast<std::size_t>(index));
-        if (a.sparse.isSparse) return Fail(at, "sparse accessors are not read");
-        int componentSize = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(a.componentType));
-        int components = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(a.type));
-        if (componentSize <= 0 || components <= 0) return Fail(at, "unknown component type or element type");
-        if (a.bufferView < 0 || static_cast<std::size_t>(a.bufferView) >= model.bufferViews.size())
-            return Fail(at, "the accessor has no buffer view");
-        const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(a.bufferView)];
-        std::string viewAt = At("bufferViews", static_cast<std::size_t>(a.bufferView));
-        if (view.buffer < 0 || static_cast<std::size_t>(view.buffer) >= model.buffers.size())
-            return Fail(viewAt, "the buffer view names no buffer");
-        const std::vector<unsigned char>& buffer = model.buffers[static_cast<std::size_t>(view.buffer)].data;
-        if (view.byteOffset > buffer.size() || view.byteLength > buffer.size() - view.byteOffset)
-            return Fail(viewAt, "the buffer view reaches past the end of its buffer (" + std::to_string(buffer.size()) +
-                                    " bytes)");
-        elementSize = static_cast<std::size_t>(componentSize) * static_cast<std::size_t>(components);
-        stride = view.byteStride ? view.byteStride : elementSize;
-        count = a.count;
-        if (count > kMostMeshIndices) return Fail(at, "more than " + std::to_string(kMostMeshIndices) + " elements");
-        if (count == 0) {
-            data = nullptr;
+    // The array of that name, or an empty one.
+    const Json& List(const char* name) const {
+        static const Json empty = Json::array();
+        auto it = doc.find(name);
+        return it != doc.end() && it->is_array() ? *it : empty;
+    }
+
+    // An element of a list by its index as the file writes it.
+    const Json* Element(const char* list, const Json* index, const std::string& at, std::size_t& out) {
+        const Json& items = List(list);
+        if (!index || !index->is_number_integer() || index->get<long long>() < 0 ||
+            static_cast<std::size_t>(index->get<long long>()) >= items.size() ||
+            !items[static_cast<std::size_t>(index->get<long long>())].is_object()) {
+            Fail(at, std::string("names no element of \"") + list + "\"");
+            return nullptr;
+        }
+        out = static_cast<std::size_t>(index->get<long long>());
+        return &items[out];
+    }
+
+    // A whole number of the object, at least `least`; `fallback` when absent.
+    bool Number(const Json& object, const char* key, std::size_t fallback, std::size_t least, const std::string& at,
+                std::size_t& out) {
+        auto it = object.find(key);
+        if (it == object.end()) {
+            out = fallback;
             return true;
         }
-        // Both terms are small enough (count is capped, stride is at most
-        // 252) that the sums cannot wrap.
-        std::size_t last = a.byteOffset + (count - 1) * stride + elementSize;
-        if (a.byteOffset > view.byteLength || last > view.byteLength)
-            return Fail(at, "the accessor's " + std::to_string(count) + " elements reach past its buffer view (" +
-                                std::to_string(view.byteLength) + " bytes)");
-        data = buffer.data() + view.byteOffset + a.byteOffset;
+        if (!it->is_number_integer() || it->get<long long>() < static_cast<long long>(least) ||
+            it->get<long long>() > 0x7FFFFFFF)
+            return Fail(at + "/" + key, "expected a whole number from " + std::to_string(least));
+        out = static_cast<std::size_t>(it->get<long long>());
         return true;
     }
 
-    bool Floats(int index, int width, std::vector<float>& out, std::string_view what) {
-        const unsigned char* data = nullptr;
-        std::size_t stride = 0, size = 0, count = 0;
-        if (!Span(index, data, stride, size, count, what)) return false;
-        const tinygltf::Accessor& a = model.accessors[static_cast<std::size_t>(index)];
-        std::string at = At("accessors", static_cast<std::size_t>(index));
-        int components = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(a.type));
-        if (components != width && !(width == 4 && components == 3))
-            return Fail(at, std::string(what) + " needs " + std::to_string(width) + " components an element, got " +
-                                std::to_string(components));
-        bool normalised = a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE ||
-                          a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
-        if (a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT && !(normalised && a.normalized))
-            return Fail(at, std::string(what) + " must be floats or normalised unsigned integers");
-        out.assign(count * static_cast<std::size_t>(width), width == 4 ? 1.0f : 0.0f);
-        for (std::size_t i = 0; i < count; ++i) {
-            const unsigned char* e = data + i * stride;
-            for (int c = 0; c < components; ++c) {
-                float v = 0;
-                if (a.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
-                    std::memcpy(&v, e + c * 4, 4);
-                } else if (a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
-                    v = static_cast<float>(e[c]) / 255.0f;
+    bool Buffer(std::size_t index, const std::vector<unsigned char>*& out) {
+        std::string at = At("buffers", index);
+        const Json& b = List("buffers")[index];
+        if (!loaded[index]) {
+            std::size_t length = 0;
+            if (!Number(b, "byteLength", 0, 1, at, length)) return false;
+            auto uri = b.find("uri");
+            std::vector<unsigned char>& data = buffers[index];
+            if (uri == b.end()) {
+                if (index != 0 || binChunk.empty()) return Fail(at, "a buffer without a URI is a .glb file's own");
+                data.assign(binChunk.begin(), binChunk.end());
+            } else if (!uri->is_string()) {
+                return Fail(at + "/uri", "expected a text");
+            } else {
+                const std::string& text = uri->get_ref<const std::string&>();
+                if (text.rfind("data:", 0) == 0) {
+                    std::size_t comma = text.find(";base64,");
+                    if (comma == std::string::npos || !Base64(std::string_view(text).substr(comma + 8), data))
+                        return Fail(at + "/uri", "a data URI of the buffer must be base64");
                 } else {
-                    std::uint16_t s;
-                    std::memcpy(&s, e + c * 2, 2);
-                    v = static_cast<float>(s) / 65535.0f;
+                    std::string joined = std::filesystem::path(folder.empty() ? text : folder + "/" + text)
+                                             .lexically_normal()
+                                             .generic_string();
+                    if (text.empty() || text.front() == '/' || text.find(':') != std::string::npos ||
+                        text.find('\\') != std::string::npos || joined == ".." || joined.rfind("../", 0) == 0)
+                        return Fail(at + "/uri",
+                                    "the buffer's URI must name a file of the content folder, relative to this file's, "
+                                    "got \"" + text.substr(0, 80) + "\"");
+                    std::string bytes, problem;
+                    if (!read(joined, bytes, problem)) return Fail(at + "/uri", problem);
+                    data.assign(bytes.begin(), bytes.end());
                 }
-                if (!std::isfinite(v)) return Fail(at, std::string(what) + " holds a number that is not finite");
-                out[i * static_cast<std::size_t>(width) + static_cast<std::size_t>(c)] = v;
+            }
+            if (data.size() < length)
+                return Fail(at, "the buffer holds " + std::to_string(data.size()) + " bytes, not the " +
+                                    std::to_string(length) + " its byteLength says");
+            data.resize(length);
+            loaded[index] = true;
+        }
+        out = &buffers[index];
+        return true;
+    }
+
+    bool BufferView(const Json* index, const std::string& at, View& out) {
+        std::size_t i = 0;
+        const Json* v = Element("bufferViews", index, at, i);
+        if (!v) return false;
+        std::string viewAt = At("bufferViews", i);
+        std::size_t b = 0, offset = 0, length = 0, stride = 0;
+        if (!Element("buffers", v->contains("buffer") ? &(*v)["buffer"] : nullptr, viewAt + "/buffer", b)) return false;
+        if (!Number(*v, "byteOffset", 0, 0, viewAt, offset) || !Number(*v, "byteLength", 0, 1, viewAt, length) ||
+            !Number(*v, "byteStride", 0, 0, viewAt, stride))
+            return false;
+        if (stride != 0 && (stride < 4 || stride > 252)) return Fail(viewAt + "/byteStride", "must be 4 to 252");
+        const std::vector<unsigned char>* buffer = nullptr;
+        if (!Buffer(b, buffer)) return false;
+        if (offset > buffer->size() || length > buffer->size() - offset)
+            return Fail(viewAt, "the buffer view reaches past the end of its buffer (" + std::to_string(buffer->size()) +
+                                    " bytes)");
+        out = {buffer, offset, length, stride};
+        return true;
+    }
+
+    // The accessor's elements: the bytes of the first, stride, count.
+    struct Span {
+        const unsigned char* data = nullptr;
+        std::size_t stride = 0, count = 0;
+        int componentType = 0, components = 0;
+        bool normalized = false;
+        std::string at;
+    };
+    bool Accessor(const Json* index, const std::string& at, Span& out) {
+        std::size_t i = 0;
+        const Json* a = Element("accessors", index, at, i);
+        if (!a) return false;
+        out.at = At("accessors", i);
+        if (a->contains("sparse")) return Fail(out.at, "sparse accessors are not read");
+        auto type = a->find("type");
+        auto component = a->find("componentType");
+        static const std::pair<const char*, int> kTypes[] = {{"SCALAR", 1}, {"VEC2", 2}, {"VEC3", 3}, {"VEC4", 4}};
+        out.components = 0;
+        if (type != a->end() && type->is_string())
+            for (const auto& [name, n] : kTypes)
+                if (*type == name) out.components = n;
+        if (out.components == 0) return Fail(out.at + "/type", "expected \"SCALAR\", \"VEC2\", \"VEC3\" or \"VEC4\"");
+        int size = 0;
+        if (component != a->end() && component->is_number_integer()) {
+            out.componentType = component->get<int>();
+            size = out.componentType == kFloat || out.componentType == kUnsignedInt          ? 4
+                   : out.componentType == kShort || out.componentType == kUnsignedShort ? 2
+                   : out.componentType == kByte || out.componentType == kUnsignedByte   ? 1
+                                                                                         : 0;
+        }
+        if (size == 0) return Fail(out.at + "/componentType", "expected a glTF component type (5120 to 5126)");
+        auto normalized = a->find("normalized");
+        out.normalized = normalized != a->end() && normalized->is_boolean() && normalized->get<bool>();
+        std::size_t offset = 0;
+        if (!Number(*a, "count", 0, 1, out.at, out.count) || !Number(*a, "byteOffset", 0, 0, out.at, offset)) return false;
+        if (out.count > kMostMeshIndices) return Fail(out.at, "more than " + std::to_string(kMostMeshIndices) + " elements");
+        View view{};
+        if (!BufferView(a->contains("bufferView") ? &(*a)["bufferView"] : nullptr, out.at + "/bufferView", view))
+            return false;
+        std::size_t element = static_cast<std::size_t>(size * out.components);
+        out.stride = view.stride ? view.stride : element;
+        // Count and stride are bounded, so the sum cannot wrap.
+        std::size_t last = offset + (out.count - 1) * out.stride + element;
+        if (offset > view.length || last > view.length)
+            return Fail(out.at, "the accessor's " + std::to_string(out.count) + " elements reach past its buffer view (" +
+                                    std::to_string(view.length) + " bytes)");
+        out.data = view.buffer->data() + view.offset + offset;
+        return true;
+    }
+
+    // `width` floats an element; normalised integers scaled to 0..1 (or
+    // -1..1 when signed).
+    bool Floats(const Json* index, const std::string& at, std::size_t width, std::vector<float>& out,
+                std::string_view what) {
+        Span s;
+        if (!Accessor(index, at, s)) return false;
+        if (static_cast<std::size_t>(s.components) != width && !(width == 4 && s.components == 3))
+            return Fail(s.at, std::string(what) + " needs " + std::to_string(width) + " components an element, got " +
+                                  std::to_string(s.components));
+        if (s.componentType != kFloat && !(s.normalized && s.componentType != kUnsignedInt))
+            return Fail(s.at, std::string(what) + " must be floats or normalised integers");
+        out.assign(s.count * width, width == 4 ? 1.0f : 0.0f);
+        for (std::size_t i = 0; i < s.count; ++i) {
+            const unsigned char* e = s.data + i * s.stride;
+            for (int c = 0; c < s.components; ++c) {
+                float v = 0;
+                switch (s.componentType) {
+                    case kFloat: std::memcpy(&v, e + c * 4, 4); break;
+                    case kUnsignedByte: v = static_cast<float>(e[c]) / 255.0f; break;
+                    case kByte: v = std::max(static_cast<float>(static_cast<std::int8_t>(e[c])) / 127.0f, -1.0f); break;
+                    case kUnsignedShort: {
+                        std::uint16_t u;
+                        std::memcpy(&u, e + c * 2, 2);
+                        v = static_cast<float>(u) / 65535.0f;
+                        break;
+                    }
+                    default: {
+                        std::int16_t u;
+                        std::memcpy(&u, e + c * 2, 2);
+                        v = std::max(static_cast<float>(u) / 32767.0f, -1.0f);
+                        break;
+                    }
+                }
+                if (!std::isfinite(v) || std::abs(v) > 1e6f)
+                    return Fail(s.at, std::string(what) + " holds a number that is not finite or past 1000000");
+                out[i * width + static_cast<std::size_t>(c)] = v;
             }
         }
         return true;
     }
 
-    bool Indices(int index, std::size_t vertexCount, std::vector<std::uint32_t>& out) {
-        const unsigned char* data = nullptr;
-        std::size_t stride = 0, size = 0, count = 0;
-        if (!Span(index, data, stride, size, count, "the primitive's indices")) return false;
-        const tinygltf::Accessor& a = model.accessors[static_cast<std::size_t>(index)];
-        std::string at = At("accessors", static_cast<std::size_t>(index));
-        if (a.type != TINYGLTF_TYPE_SCALAR) return Fail(at, "indices are single numbers");
-        out.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const unsigned char* e = data + i * stride;
+    bool Indices(const Json* index, const std::string& at, std::size_t vertexCount, std::vector<std::uint32_t>& out) {
+        Span s;
+        if (!Accessor(index, at, s)) return false;
+        if (s.components != 1) return Fail(s.at, "indices are single numbers");
+        if (s.componentType != kUnsignedByte && s.componentType != kUnsignedShort && s.componentType != kUnsignedInt)
+            return Fail(s.at, "indices are unsigned integers");
+        out.resize(s.count);
+        for (std::size_t i = 0; i < s.count; ++i) {
+            const unsigned char* e = s.data + i * s.stride;
             std::uint32_t v = 0;
-            switch (a.componentType) {
-                case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: v = e[0]; break;
-                case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-                    std::uint16_t s;
-                    std::memcpy(&s, e, 2);
-                    v = s;
-                    break;
-                }
-                case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: std::memcpy(&v, e, 4); break;
-                default: return Fail(at, "indices are unsigned integers");
+            if (s.componentType == kUnsignedByte) {
+                v = e[0];
+            } else if (s.componentType == kUnsignedShort) {
+                std::uint16_t u;
+                std::memcpy(&u, e, 2);
+                v = u;
+            } else {
+                std::memcpy(&v, e, 4);
             }
             if (v >= vertexCount)
-                return Fail(at, "index " + std::to_string(v) + " is past the primitive's " + std::to_string(vertexCount) +
-                                    " vertices");
+                return Fail(s.at, "index " + std::to_string(v) + " is past the primitive's " + std::to_string(vertexCount) +
+                                      " vertices");
             out[i] = v;
         }
         return true;
     }
 };
 
-glm::mat4 NodeMatrix(const tinygltf::Node& node) {
-    if (node.matrix.size() == 16) {
-        glm::mat4 m;
-        for (int i = 0; i < 16; ++i) glm::value_ptr(m)[i] = static_cast<float>(node.matrix[static_cast<std::size_t>(i)]);
-        return m;
+bool ReadNumbers(const Json& object, const char* key, std::size_t n, float* out) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_array() || it->size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(*it)[i].is_number()) return false;
+        out[i] = (*it)[i].get<float>();
+        if (!std::isfinite(out[i]) || std::abs(out[i]) > 1e6f) return false;
     }
-    glm::mat4 m(1);
-    if (node.translation.size() == 3)
-        m = glm::translate(m, glm::vec3(node.translation[0], node.translation[1], node.translation[2]));
-    if (node.rotation.size() == 4)
-        m *= glm::mat4_cast(glm::quat(static_cast<float>(node.rotation[3]), static_cast<float>(node.rotation[0]),
-                                      static_cast<float>(node.rotation[1]), static_cast<float>(node.rotation[2])));
-    if (node.scale.size() == 3) m = glm::scale(m, glm::vec3(node.scale[0], node.scale[1], node.scale[2]));
-    return m;
+    return true;
 }
 
 struct Builder {
-    const tinygltf::Model& model;
-    Reader reader;
+    File& file;
     GltfMesh& out;
     std::size_t visits = 0;
 
-    bool Primitive(const tinygltf::Primitive& p, const std::string& at, const glm::mat4& world) {
-        if (p.mode != TINYGLTF_MODE_TRIANGLES) return reader.Fail(at + "/mode", "only triangles are drawn (mode 4)");
-        auto attribute = [&](const char* name) {
-            auto it = p.attributes.find(name);
-            return it == p.attributes.end() ? -1 : it->second;
+    bool Primitive(const Json& p, const std::string& at, const glm::mat4& world) {
+        if (!p.is_object()) return file.Fail(at, "expected a primitive object");
+        std::size_t mode = 4;
+        if (!file.Number(p, "mode", 4, 0, at, mode)) return false;
+        if (mode != 4) return file.Fail(at + "/mode", "only triangles are drawn (mode 4)");
+        auto attributes = p.find("attributes");
+        if (attributes == p.end() || !attributes->is_object()) return file.Fail(at, "the primitive has no attributes");
+        auto attribute = [&](const char* name) -> const Json* {
+            auto it = attributes->find(name);
+            return it == attributes->end() ? nullptr : &*it;
         };
+        std::string attrAt = at + "/attributes";
+        if (!attribute("POSITION")) return file.Fail(attrAt, "the primitive has no POSITION");
         std::vector<float> positions, normals, uv, uv2, colors;
-        reader.where = at + "/attributes/POSITION";
-        if (attribute("POSITION") < 0) return reader.Fail(at + "/attributes", "the primitive has no POSITION");
-        if (!reader.Floats(attribute("POSITION"), 3, positions, "POSITION")) return false;
+        if (!file.Floats(attribute("POSITION"), attrAt + "/POSITION", 3, positions, "POSITION")) return false;
         std::size_t count = positions.size() / 3;
         if (out.vertices.size() + count > kMostMeshVertices)
-            return reader.Fail(at, "the mesh has more than " + std::to_string(kMostMeshVertices) + " vertices");
+            return file.Fail(at, "the mesh has more than " + std::to_string(kMostMeshVertices) + " vertices");
         struct Optional {
             const char* name;
-            int width;
+            std::size_t width;
             std::vector<float>* values;
         };
         for (Optional o : {Optional{"NORMAL", 3, &normals}, Optional{"TEXCOORD_0", 2, &uv},
                            Optional{"TEXCOORD_1", 2, &uv2}, Optional{"COLOR_0", 4, &colors}}) {
-            int index = attribute(o.name);
-            if (index < 0) continue;
-            reader.where = at + "/attributes/" + o.name;
-            if (!reader.Floats(index, o.width, *o.values, o.name)) return false;
-            if (o.values->size() / static_cast<std::size_t>(o.width) != count)
-                return reader.Fail(At("accessors", static_cast<std::size_t>(index)),
-                                   std::string(o.name) + " has another count than POSITION");
+            if (!attribute(o.name)) continue;
+            if (!file.Floats(attribute(o.name), attrAt + "/" + o.name, o.width, *o.values, o.name)) return false;
+            if (o.values->size() / o.width != count)
+                return file.Fail(attrAt + "/" + o.name, std::string(o.name) + " has another count than POSITION");
         }
         std::vector<std::uint32_t> indices;
-        if (p.indices >= 0) {
-            reader.where = at + "/indices";
-            if (!reader.Indices(p.indices, count, indices)) return false;
+        if (p.contains("indices")) {
+            if (!file.Indices(&p["indices"], at + "/indices", count, indices)) return false;
         } else {
             indices.resize(count);
             for (std::size_t i = 0; i < count; ++i) indices[i] = static_cast<std::uint32_t>(i);
         }
-        if (indices.size() % 3 != 0) return reader.Fail(at, "the triangles' indices are not a multiple of 3");
+        if (indices.size() % 3 != 0) return file.Fail(at, "the triangles' indices are not a multiple of 3");
         if (out.indices.size() + indices.size() > kMostMeshIndices)
-            return reader.Fail(at, "the mesh has more than " + std::to_string(kMostMeshIndices) + " indices");
+            return file.Fail(at, "the mesh has more than " + std::to_string(kMostMeshIndices) + " indices");
 
         glm::vec4 base(1);
-        if (p.material >= 0) {
-            if (static_cast<std::size_t>(p.material) >= model.materials.size())
-                return reader.Fail(at + "/material", "names a material that does not exist");
-            const std::vector<double>& f = model.materials[static_cast<std::size_t>(p.material)].pbrMetallicRoughness.baseColorFactor;
-            if (f.size() == 4) base = glm::vec4(f[0], f[1], f[2], f[3]);
+        if (p.contains("material")) {
+            std::size_t m = 0;
+            const Json* material = file.Element("materials", &p["material"], at + "/material", m);
+            if (!material) return false;
+            auto pbr = material->find("pbrMetallicRoughness");
+            if (pbr != material->end() && pbr->is_object() && pbr->contains("baseColorFactor") &&
+                !ReadNumbers(*pbr, "baseColorFactor", 4, glm::value_ptr(base)))
+                return file.Fail(At("materials", m) + "/pbrMetallicRoughness/baseColorFactor", "expected 4 numbers");
         }
         glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(world)));
         auto first = static_cast<std::uint32_t>(out.vertices.size());
@@ -356,37 +430,77 @@ struct Builder {
         }
     }
 
-    bool Node(int index, const glm::mat4& parent, int depth) {
-        if (index < 0 || static_cast<std::size_t>(index) >= model.nodes.size())
-            return reader.Fail(reader.where, "names node " + std::to_string(index) + ", which does not exist");
-        std::string at = At("nodes", static_cast<std::size_t>(index));
-        if (depth > kMostNodeDepth) return reader.Fail(at, "nodes nest deeper than 64 (or in a cycle)");
-        if (++visits > kMostNodeVisits) return reader.Fail(at, "more than 4096 nodes are drawn");
-        const tinygltf::Node& node = model.nodes[static_cast<std::size_t>(index)];
-        glm::mat4 world = parent * NodeMatrix(node);
-        if (node.mesh >= 0) {
-            if (static_cast<std::size_t>(node.mesh) >= model.meshes.size())
-                return reader.Fail(at + "/mesh", "names a mesh that does not exist");
-            const tinygltf::Mesh& mesh = model.meshes[static_cast<std::size_t>(node.mesh)];
-            for (std::size_t i = 0; i < mesh.primitives.size(); ++i)
-                if (!Primitive(mesh.primitives[i], At("meshes", static_cast<std::size_t>(node.mesh)) + "/primitives/" +
-                                                       std::to_string(i),
-                               world))
-                    return false;
+    bool Node(const Json* index, const std::string& at, const glm::mat4& parent, int depth) {
+        std::size_t i = 0;
+        const Json* node = file.Element("nodes", index, at, i);
+        if (!node) return false;
+        std::string nodeAt = At("nodes", i);
+        if (depth > kMostNodeDepth) return file.Fail(nodeAt, "nodes nest deeper than 64 (or in a cycle)");
+        if (++visits > kMostNodeVisits) return file.Fail(nodeAt, "more than 4096 nodes are drawn");
+        glm::mat4 local(1);
+        if (node->contains("matrix")) {
+            if (!ReadNumbers(*node, "matrix", 16, glm::value_ptr(local))) return file.Fail(nodeAt + "/matrix", "expected 16 numbers");
+        } else {
+            glm::vec3 t(0), s(1);
+            glm::vec4 r(0, 0, 0, 1);
+            if ((node->contains("translation") && !ReadNumbers(*node, "translation", 3, glm::value_ptr(t))) ||
+                (node->contains("rotation") && !ReadNumbers(*node, "rotation", 4, glm::value_ptr(r))) ||
+                (node->contains("scale") && !ReadNumbers(*node, "scale", 3, glm::value_ptr(s))))
+                return file.Fail(nodeAt, "translation, rotation and scale are 3, 4 and 3 numbers");
+            local = glm::translate(glm::mat4(1), t) * glm::mat4_cast(glm::quat(r.w, r.x, r.y, r.z)) *
+                    glm::scale(glm::mat4(1), s);
         }
-        for (std::size_t i = 0; i < node.children.size(); ++i) {
-            reader.where = at + "/children/" + std::to_string(i);
-            if (!Node(node.children[i], world, depth + 1)) return false;
+        glm::mat4 world = parent * local;
+        if (node->contains("mesh")) {
+            std::size_t m = 0;
+            const Json* mesh = file.Element("meshes", &(*node)["mesh"], nodeAt + "/mesh", m);
+            if (!mesh) return false;
+            auto primitives = mesh->find("primitives");
+            if (primitives == mesh->end() || !primitives->is_array())
+                return file.Fail(At("meshes", m), "the mesh has no primitives");
+            for (std::size_t p = 0; p < primitives->size(); ++p)
+                if (!Primitive((*primitives)[p], At("meshes", m) + "/primitives/" + std::to_string(p), world)) return false;
+        }
+        if (auto children = node->find("children"); children != node->end()) {
+            if (!children->is_array()) return file.Fail(nodeAt + "/children", "expected a list of nodes");
+            for (std::size_t c = 0; c < children->size(); ++c)
+                if (!Node(&(*children)[c], nodeAt + "/children/" + std::to_string(c), world, depth + 1)) return false;
         }
         return true;
     }
 };
 
-std::string FirstLine(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    std::size_t newline = text.find('\n');
-    if (newline != std::string::npos) text = text.substr(0, newline);
-    return text.empty() ? "the file is not a glTF 2.0 file" : text;
+// A .glb file: its JSON chunk and its binary chunk.
+bool Chunks(std::string_view bytes, std::string_view& json, std::string_view& bin, std::string& why) {
+    auto word = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    if (bytes.size() < 20 || word(0) != 0x46546C67u) {
+        why = "not a binary glTF file (no \"glTF\" header)";
+        return false;
+    }
+    if (word(4) != 2) {
+        why = "binary glTF version " + std::to_string(word(4)) + ", only 2 is read";
+        return false;
+    }
+    std::uint32_t length = word(12);
+    if (word(16) != 0x4E4F534Au || length > bytes.size() - 20) {
+        why = "the binary glTF file's first chunk is not a whole JSON chunk";
+        return false;
+    }
+    json = bytes.substr(20, length);
+    std::size_t next = 20 + static_cast<std::size_t>(length);
+    if (bytes.size() - next >= 8 && word(next + 4) == 0x004E4942u) {
+        std::uint32_t binLength = word(next);
+        if (binLength > bytes.size() - next - 8) {
+            why = "the binary glTF file's binary chunk is cut short";
+            return false;
+        }
+        bin = bytes.substr(next + 8, binLength);
+    }
+    return true;
 }
 
 }  // namespace
@@ -396,52 +510,61 @@ bool ReadGltf(const std::string& relative, std::string_view bytes, const Content
     out = {};
     where.clear();
     bool binary = relative.size() >= 4 && relative.compare(relative.size() - 4, 4, ".glb") == 0;
-    std::string folder = std::filesystem::path(relative).parent_path().generic_string();
-    std::string_view json;
-    if (!JsonPart(bytes, binary, json, where, why) || !CheckReferences(json, folder, where, why)) return false;
-    if (bytes.size() > 0xFFFFFFFFu) {
-        why = "the file is too large";
+    std::string_view json = bytes, bin;
+    if (binary && !Chunks(bytes, json, bin, why)) return false;
+    if (TooDeep(json)) {
+        why = "the JSON nests deeper than 64";
         return false;
     }
-
-    Files files{&read};
-    tinygltf::TinyGLTF loader;
-    loader.SetFsCallbacks({&FileExists, &ExpandFilePath, &ReadWholeFile, &WriteWholeFile, &files});
-    loader.SetImageLoader(&SkipImage, nullptr);
-    tinygltf::Model model;
-    std::string error, warning;
-    std::string base = std::string(kBase) + folder;
-    bool ok = binary ? loader.LoadBinaryFromMemory(&model, &error, &warning,
-                                                   reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                   static_cast<unsigned int>(bytes.size()), base)
-                     : loader.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
-                                                  static_cast<unsigned int>(bytes.size()), base);
-    if (!ok) {
-        why = FirstLine(error);
+    Json doc = Json::parse(json.begin(), json.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        why = "not a glTF file: malformed JSON, or not an object";
         return false;
     }
+    auto asset = doc.find("asset");
+    const Json* version = asset != doc.end() && asset->is_object() && asset->contains("version") ? &(*asset)["version"] : nullptr;
+    if (!version || !version->is_string() || version->get_ref<const std::string&>().rfind("2.", 0) != 0) {
+        where = "/asset";
+        why = "not a glTF 2.0 file (\"asset\": {\"version\": \"2.0\"})";
+        return false;
+    }
+    // The extensions a file may require: only the quantised attributes are
+    // read (integers for positions, normals and colours).
+    if (auto required = doc.find("extensionsRequired"); required != doc.end() && required->is_array())
+        for (std::size_t i = 0; i < required->size(); ++i)
+            if ((*required)[i] != "KHR_mesh_quantization") {
+                where = "/extensionsRequired/" + std::to_string(i);
+                why = "an extension that is not read";
+                return false;
+            }
 
-    Builder builder{model, Reader{model, where, why}, out};
-    std::vector<int> roots;
-    if (!model.scenes.empty()) {
-        std::size_t scene = model.defaultScene >= 0 ? static_cast<std::size_t>(model.defaultScene) : 0;
-        if (scene >= model.scenes.size()) {
-            where = "/scene";
-            why = "names a scene that does not exist";
-            return false;
-        }
-        roots = model.scenes[scene].nodes;
-        where = At("scenes", scene) + "/nodes";
+    File file{doc, std::filesystem::path(relative).parent_path().generic_string(), read, bin, where, why, {}, {}};
+    file.buffers.resize(file.List("buffers").size());
+    file.loaded.assign(file.buffers.size(), false);
+    Builder builder{file, out};
+    const Json& scenes = file.List("scenes");
+    if (!scenes.empty()) {
+        std::size_t scene = 0;
+        if (!file.Number(doc, "scene", 0, 0, "", scene)) return false;
+        if (scene >= scenes.size() || !scenes[scene].is_object()) return file.Fail("/scene", "names no scene");
+        auto nodes = scenes[scene].find("nodes");
+        if (nodes != scenes[scene].end() && nodes->is_array())
+            for (std::size_t i = 0; i < nodes->size(); ++i)
+                if (!builder.Node(&(*nodes)[i], At("scenes", scene) + "/nodes/" + std::to_string(i), glm::mat4(1), 0))
+                    return false;
     } else {
-        std::vector<bool> child(model.nodes.size(), false);
-        for (const tinygltf::Node& node : model.nodes)
-            for (int c : node.children)
-                if (c >= 0 && static_cast<std::size_t>(c) < child.size()) child[static_cast<std::size_t>(c)] = true;
-        for (std::size_t i = 0; i < model.nodes.size(); ++i)
-            if (!child[i]) roots.push_back(static_cast<int>(i));
+        const Json& nodes = file.List("nodes");
+        std::vector<bool> child(nodes.size(), false);
+        for (const Json& node : nodes)
+            if (node.is_object() && node.contains("children") && node["children"].is_array())
+                for (const Json& c : node["children"])
+                    if (c.is_number_integer() && c.get<long long>() >= 0 && static_cast<std::size_t>(c.get<long long>()) < child.size())
+                        child[static_cast<std::size_t>(c.get<long long>())] = true;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            Json index = i;
+            if (!child[i] && !builder.Node(&index, At("nodes", i), glm::mat4(1), 0)) return false;
+        }
     }
-    for (int root : roots)
-        if (!builder.Node(root, glm::mat4(1), 0)) return false;
     if (out.indices.empty()) {
         where.clear();
         why = "the file shows no triangles";

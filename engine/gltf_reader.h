@@ -1,12 +1,15 @@
 #pragma once
 // Reads a glTF 2.0 file (a .gltf with embedded or separate buffers, or a
-// .glb) into a mesh's vertices and indices, through tinygltf.
+// .glb) into a mesh's vertices and indices. Our own reader on the JSON
+// library the content already uses: tinygltf would do the same with 150 KB
+// more WebAssembly (52 KB gzipped) in the browser's download.
 //
 // What is taken: the default scene's nodes (every root node when there is
 // no scene) with their transforms, each triangle primitive's positions,
 // normals (made from the triangles when missing), two UV sets, vertex
-// colours and its material's base colour, folded into the colours. Not
-// taken: textures, skins, morph targets, animations, cameras.
+// colours and its material's base colour, folded into the colours;
+// attributes as floats or as normalised integers (KHR_mesh_quantization).
+// Not taken: textures, skins, morph targets, animations, cameras.
 //
 // A content file is outside input: buffers are read only through `read`,
 // which the content loader confines to the content folder; a URI that

@@ -47,13 +47,6 @@ foreach(lib glm stb nlohmann tweeny)
     file(CREATE_LINK /usr/include/${lib} ${TP_WEB_HOST_HEADERS}/${lib} SYMBOLIC)
   endif()
 endforeach()
-# tinygltf is one header beside them (libtinygltf-dev).
-if(NOT EXISTS /usr/include/tiny_gltf.h)
-  message(FATAL_ERROR "the browser build needs /usr/include/tiny_gltf.h (libtinygltf-dev)")
-endif()
-if(NOT EXISTS ${TP_WEB_HOST_HEADERS}/tiny_gltf.h)
-  file(CREATE_LINK /usr/include/tiny_gltf.h ${TP_WEB_HOST_HEADERS}/tiny_gltf.h SYMBOLIC)
-endif()
 include_directories(SYSTEM ${TP_WEB_HOST_HEADERS})
 # What emscripten 3.1.6's C++ library (libc++ 13) lacks of C++20: compat/
 # completes <coroutine>, <charconv> and <bit>. Its compiler finds the

@@ -174,7 +174,7 @@ const BadCase kBadCases[] = {
     {"MissingMeshFile", WithMesh("meshes/none.gltf", {}), Action::BuildLevel, "", "scenes/level.json",
      ": /objects/0/components/0/mesh: ", "no asset file \"meshes/none.gltf\""},
     {"MalformedGltf", WithMesh("meshes/m.gltf", {{"meshes/m.gltf", "{\"asset\": "}}), Action::BuildLevel, "",
-     "meshes/m.gltf", "meshes/m.gltf: ", "parse error"},
+     "meshes/m.gltf", "meshes/m.gltf: ", "not a glTF file: malformed JSON"},
     {"GltfBufferOutsideTheContent",
      WithMesh("meshes/m.gltf", {{"meshes/m.gltf", TestSupport::TriangleGltf({{TestSupport::kTriangleBuffer, "../../etc/passwd"}})}}),
      Action::BuildLevel, "", "meshes/m.gltf", ": /buffers/0/uri: ", "must name a file of the content folder"},
