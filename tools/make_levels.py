@@ -41,6 +41,7 @@ PREFABS = {
     "refill": "prefabs/pickup.json",
     "tube": "prefabs/tube.json",
     "finish": "prefabs/finish.json",
+    "shadow": "prefabs/shadow.json",
     "ui": "prefabs/ui/level_ui.json",
 }
 TOOTH_Y = 0.5
@@ -275,6 +276,11 @@ def layout(settings, rows):
             label = ("Saw " if kind == "saw" else "Tooth ") + names[lane] + str(r)
             y = SAW_Y if kind == "saw" else TOOTH_Y
             teeth.append({"prefab": PREFABS[kind], "name": label, "position": [num(xs[lane]), y, num(z)]})
+            if kind == "saw":
+                # Its shadow on the gum: a saw spins, so the shadow cannot be
+                # a child of it.
+                teeth.append({"prefab": PREFABS["shadow"], "name": "Shadow " + names[lane] + str(r),
+                              "position": [num(xs[lane]), 0.03, num(z)]})
             if extra == "refill":
                 counts["refill"] += 1
                 refills.append([num(xs[lane]), REFILL_Y, num(z)])

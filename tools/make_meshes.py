@@ -197,70 +197,346 @@ def rounded_box(radius=0.4):
     return m
 
 
-def tube():
-    """A paste tube along z: a narrow neck at the back (where the cap sits),
-    a round body, and a front end pressed flat into a wide seal."""
-    rings = [(-1.0, 0.22, 0.22), (-0.9, 0.36, 0.36), (-0.78, 0.5, 0.5), (-0.6, 0.56, 0.56), (-0.2, 0.58, 0.56),
-             (0.2, 0.6, 0.48), (0.55, 0.63, 0.32), (0.85, 0.66, 0.14), (1.0, 0.68, 0.06)]
-    segments = 28
-    m = Mesh()
-    for z, rx, ry in rings:
+def rgb(hex_colour, alpha=1.0):
+    h = hex_colour.lstrip("#")
+    return tuple(int(h[i : i + 2], 16) / 255 for i in (0, 2, 4)) + (alpha,)
+
+
+def lathe(m, rings, segments, colour, close_start=False, close_end=False, axis="z"):
+    """A surface of rings around an axis: each ring (t, rx, ry, colour or
+    None) is an ellipse at t along the axis. Smooth normals from the faces."""
+    first = len(m.pos)
+    for t, rx, ry, *c in rings:
         for j in range(segments):
-            theta = 2 * math.pi * j / segments
-            m.vertex((rx * math.cos(theta), ry * math.sin(theta), z), (0, 0, 0), (j / segments, (z + 1) / 2))
+            a = 2 * math.pi * j / segments
+            x, y = rx * math.cos(a), ry * math.sin(a)
+            p = (x, y, t) if axis == "z" else (x, t, y)
+            m.vertex(p, (0, 0, 0), (j / segments, 0), (c[0] if c and c[0] else colour))
     count = len(rings)
     for i in range(count - 1):
         for j in range(segments):
-            a = i * segments + j
-            a1 = i * segments + (j + 1) % segments
-            m.quad(a, a1, a1 + segments, a + segments)
-    back = m.vertex((0, 0, rings[0][0]), (0, 0, 0))
-    front = m.vertex((0, 0, rings[-1][0]), (0, 0, 0))
-    last = (count - 1) * segments
-    for j in range(segments):
-        jn = (j + 1) % segments
-        m.tri(back, jn, j)
-        m.tri(front, last + j, last + jn)
-    m.smooth_normals()
+            a = first + i * segments + j
+            b = first + i * segments + (j + 1) % segments
+            if axis == "z":
+                m.quad(a, b, b + segments, a + segments)
+            else:
+                m.quad(a, a + segments, b + segments, b)
+    for close, ring in ((close_start, 0), (close_end, count - 1)):
+        if not close:
+            continue
+        t = rings[ring][0]
+        c = rings[ring][3] if len(rings[ring]) > 3 and rings[ring][3] else colour
+        centre = m.vertex((0, 0, t) if axis == "z" else (0, t, 0), (0, 0, 0), (0.5, 0.5), c)
+        base = first + ring * segments
+        for j in range(segments):
+            a, b = base + j, base + (j + 1) % segments
+            if (ring == 0) == (axis == "z"):
+                m.tri(centre, b, a)
+            else:
+                m.tri(centre, a, b)
+    m.smooth_normals(first)
+
+
+TUBE_RED = rgb("#E5322D")
+TUBE_WHITE = rgb("#FFFFFF")
+TUBE_BAND = rgb("#1E6FD9")
+CRIMP = rgb("#D9DEE6")
+
+
+def tube():
+    """A toothpaste tube lying along z, cap end (-z) towards the camera: a
+    shoulder and a short neck at the back, a round body printed red with a
+    white and a blue band, flattening towards the front into a crimped seal
+    with ridges across it."""
+    m = Mesh()
+    rings = [(-1.08, 0.2, 0.2, TUBE_WHITE), (-0.96, 0.22, 0.22, TUBE_WHITE), (-0.93, 0.36, 0.36, TUBE_WHITE),
+             (-0.86, 0.5, 0.5, TUBE_WHITE), (-0.76, 0.57, 0.57, TUBE_WHITE)]
+    # The body: round behind, flatter and wider towards the seal; its print.
+    steps = 10
+    for i in range(steps + 1):
+        t = i / steps
+        z = -0.7 + 1.48 * t
+        flat = t ** 1.6
+        rx = 0.58 + 0.12 * flat
+        ry = 0.57 * (1 - flat) + 0.07 * flat
+        c = TUBE_RED
+        if 0.15 < t < 0.25:
+            c = TUBE_WHITE
+        elif 0.25 <= t < 0.35:
+            c = TUBE_BAND
+        elif t > 0.95:
+            c = CRIMP
+        rings.append((z, rx, ry, c))
+    lathe(m, rings, 18, TUBE_RED, close_start=True)
+    # The seal: a flat strip across the front, ridged along its width, its
+    # front edge cut in small teeth.
+    first = len(m.pos)
+    cols, depth = 16, 2
+    for k in range(depth + 1):
+        z = 0.78 + 0.2 * k / depth
+        for i in range(cols + 1):
+            x = -0.72 + 1.44 * i / cols
+            edge = 0.02 * (1 - abs(((i % 2) * 2 - 1))) if k == depth else 0
+            ridge = 0.018 * math.cos(math.pi * 2 * k / depth)
+            m.vertex((x, 0.06 + ridge, z + edge), (0, 1, 0), (i / cols, k / depth), CRIMP)
+            m.vertex((x, -0.06 - ridge, z + edge), (0, -1, 0), (i / cols, k / depth), CRIMP)
+    row = (cols + 1) * 2
+    for k in range(depth):
+        for i in range(cols):
+            a = first + k * row + i * 2
+            m.quad(a, a + row, a + row + 2, a + 2)
+            m.quad(a + 1, a + 3, a + row + 3, a + row + 1)
+    # Its front edge, standing.
+    for i in range(cols):
+        a = first + depth * row + i * 2
+        m.quad(a, a + 2, a + 3, a + 1)
+    m.smooth_normals(first)
+    return m
+
+
+def tube_cap(segments=16):
+    """The tube's screw cap: a ribbed cylinder of diameter 1 and height 1
+    on the y axis with a rounded top, as the prefab scales it."""
+    m = Mesh()
+    rings = []
+    for i in range(9):
+        y = -0.5 + i / 8 * 0.9
+        rings.append((y, 0.5, 0.5, None))
+    for a in range(1, 6):
+        t = a / 5 * math.pi / 2
+        rings.append((0.4 + 0.1 * math.sin(t), 0.5 * math.cos(t) + 0.001, 0.5 * math.cos(t) + 0.001, None))
+    first = len(m.pos)
+    lathe(m, rings, segments, WHITE, close_start=True, close_end=True, axis="y")
+    # Ribs: every other column of the side pushed out a little.
+    for idx in range(first, first + 9 * segments):
+        j = (idx - first) % segments
+        if j % 2 == 0:
+            x, y, z = m.pos[idx]
+            m.pos[idx] = (x * 1.06, y, z * 1.06)
+    m.smooth_normals(first)
+    return m
+
+
+def molar():
+    """A molar's crown: a rounded-square column, fuller at the middle of its
+    height and narrower at the gum, its top raised in four cusps around a
+    cross of grooves. Width, height and depth 1 (the prefab scales it)."""
+    m = Mesh()
+    seg = 24
+
+    def outline(a, r):
+        # A rounded square (a superellipse of exponent 5).
+        c, s = math.cos(a), math.sin(a)
+        k = (abs(c) ** 5 + abs(s) ** 5) ** (-1 / 5)
+        return r * c * k, r * s * k
+
+    heights = [-0.5, -0.3, -0.1, 0.1, 0.26, 0.36]
+    first = len(m.pos)
+    for y in heights:
+        t = (y + 0.5) / 0.86
+        r = 0.43 + 0.07 * math.sin(math.pi * min(1.0, t * 1.15))
+        for j in range(seg):
+            x, z = outline(2 * math.pi * j / seg, r)
+            m.vertex((x, y, z), (0, 0, 0), (j / seg, t))
+    for i in range(len(heights) - 1):
+        for j in range(seg):
+            a = first + i * seg + j
+            b = first + i * seg + (j + 1) % seg
+            m.quad(a, a + seg, b + seg, b)
+
+    def top(x, z):
+        # Cusps at the four quarters, a groove along each axis between them.
+        h = 0.0
+        for cx in (-0.2, 0.2):
+            for cz in (-0.2, 0.2):
+                h += 0.075 * math.exp(-((x - cx) ** 2 + (z - cz) ** 2) / 0.03)
+        h -= 0.035 * math.exp(-x * x / 0.004) + 0.035 * math.exp(-z * z / 0.004)
+        return 0.4 + h
+
+    # The top: rings from the rim in to the centre.
+    rim = first + (len(heights) - 1) * seg
+    rings = 5
+    prev = rim
+    for k in range(1, rings + 1):
+        f = 1 - k / (rings + 1)
+        start = len(m.pos)
+        for j in range(seg):
+            x, _, z = m.pos[rim + j]
+            x, z = x * f, z * f
+            m.vertex((x, top(x, z) * (0.92 + 0.08 * (1 - f)) if k > 1 else 0.4 + (top(x, z) - 0.4) * 0.5, z), (0, 0, 0))
+        for j in range(seg):
+            a, b = prev + j, prev + (j + 1) % seg
+            m.quad(a, start + j, start + (j + 1) % seg, b)
+        prev = start
+    centre = m.vertex((0, top(0, 0), 0), (0, 0, 0))
+    for j in range(seg):
+        m.tri(prev + j, centre, prev + (j + 1) % seg)
+    m.smooth_normals(first)
     return m
 
 
 def saw():
-    """A circular blade lying flat (it spins about y): a toothed outline,
-    flat faces, the rim between them and a hub."""
-    teeth, outer, inner, half = 14, 0.7, 0.56, 0.04
-    step = 2 * math.pi / teeth
+    """A circular blade lying flat (it spins about y): hooked teeth, a
+    brighter ground edge, a dark ring and a raised hub with three bolts."""
+    teeth, outer, inner, half = 14, 0.7, 0.57, 0.035
+    steel, edge, ring, hub = rgb("#E4E8EE"), rgb("#FFFFFF"), rgb("#6E7782"), rgb("#4A525C")
     outline = []
     for t in range(teeth):
-        a = step * t
-        outline.append((inner * math.cos(a), inner * math.sin(a)))
-        outline.append((outer * math.cos(a + step * 0.8), outer * math.sin(a + step * 0.8)))
+        a = 2 * math.pi * t / teeth
+        step = 2 * math.pi / teeth
+        for f, r in ((0.0, inner), (0.6, inner + 0.05), (0.88, outer)):
+            outline.append((r * math.cos(a + step * f), r * math.sin(a + step * f)))
     m = Mesh()
-    cap(m, outline, half, True)
-    cap(m, outline, -half, False)
+    for y, up in ((half, True), (-half, False)):
+        n = (0.0, 1.0 if up else -1.0, 0.0)
+        first = len(m.pos)
+        # Rings from the outline in: the edge, the blade, a dark groove, the blade.
+        for f, c in ((1.0, edge), (0.86, steel), (0.56, ring), (0.3, steel)):
+            for x, z in outline:
+                m.vertex((x * f, y, z * f), n, (0, 0), c)
+        count = len(outline)
+        for k in range(3):
+            for i in range(count):
+                a = first + k * count + i
+                b = first + k * count + (i + 1) % count
+                if up:
+                    m.quad(a, b, b + count, a + count)
+                else:
+                    m.quad(a, a + count, b + count, b)
     for i, (px, pz) in enumerate(outline):
         qx, qz = outline[(i + 1) % len(outline)]
         n = norm((qz - pz, 0.0, -(qx - px)))
-        a = m.vertex((px, -half, pz), n)
-        c = m.vertex((qx, -half, qz), n)
-        d = m.vertex((qx, half, qz), n)
-        e = m.vertex((px, half, pz), n)
+        a = m.vertex((px, -half, pz), n, (0, 0), edge)
+        c = m.vertex((qx, -half, qz), n, (0, 0), edge)
+        d = m.vertex((qx, half, qz), n, (0, 0), edge)
+        e = m.vertex((px, half, pz), n, (0, 0), edge)
         m.quad(a, c, d, e)
-    m.add(cylinder(16), lambda p: (p[0] * 0.3, p[1] * 0.16, p[2] * 0.3), lambda n: (n[0] / 0.3, n[1] / 0.16, n[2] / 0.3))
+    m.add(cylinder(16), lambda p: (p[0] * 0.46, p[1] * 0.14, p[2] * 0.46), lambda n: (n[0] / 0.46, n[1] / 0.14, n[2] / 0.46), hub)
+    m.add(cylinder(10), lambda p: (p[0] * 0.16, p[1] * 0.2, p[2] * 0.16), lambda n: (n[0] / 0.16, n[1] / 0.2, n[2] / 0.16), steel)
+    return m
+
+
+def rim():
+    """A hole's rim: a rounded ring of outer diameter 1 and height 1 (the
+    prefab flattens it), its inner slope darker, as if wet."""
+    m = Mesh()
+    seg, prof = 24, 6
+    outer_r, tube_r = 0.42, 0.08
+    first = len(m.pos)
+    for i in range(prof + 1):
+        a = math.pi * i / prof  # over the top, outside to inside
+        r = outer_r + tube_r * math.cos(a)
+        y = -0.5 + 0.9 * math.sin(a)
+        c = rgb("#FFFFFF") if i <= prof * 0.6 else rgb("#B98A2A")
+        for j in range(seg):
+            t = 2 * math.pi * j / seg
+            m.vertex((r * math.cos(t), y, r * math.sin(t)), (0, 0, 0), (j / seg, i / prof), c)
+    for i in range(prof):
+        for j in range(seg):
+            a = first + i * seg + j
+            b = first + i * seg + (j + 1) % seg
+            m.quad(a, b, b + seg, a + seg)
+    m.smooth_normals(first)
+    return m
+
+
+def droplet():
+    """The refill: a drop of paste, round below and pointed above, diameter 1."""
+    m = Mesh()
+    rings = []
+    steps = 10
+    for i in range(steps + 1):
+        t = i / steps
+        a = math.pi * t
+        y = -0.5 + 1.05 * (1 - math.cos(a)) / 2
+        r = 0.5 * math.sin(a) * (1 - 0.55 * t ** 2)
+        rings.append((y, max(r, 0.001), max(r, 0.001), None))
+    lathe(m, rings, 16, WHITE, axis="y")
+    return m
+
+
+def arch():
+    """The finish: two posts and an arch across the track, 8.4 wide and
+    3.6 tall from the post's foot, the arch's face chequered for the finish
+    line. Cut finely along x, so the bend curves it smoothly."""
+    m = Mesh()
+    dark, light, post = rgb("#2B2F3A"), rgb("#FFFFFF"), rgb("#FFD23F")
+    half_w, foot, top_y, depth = 4.2, -1.5, 2.1, 0.22
+    # The posts: boxes.
+    for sx in (-1, 1):
+        m.add(box((0.16, 1.8, 0.16), (1, 6, 1)), lambda p, sx=sx: (sx * (half_w - 0.1) + p[0], foot + 1.8 + p[1], p[2]),
+              col=post)
+    # The banner: a band along a shallow curve, two rows of squares.
+    cols = 28
+    for face in (-1, 1):
+        first = len(m.pos)
+        for i in range(cols + 1):
+            x = -half_w + 2 * half_w * i / cols
+            lift = 0.35 * (1 - (x / half_w) ** 2)
+            for k, y in enumerate((top_y - 0.55, top_y - 0.275, top_y)):
+                m.vertex((x, y + lift, face * depth / 2), (0, 0, face), (i / cols, k / 2), light)
+        for i in range(cols):
+            for k in range(2):
+                a = first + i * 3 + k
+                c = dark if (i + k) % 2 else light
+                # Each square its own colour: its four corners repeated.
+                q = [m.vertex(m.pos[v], m.nrm[v], m.uv[v], c) for v in (a, a + 3, a + 4, a + 1)]
+                if face > 0:
+                    m.quad(q[0], q[1], q[2], q[3])
+                else:
+                    m.quad(q[0], q[3], q[2], q[1])
+    # Its top and bottom edges.
+    for y0, up in ((top_y, 1), (top_y - 0.55, -1)):
+        first = len(m.pos)
+        for i in range(cols + 1):
+            x = -half_w + 2 * half_w * i / cols
+            lift = 0.35 * (1 - (x / half_w) ** 2)
+            m.vertex((x, y0 + lift, -depth / 2), (0, up, 0), (0, 0), light)
+            m.vertex((x, y0 + lift, depth / 2), (0, up, 0), (0, 0), light)
+        for i in range(cols):
+            a = first + i * 2
+            if up > 0:
+                m.quad(a, a + 1, a + 3, a + 2)
+            else:
+                m.quad(a, a + 2, a + 3, a + 1)
+    return m
+
+
+def shadow(rings=4, segments=16):
+    """A soft round shadow lying on the ground: a disc of diameter 1 whose
+    vertices fade from the centre out (alpha), so no texture is needed."""
+    m = Mesh()
+    centre = m.vertex((0, 0, 0), (0, 1, 0), (0.5, 0.5), (1, 1, 1, 1))
+    for k in range(1, rings + 1):
+        r = 0.5 * k / rings
+        alpha = math.exp(-((k / rings) ** 2) * 3.2) * (1 - k / rings) ** 0.5
+        for j in range(segments):
+            a = 2 * math.pi * j / segments
+            m.vertex((r * math.cos(a), 0, r * math.sin(a)), (0, 1, 0), (0.5, 0.5), (1, 1, 1, alpha))
+    for j in range(segments):
+        m.tri(centre, 1 + (j + 1) % segments, 1 + j)
+    for k in range(rings - 1):
+        for j in range(segments):
+            a = 1 + k * segments + j
+            b = 1 + k * segments + (j + 1) % segments
+            m.quad(a, b, b + segments, a + segments)
     return m
 
 
 MESHES = {
     "cube": lambda: box(),
     # The gum: a box cut into 48 slices along z, its long axis.
-    "gum": lambda: box(cells=(1, 1, 48)),
-    # The finish banner: cut along x.
-    "banner": lambda: box(cells=(48, 1, 1)),
-    "sphere": lambda: sphere(),
+    "gum": lambda: box(cells=(1, 1, 32)),
+    "sphere": lambda: sphere(slices=14, stacks=8),
     "cylinder": lambda: cylinder(),
-    "tooth": lambda: rounded_box(),
+    "tooth": molar,
     "tube": tube,
+    "tube_cap": tube_cap,
     "saw": saw,
+    "hole_rim": rim,
+    "refill": droplet,
+    "finish_arch": arch,
+    "shadow": shadow,
 }
 
 # ---------------------------------------------------------------- glTF
@@ -281,17 +557,45 @@ def encode(name, m):
         streams.append(("TEXCOORD_0", "VEC2", m.uv))
     if any(c != WHITE for c in m.col):
         streams.append(("COLOR_0", "VEC4", m.col))
+    # Positions as 16-bit fractions of the mesh's extent from its centre
+    # (the node's scale and translation turn them back): a third less to
+    # download than floats, and they compress better.
+    lo = [min(p[k] for p in m.pos) for k in range(3)]
+    hi = [max(p[k] for p in m.pos) for k in range(3)]
+    centre = [f32((lo[k] + hi[k]) / 2) for k in range(3)]
+    extent = [f32(max((hi[k] - lo[k]) / 2, 1e-6)) for k in range(3)]
+    quantised = [tuple(max(-32767, min(32767, int(round((p[k] - centre[k]) / extent[k] * 32767)))) for k in range(3))
+                 for p in m.pos]
+    streams[0] = ("POSITION", "VEC3", quantised)
     blob = bytearray()
     views, accessors, attributes = [], [], {}
     for attr, kind, values in streams:
         offset = len(blob)
+        # Colours as bytes and normals as signed bytes (normalised, padded to
+        # four bytes a vertex): a quarter of the floats' size.
+        colour, normal = attr == "COLOR_0", attr == "NORMAL"
         for v in values:
-            blob += struct.pack("<%df" % len(v), *v)
-        views.append({"buffer": 0, "byteOffset": offset, "byteLength": len(blob) - offset, "target": 34962})
-        accessor = {"bufferView": len(views) - 1, "componentType": 5126, "count": len(values), "type": kind}
+            if colour:
+                blob += bytes(max(0, min(255, int(round(c * 255)))) for c in v)
+            elif normal:
+                blob += struct.pack("<4b", *[max(-127, min(127, int(round(c * 127)))) for c in v], 0)
+            elif attr == "POSITION":
+                blob += struct.pack("<4h", *v, 0)
+            else:
+                blob += struct.pack("<%df" % len(v), *v)
+        view = {"buffer": 0, "byteOffset": offset, "byteLength": len(blob) - offset, "target": 34962}
+        if normal:
+            view["byteStride"] = 4
         if attr == "POSITION":
-            accessor["min"] = [f32(min(p[k] for p in values)) for k in range(3)]
-            accessor["max"] = [f32(max(p[k] for p in values)) for k in range(3)]
+            view["byteStride"] = 8
+        views.append(view)
+        component = 5121 if colour else 5120 if normal else 5122 if attr == "POSITION" else 5126
+        accessor = {"bufferView": len(views) - 1, "componentType": component, "count": len(values), "type": kind}
+        if component != 5126:
+            accessor["normalized"] = True
+        if attr == "POSITION":
+            accessor["min"] = [min(p[k] for p in values) / 32767 for k in range(3)]
+            accessor["max"] = [max(p[k] for p in values) / 32767 for k in range(3)]
         accessors.append(accessor)
         attributes[attr] = len(accessors) - 1
     offset = len(blob)
@@ -302,9 +606,11 @@ def encode(name, m):
         blob.append(0)
     doc = {
         "asset": {"version": "2.0", "generator": "tools/make_meshes.py"},
+        "extensionsUsed": ["KHR_mesh_quantization"],
+        "extensionsRequired": ["KHR_mesh_quantization"],
         "scene": 0,
         "scenes": [{"nodes": [0]}],
-        "nodes": [{"name": name, "mesh": 0}],
+        "nodes": [{"name": name, "mesh": 0, "translation": centre, "scale": extent}],
         "meshes": [{"name": name, "primitives": [{"attributes": attributes, "indices": len(accessors) - 1}]}],
         "accessors": accessors,
         "bufferViews": views,
