@@ -546,8 +546,21 @@ def f32(x):
     return struct.unpack("<f", struct.pack("<f", x))[0]
 
 
+def orient(m):
+    """Every triangle wound so that its corners turn counter-clockwise about
+    its outward side (the side its normals show): the renderer skips the
+    triangles that face away."""
+    for t in range(0, len(m.idx), 3):
+        a, b, c = m.idx[t : t + 3]
+        face = cross(sub(m.pos[b], m.pos[a]), sub(m.pos[c], m.pos[a]))
+        n = [m.nrm[a][k] + m.nrm[b][k] + m.nrm[c][k] for k in range(3)]
+        if sum(face[k] * n[k] for k in range(3)) < 0:
+            m.idx[t + 1], m.idx[t + 2] = c, b
+
+
 def encode(name, m):
     """The .gltf text and the .bin bytes of one mesh."""
+    orient(m)
     if len(m.pos) > 65535:
         raise ValueError(f"{name}: {len(m.pos)} vertices, more than 16-bit indices reach")
     # UVs only where a material reads them, colours only where one is not

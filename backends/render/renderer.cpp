@@ -65,10 +65,7 @@ Renderer::~Renderer() = default;
 bool Renderer::BuildProgram(MeshProgram& p, PendingProgram& pending, std::string& error) {
     p.program = FinishLink(pending, error);
     if (!p.program) return false;
-    p.model = gl.GetUniformLocation(p.program, "uModel");
     p.viewProj = gl.GetUniformLocation(p.program, "uViewProj");
-    p.normal = gl.GetUniformLocation(p.program, "uNormal");
-    p.color = gl.GetUniformLocation(p.program, "uColor");
     p.light = gl.GetUniformLocation(p.program, "uLight");
     p.eye = gl.GetUniformLocation(p.program, "uEye");
     p.fog = gl.GetUniformLocation(p.program, "uFog");
@@ -191,6 +188,9 @@ void Renderer::Release() {
         gl.DeleteVertexArrays(1, &m.vao);
     }
     _meshGpu.clear();
+    gl.DeleteBuffers(1, &_instanceVbo);
+    _instanceVbo = 0;
+    _instanceCapacity = 0;
     for (GLuint& texture : _textures) gl.DeleteTextures(1, &texture);
     _textures.clear();
     _batchSprites = 0;
@@ -314,7 +314,13 @@ void Renderer::Draw(const Engine::RenderList& list, int width, int height) {
 
         gl.Enable(GL_DEPTH_TEST);
         gl.DepthFunc(GL_LEQUAL);
+        // Triangles facing away are skipped: meshes wind their front faces
+        // counter-clockwise in their own space, which the view's turn from
+        // the scene's left-handed space to GL's makes clockwise on screen.
+        gl.Enable(GL_CULL_FACE);
+        gl.FrontFace(GL_CW);
         DrawMeshes(list, viewProj);
+        gl.Disable(GL_CULL_FACE);
 
         gl.Enable(GL_BLEND);
         gl.DepthMask(GL_FALSE);
@@ -423,9 +429,34 @@ const Renderer::MeshGpu& Renderer::Gpu(const Engine::MeshDraw& item) {
     attribute(1, 3, offsetof(Platform::MeshVertex, normal));
     attribute(2, 4, offsetof(Platform::MeshVertex, color));
     attribute(3, 2, offsetof(Platform::MeshVertex, uv));
+    // The instance's attributes (4 to 11), pointed into the instance
+    // buffer at each draw.
+    for (GLuint i = 4; i <= 11; ++i) {
+        gl.EnableVertexAttribArray(i);
+        gl.VertexAttribDivisor(i, 1);
+    }
     m.count = static_cast<GLsizei>(indices.size());
     m.radius = item.mesh->Radius();
     return m;
+}
+
+// The bend a material gives its meshes, read as the shader reads it.
+struct BendValues {
+    glm::vec4 centre{0}, direction{0};
+    float power = 0, offset = 0;
+};
+static BendValues BendOf(const Platform::Material* m) {
+    BendValues b;
+    if (!m) return b;
+    for (std::size_t k = 0; k < m->PropertyCount(); ++k) {
+        std::string_view n = m->PropertyName(k);
+        glm::vec4 v = m->PropertyValue(k);
+        if (n == "_Center") b.centre = v;
+        else if (n == "_Direction") b.direction = v;
+        else if (n == "_Power") b.power = v.x;
+        else if (n == "_Offset") b.offset = v.x;
+    }
+    return b;
 }
 
 void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewProj) {
@@ -438,6 +469,67 @@ void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewP
     glm::mat4 t = glm::transpose(viewProj);
     glm::vec4 planes[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
     for (glm::vec4& plane : planes) plane /= glm::length(glm::vec3(plane));
+
+    // First every visible item into an instance, runs of one mesh in one
+    // material (the list's order puts them together) into one batch; then
+    // one upload and a draw a batch. A level's repeated meshes, a hundred draws
+    // one by one, are a handful.
+    _instances.clear();
+    _batches.clear();
+    const Platform::Material* bendFor = nullptr;
+    bool bendKnown = false;
+    BendValues bend;
+    std::size_t index = 0;
+    for (const Engine::MeshDraw& item : items) {
+        bool transparent = index++ >= list.OpaqueCount();
+        MeshProgram& program = Engine::Bends(item.shader) ? _bend : _plain;
+        const MeshGpu& mesh = Gpu(item);
+        glm::mat4 model = glm::scale(item.world, item.deform);
+        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                glm::length(glm::vec3(model[2]))});
+        glm::vec3 centre(model[3]);
+        if (&program == &_bend) {
+            // Culled where the bend puts the mesh's centre, by the values
+            // the shader gets.
+            if (!bendKnown || item.material != bendFor) {
+                bendKnown = true;
+                bendFor = item.material;
+                bend = BendOf(item.material);
+            }
+            centre = Bend(centre, bend.centre, bend.direction, bend.power, bend.offset);
+        }
+        float radius = mesh.radius * scale;
+        bool outside = false;
+        for (const glm::vec4& plane : planes) outside = outside || glm::dot(glm::vec3(plane), centre) + plane.w < -radius;
+        if (outside) {
+            ++_stats.culled;
+            continue;
+        }
+        bool unlit = Engine::Unlit(item.shader);
+        Batch* last = _batches.empty() ? nullptr : &_batches.back();
+        if (!last || last->program != &program || last->material != item.material || last->mesh != item.meshNumber ||
+            last->unlit != unlit || last->transparent != transparent)
+            _batches.push_back({&program, item.material, item.meshNumber, unlit, transparent, _instances.size(), 0});
+        ++_batches.back().count;
+        Instance& in = _instances.emplace_back();
+        glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+        std::memcpy(in.model, glm::value_ptr(model), sizeof in.model);
+        std::memcpy(in.normal, glm::value_ptr(normal), sizeof in.normal);
+        const float color[4] = {item.color.r, item.color.g, item.color.b, item.color.a};
+        std::memcpy(in.color, color, sizeof in.color);
+        ++_stats.meshes;
+    }
+    if (_instances.empty()) return;
+
+    if (!_instanceVbo) gl.GenBuffers(1, &_instanceVbo);
+    gl.BindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+    if (_instances.size() > _instanceCapacity) {
+        _instanceCapacity = _instances.capacity();
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity * sizeof(Instance)), nullptr,
+                      GL_DYNAMIC_DRAW);
+    }
+    gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(_instances.size() * sizeof(Instance)),
+                     _instances.data());
 
     auto begin = [&](MeshProgram& p) {
         gl.UseProgram(p.program);
@@ -452,59 +544,44 @@ void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewP
     };
     MeshProgram* current = nullptr;
     const Platform::Material* material = nullptr;
-    bool materialSet = false;
-    std::size_t index = 0;
-    for (const Engine::MeshDraw& item : items) {
-        if (index++ == list.OpaqueCount()) {
+    bool materialSet = false, blending = false;
+    int unlitSet = -1;
+    for (const Batch& batch : _batches) {
+        if (batch.transparent && !blending) {
+            blending = true;
             gl.Enable(GL_BLEND);
             gl.DepthMask(GL_FALSE);
         }
-        MeshProgram& program = Engine::Bends(item.shader) ? _bend : _plain;
-        if (&program != current) {
-            current = &program;
-            begin(program);
+        if (batch.program != current) {
+            current = batch.program;
+            begin(*current);
             materialSet = false;
+            unlitSet = -1;
         }
-        if (!materialSet || item.material != material) {
-            material = item.material;
+        if (!materialSet || batch.material != material) {
+            material = batch.material;
             materialSet = true;
-            UseMaterial(program, material);
+            UseMaterial(*current, material);
         }
-        glm::mat4 model = glm::scale(item.world, item.deform);
-        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                                glm::length(glm::vec3(model[2]))});
-        const MeshGpu& mesh = Gpu(item);
-        glm::vec3 centre(model[3]);
-        if (&program == &_bend) {
-            // Culled where the bend puts the mesh's centre, by the same
-            // values the shader gets.
-            glm::vec4 c(0), d(0);
-            float power = 0, offset = 0;
-            for (std::size_t i = 0; i < program.material.size(); ++i) {
-                const std::string& n = program.material[i].name;
-                if (n == "_Center") c = program.values[i];
-                else if (n == "_Direction") d = program.values[i];
-                else if (n == "_Power") power = program.values[i].x;
-                else if (n == "_Offset") offset = program.values[i].x;
-            }
-            centre = Bend(centre, c, d, power, offset);
+        if (unlitSet != (batch.unlit ? 1 : 0)) {
+            unlitSet = batch.unlit ? 1 : 0;
+            gl.Uniform1i(current->unlit, unlitSet);
         }
-        float radius = mesh.radius * scale;
-        bool outside = false;
-        for (const glm::vec4& plane : planes) outside = outside || glm::dot(glm::vec3(plane), centre) + plane.w < -radius;
-        if (outside) {
-            ++_stats.culled;
-            continue;
-        }
-        glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
-        gl.UniformMatrix4fv(program.model, 1, GL_FALSE, glm::value_ptr(model));
-        gl.UniformMatrix3fv(program.normal, 1, GL_FALSE, glm::value_ptr(normal));
-        float color[4] = {item.color.r, item.color.g, item.color.b, item.color.a};
-        gl.Uniform4fv(program.color, 1, color);
-        gl.Uniform1i(program.unlit, Engine::Unlit(item.shader) ? 1 : 0);
+        const MeshGpu& mesh = _meshGpu[batch.mesh];
         gl.BindVertexArray(mesh.vao);
-        gl.DrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr);
-        ++_stats.meshes;
+        gl.BindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+        std::size_t base = batch.first * sizeof(Instance);
+        for (GLuint column = 0; column < 4; ++column)
+            gl.VertexAttribPointer(4 + column, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                   reinterpret_cast<const void*>(base + offsetof(Instance, model) + column * 16));
+        for (GLuint column = 0; column < 3; ++column)
+            gl.VertexAttribPointer(8 + column, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                   reinterpret_cast<const void*>(base + offsetof(Instance, normal) + column * 12));
+        gl.VertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                               reinterpret_cast<const void*>(base + offsetof(Instance, color)));
+        gl.DrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr,
+                                 static_cast<GLsizei>(batch.count));
+        ++_stats.drawCalls;
     }
     gl.BindVertexArray(0);
 }

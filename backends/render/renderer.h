@@ -37,7 +37,8 @@ namespace GlRender {
 struct PendingProgram;
 
 struct FrameStats {
-    int meshes = 0;     // mesh draws
+    int meshes = 0;     // meshes drawn
+    int drawCalls = 0;  // draw calls for them: one a run of one mesh in one material
     int culled = 0;     // meshes left out, wholly outside the view
     int particles = 0;  // particle quads
     int uiQuads = 0;    // images and glyphs of canvases and labels
@@ -112,7 +113,7 @@ private:
     };
     struct MeshProgram {
         GLuint program = 0;
-        GLint model, viewProj, normal, color, light, eye, fog, fogRange, unlit;
+        GLint viewProj, light, eye, fog, fogRange, unlit;
         std::vector<MaterialUniform> material;
         std::vector<glm::vec4> values;  // the current material's, per uniform
     };
@@ -124,6 +125,20 @@ private:
     void Resolve();
     // The mesh's buffers, made at its first draw.
     const MeshGpu& Gpu(const Engine::MeshDraw& item);
+    // One mesh drawn in its place: model matrix, normal matrix, colour.
+    struct Instance {
+        float model[16];
+        float normal[9];
+        float color[4];
+    };
+    // A run of list items drawn at once: one mesh in one material.
+    struct Batch {
+        MeshProgram* program;
+        const Platform::Material* material;
+        std::uint32_t mesh;  // its number, into _meshGpu
+        bool unlit, transparent;
+        std::size_t first, count;  // in _instances
+    };
     void DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewProj);
     void UseMaterial(MeshProgram& p, const Platform::Material* material);
     // The sky behind the meshes: a gradient from the top of the picture down
@@ -171,6 +186,10 @@ private:
 
     Engine::RenderList _list;
     glm::vec3 _eye{0};
+    std::vector<Instance> _instances;
+    std::vector<Batch> _batches;
+    GLuint _instanceVbo = 0;
+    std::size_t _instanceCapacity = 0;
     std::vector<Vertex> _vertices;
     std::vector<std::uint8_t> _readback;
     FrameStats _stats;

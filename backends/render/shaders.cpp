@@ -10,9 +10,11 @@ const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
-uniform mat4 uModel;
+// Per instance: where it is, how its normals turn, its colour.
+layout(location = 4) in mat4 aModel;
+layout(location = 8) in mat3 aNormalMatrix;
+layout(location = 11) in vec4 aTint;
 uniform mat4 uViewProj;
-uniform mat3 uNormal;
 #if BEND
 // The material's properties.
 uniform vec4 _Center;
@@ -20,13 +22,19 @@ uniform vec4 _Direction;
 uniform float _Power;
 uniform float _Offset;
 #endif
-out vec3 vNormal;
-out vec3 vWorld;
-out vec4 vColor;
+uniform vec3 uLight;
+uniform vec3 uEye;
+uniform vec4 uFog;
+uniform vec2 uFogRange;
+uniform int uUnlit;
+// Lit at the vertices (each pixel only blends them and the fog): a
+// software rasteriser spends its time per pixel.
+out vec4 vLit;
+out float vFog;
 void main() {
-    vColor = aColor;
-    vec4 world = uModel * vec4(aPos, 1.0);
-    vec3 n = uNormal * aNormal;
+    vec4 base = aColor * aTint;
+    vec4 world = aModel * vec4(aPos, 1.0);
+    vec3 n = aNormalMatrix * aNormal;
 #if BEND
     // Moved along u by power * e^2, e the distance from the centre across u
     // beyond the offset. The normal follows the bent surface: n - grad(f) (u.n).
@@ -38,38 +46,29 @@ void main() {
     world.xyz += u * (_Power * e * e);
     if (r > 1e-6) n -= (2.0 * _Power * e / r) * q * dot(n, u);
 #endif
-    vWorld = world.xyz;
-    vNormal = n;
+    vec3 c = base.rgb;
+    if (uUnlit == 0) {
+        n = normalize(n);
+        float diffuse = max(dot(n, uLight), 0.0);
+        vec3 toEye = normalize(uEye - world.xyz);
+        float spec = pow(max(dot(n, normalize(uLight + toEye)), 0.0), 40.0) * 0.18;
+        float sky = 0.5 + 0.5 * n.y;
+        c = c * (0.38 + 0.14 * sky + 0.55 * diffuse) + vec3(spec);
+    }
+    vLit = vec4(c, base.a);
+    vFog = clamp((distance(uEye, world.xyz) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0) * uFog.a;
     gl_Position = uViewProj * world;
 }
 )";
 
 const char* const kLitFragment = R"(
 precision highp float;
-in vec3 vNormal;
-in vec3 vWorld;
-in vec4 vColor;
-uniform vec4 uColor;
-uniform vec3 uLight;
-uniform vec3 uEye;
+in vec4 vLit;
+in float vFog;
 uniform vec4 uFog;
-uniform vec2 uFogRange;
-uniform int uUnlit;
 out vec4 fragColor;
 void main() {
-    vec4 base = uColor * vColor;
-    vec3 c = base.rgb;
-    if (uUnlit == 0) {
-        vec3 n = normalize(vNormal);
-        float diffuse = max(dot(n, uLight), 0.0);
-        vec3 toEye = normalize(uEye - vWorld);
-        float spec = pow(max(dot(n, normalize(uLight + toEye)), 0.0), 40.0) * 0.18;
-        float sky = 0.5 + 0.5 * n.y;
-        c = c * (0.38 + 0.14 * sky + 0.55 * diffuse) + vec3(spec);
-    }
-    float f = clamp((distance(uEye, vWorld) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
-    c = mix(c, uFog.rgb, f * uFog.a);
-    fragColor = vec4(c, base.a);
+    fragColor = vec4(mix(vLit.rgb, uFog.rgb, vFog), vLit.a);
 }
 )";
 

@@ -68,6 +68,7 @@ void BM_RenderLevelFrameSubmit(benchmark::State& state) {
     for (auto _ : state) level->renderer.Render(level->runner.GetWorld(), kWidth, kHeight);
     GlRender::gl.Finish();
     state.counters["meshes"] = level->renderer.Stats().meshes;
+    state.counters["draw_calls"] = level->renderer.Stats().drawCalls;
     state.counters["culled"] = level->renderer.Stats().culled;
     state.counters["particles"] = level->renderer.Stats().particles;
     state.counters["ui_quads"] = level->renderer.Stats().uiQuads;
