@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include <glm/gtc/type_ptr.hpp>
+
 #include "engine/host.h"
 #include "engine/render_list.h"
 #include "gameplay/PasteAnimation.h"
@@ -32,37 +34,12 @@ constexpr Screen kScreens[] = {
     {768, 1024, 20, 20}, {1280, 720, 0, 0},     {1920, 1080, 0, 0},  {540, 960, 0, 0},
 };
 
-// Points on the surface of a built-in mesh (backends/gl/meshes.cpp): rings
-// around the long axis of round ones, the corners of boxy ones.
-std::vector<glm::vec3> Outline(const std::string& mesh) {
-    struct Ring {
-        float along, rx, ry;
-    };
-    std::vector<Ring> rings;
-    int axis = 1;  // the long axis: y for a cylinder and a sphere, z for the tube
-    if (mesh == "tube") {
-        rings = {{-1, 0.22f, 0.22f}, {-0.78f, 0.5f, 0.5f}, {-0.6f, 0.56f, 0.56f}, {-0.2f, 0.58f, 0.56f},
-                 {0.2f, 0.6f, 0.48f}, {0.55f, 0.63f, 0.32f}, {0.85f, 0.66f, 0.14f}, {1, 0.68f, 0.06f}};
-        axis = 2;
-    } else if (mesh == "sphere") {
-        for (float a = -0.5f; a <= 0.5f; a += 0.125f) {
-            float r = std::sqrt(std::max(0.0f, 0.25f - a * a));
-            rings.push_back({a, r, r});
-        }
-    } else if (mesh == "cylinder") {
-        rings = {{-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}};
-    }
+
+// A mesh's outline in its own space: its vertices.
+std::vector<glm::vec3> Outline(const Platform::Mesh* mesh) {
     std::vector<glm::vec3> points;
-    if (rings.empty()) {
-        for (int i = 0; i < 8; ++i) points.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
-        return points;
-    }
-    for (const Ring& ring : rings)
-        for (int k = 0; k < 16; ++k) {
-            float t = 6.2831853f * static_cast<float>(k) / 16;
-            float a = ring.rx * std::cos(t), b = ring.ry * std::sin(t);
-            points.push_back(axis == 2 ? glm::vec3(a, b, ring.along) : glm::vec3(a, ring.along, b));
-        }
+    if (mesh)
+        for (const Platform::MeshVertex& v : mesh->Vertices()) points.push_back(glm::make_vec3(v.position));
     return points;
 }
 
@@ -84,7 +61,7 @@ public:
         const Platform::Material* m = r.SharedMaterial();
         bool bends = m && (m->shader == "bend" || m->shader == "bend-unlit");
         glm::mat4 world = r.GetTransform().LocalToWorld();
-        for (glm::vec3 point : Outline(r.mesh)) {
+        for (glm::vec3 point : Outline(r.mesh.Get())) {
             Platform::Vector3 p = glm::vec3(world * glm::vec4(point, 1));
             if (bends) p = Engine::Bent(p, *m);
             box.Add(ToScreen(p));
