@@ -530,13 +530,13 @@ bool JsonContent::NormalizePath(std::string_view path, std::string& out, std::st
         why = "the path leaves the content folder";
         return false;
     }
-    bool media = EndsWith(normal, ".gltf") || EndsWith(normal, ".glb") || EndsWith(normal, ".png");
+    bool media = EndsWith(normal, ".gltf") || EndsWith(normal, ".glb") || EndsWith(normal, ".ppm");
     if (kind == PathKind::Json && !IsJsonPath(normal)) {
         why = "the path does not name a .json file";
         return false;
     }
     if (kind == PathKind::Asset && !IsJsonPath(normal) && !media) {
-        why = "the path does not name an asset (a .json, .gltf, .glb or .png file)";
+        why = "the path does not name an asset (a .json, .gltf, .glb or .ppm file)";
         return false;
     }
     out = std::move(normal);
@@ -659,7 +659,7 @@ Platform::Asset* JsonContent::LoadAsset(std::string_view nameOrPath) {
     CallGuard guard(*this);
     try {
         bool path = IsJsonPath(nameOrPath) || EndsWith(nameOrPath, ".gltf") || EndsWith(nameOrPath, ".glb") ||
-                    EndsWith(nameOrPath, ".png");
+                    EndsWith(nameOrPath, ".ppm");
         std::string wanted = path ? std::string(nameOrPath) : "resources/" + std::string(nameOrPath) + ".json";
         std::string relative, why;
         if (nameOrPath.empty() || !NormalizePath(wanted, relative, why, PathKind::Asset)) {

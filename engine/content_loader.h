@@ -109,7 +109,7 @@ private:
     void Report(const std::string& file, const std::string& pointer, const std::string& message);
     void ReportLine(const std::string& line);
     // What a path may name: a .json file (scenes, prefabs), an asset (a .json
-    // file, a mesh's .gltf or .glb, a texture's .png), or any file (a mesh's
+    // file, a mesh's .gltf or .glb, a texture's .ppm), or any file (a mesh's
     // buffers).
     enum class PathKind : std::uint8_t { Json, Asset, Any };
     // Normalises a content-relative path; false (with why) if it is empty,

@@ -1,26 +1,42 @@
 // Assets made from other files than JSON: meshes from glTF files, textures
-// from PNG images; each read once and shared by everything that names it.
-#include <climits>
+// from binary PPM images (Netpbm's P6: a line of text, then the RGB bytes:
+// no decoder to ship to the browser, and the page's download compresses
+// them as a PNG would be); each read once and shared by everything that
+// names it.
+#include <string_view>
 
 #include "engine/content_internal.h"
 #include "engine/content_loader.h"
 #include "engine/gltf_reader.h"
 #include "platform/rendering.h"
 
-// PNG alone, from memory, with this file's own copy of the decoder.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#define STBI_NO_HDR
-#define STBI_FAILURE_USERMSG
-#include <stb/stb_image.h>
-
 namespace Engine {
 namespace {
 
 constexpr int kMostTextureSide = 4096;
+
+// "P6", blanks, width, blanks, height, blanks, "255", one blank; `at` is
+// where the pixels begin. Comments ("#" to the line's end) are not written
+// by the atlas tool and not read.
+bool ReadPpmHeader(std::string_view bytes, int& width, int& height, std::size_t& at) {
+    if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] != '6') return false;
+    at = 2;
+    auto number = [&](int& out) {
+        std::size_t start = at;
+        while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\n' || bytes[at] == '\r' || bytes[at] == '\t')) ++at;
+        if (at == start) return false;
+        long value = 0;
+        std::size_t digits = at;
+        while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9' && at - digits < 6)
+            value = value * 10 + (bytes[at++] - '0');
+        out = static_cast<int>(value);
+        return at > digits && value > 0;
+    };
+    int most = 0;
+    if (!number(width) || !number(height) || !number(most) || most != 255 || at >= bytes.size()) return false;
+    ++at;  // the one blank before the pixels
+    return true;
+}
 
 template <class T>
 void Name(T& asset, const std::string& relative) {
@@ -53,20 +69,23 @@ Platform::Asset* JsonContent::LoadFileAsset(const std::string& relative, AssetSl
         ReportLine(slot.failure);
         return nullptr;
     };
-    if (relative.size() > 4 && relative.compare(relative.size() - 4, 4, ".png") == 0) {
-        int width = 0, height = 0, channels = 0;
-        if (bytes.size() > INT_MAX) return fail("", "the image is too large");
-        auto data = reinterpret_cast<const stbi_uc*>(bytes.data());
-        auto size = static_cast<int>(bytes.size());
-        if (!stbi_info_from_memory(data, size, &width, &height, &channels))
-            return fail("", std::string("not a PNG image that can be read (") + stbi_failure_reason() + ")");
+    if (relative.size() > 4 && relative.compare(relative.size() - 4, 4, ".ppm") == 0) {
+        int width = 0, height = 0;
+        std::size_t at = 0;
+        if (!ReadPpmHeader(bytes, width, height, at))
+            return fail("", "not a binary PPM image (\"P6\", width, height, 255, then the pixels)");
         if (width > kMostTextureSide || height > kMostTextureSide)
             return fail("", "the image is " + std::to_string(width) + "x" + std::to_string(height) +
                                 " pixels, more than 4096 a side");
-        stbi_uc* pixels = stbi_load_from_memory(data, size, &width, &height, &channels, 4);
-        if (!pixels) return fail("", std::string("the image cannot be decoded (") + stbi_failure_reason() + ")");
-        std::vector<std::uint8_t> rgba(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-        stbi_image_free(pixels);
+        std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        if (bytes.size() - at < pixels * 3)
+            return fail("", "the image holds fewer pixels than its " + std::to_string(width) + "x" +
+                                std::to_string(height));
+        std::vector<std::uint8_t> rgba(pixels * 4);
+        for (std::size_t i = 0; i < pixels; ++i) {
+            for (std::size_t c = 0; c < 3; ++c) rgba[i * 4 + c] = static_cast<std::uint8_t>(bytes[at + i * 3 + c]);
+            rgba[i * 4 + 3] = 255;
+        }
         auto texture = std::make_unique<Platform::Texture>();
         texture->Assign(width, height, std::move(rgba));
         Name(*texture, relative);

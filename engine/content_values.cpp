@@ -412,7 +412,7 @@ Platform::Asset* JsonContent::AssetAt(const std::string& relative, const std::st
     if (cls->type == std::type_index(typeid(Platform::Mesh)))
         return fail("/type", "a Mesh is loaded from a .gltf or .glb file, not written in a .json one");
     if (cls->type == std::type_index(typeid(Platform::Texture)))
-        return fail("/type", "a Texture is loaded from a .png file, not written in a .json one");
+        return fail("/type", "a Texture is loaded from a .ppm file, not written in a .json one");
 
     slot.asset = cls->createAsset();
     Platform::AssetAccess::Set(*slot.asset, relative, cls);

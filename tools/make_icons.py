@@ -6,8 +6,9 @@ measured exactly at every pixel, and stored as the distance to its edge, so
 the renderer draws it crisp at any size (a pixel-wide edge from the field's
 change across a pixel, as the font's letters). Writes
 
-    content/sprites/icons.png    the fields: red the icon's outline, green an
-                                 inner line the renderer darkens (the coin's rim)
+    content/sprites/icons.ppm    the fields (a binary PPM, Netpbm's P6): red the
+                                 icon's outline, green an inner line the renderer
+                                 darkens (the coin's rim)
     content/sprites/icons.json   the SpriteAtlas: each icon's name and place
 
     tools/make_icons.py            write both
@@ -20,13 +21,11 @@ beyond the edge either way, so each cell holds that margin around the square.
 import json
 import math
 import os
-import struct
 import sys
-import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "content", "sprites")
-CELL = 64  # pixels a cell, margin included
+CELL = 48  # pixels a cell, margin included
 SPREAD = 0.25  # icon units of distance the field covers either side of an edge
 SPAN = 1 + SPREAD  # the cell spans [-SPAN, SPAN]
 
@@ -74,13 +73,8 @@ def level(d):
     return max(0, min(255, int(round((0.5 - d / (2 * SPREAD)) * 255))))
 
 
-def png(width, height, rows):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\0" + bytes(row) for row in rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)  # 8-bit RGB
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+def ppm(width, height, rows):
+    return b"P6\n%d %d\n255\n" % (width, height) + b"".join(bytes(row) for row in rows)
 
 
 def outputs():
@@ -100,8 +94,8 @@ def outputs():
         inset = SPREAD / (2 * SPAN) * CELL
         sprites.append({"name": name, "min": [round((i * CELL + inset) / width, 6), round(inset / height, 6)],
                         "max": [round(((i + 1) * CELL - inset) / width, 6), round((CELL - inset) / height, 6)]})
-    atlas = {"type": "SpriteAtlas", "texture": "sprites/icons.png", "sprites": sprites}
-    return {"icons.png": png(width, height, rows), "icons.json": (json.dumps(atlas, indent=2) + "\n").encode()}
+    atlas = {"type": "SpriteAtlas", "texture": "sprites/icons.ppm", "sprites": sprites}
+    return {"icons.ppm": ppm(width, height, rows), "icons.json": (json.dumps(atlas, indent=2) + "\n").encode()}
 
 
 def main(argv):

@@ -298,17 +298,14 @@ def tube_cap(segments=16):
     """The tube's screw cap: a ribbed cylinder of diameter 1 and height 1
     on the y axis with a rounded top, as the prefab scales it."""
     m = Mesh()
-    rings = []
-    for i in range(9):
-        y = -0.5 + i / 8 * 0.9
-        rings.append((y, 0.5, 0.5, None))
-    for a in range(1, 6):
-        t = a / 5 * math.pi / 2
+    rings = [(-0.5, 0.5, 0.5, None), (0.4, 0.5, 0.5, None)]
+    for a in range(1, 4):
+        t = a / 3 * math.pi / 2
         rings.append((0.4 + 0.1 * math.sin(t), 0.5 * math.cos(t) + 0.001, 0.5 * math.cos(t) + 0.001, None))
     first = len(m.pos)
     lathe(m, rings, segments, WHITE, close_start=True, close_end=True, axis="y")
     # Ribs: every other column of the side pushed out a little.
-    for idx in range(first, first + 9 * segments):
+    for idx in range(first, first + 2 * segments):
         j = (idx - first) % segments
         if j % 2 == 0:
             x, y, z = m.pos[idx]
@@ -378,7 +375,7 @@ def molar():
 def saw():
     """A circular blade lying flat (it spins about y): hooked teeth, a
     brighter ground edge, a dark ring and a raised hub with three bolts."""
-    teeth, outer, inner, half = 14, 0.7, 0.57, 0.035
+    teeth, outer, inner, half = 12, 0.7, 0.57, 0.035
     steel, edge, ring, hub = rgb("#E4E8EE"), rgb("#FFFFFF"), rgb("#6E7782"), rgb("#4A525C")
     outline = []
     for t in range(teeth):
@@ -467,7 +464,7 @@ def arch():
         m.add(box((0.16, 1.8, 0.16), (1, 6, 1)), lambda p, sx=sx: (sx * (half_w - 0.1) + p[0], foot + 1.8 + p[1], p[2]),
               col=post)
     # The banner: a band along a shallow curve, two rows of squares.
-    cols = 28
+    cols = 22
     for face in (-1, 1):
         first = len(m.pos)
         for i in range(cols + 1):
@@ -565,7 +562,10 @@ def encode(name, m):
         raise ValueError(f"{name}: {len(m.pos)} vertices, more than 16-bit indices reach")
     # UVs only where a material reads them, colours only where one is not
     # white: the rest would be bytes to download for nothing.
-    streams = [("POSITION", "VEC3", m.pos), ("NORMAL", "VEC3", m.nrm)]
+    # No normals: the reader makes them from the triangles as this script
+    # does, and every edge meant to be sharp has its own vertices on each
+    # side, so they come out the same; a fifth less to download.
+    streams = [("POSITION", "VEC3", m.pos)]
     if m.textured:
         streams.append(("TEXCOORD_0", "VEC2", m.uv))
     if any(c != WHITE for c in m.col):

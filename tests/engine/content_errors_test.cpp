@@ -170,7 +170,7 @@ const BadCase kBadCases[] = {
     // A mesh is a glTF file of the content: a bad one is named with the
     // place in it that is wrong.
     {"MeshThatIsNoFile", WithMesh("teapot", {}), Action::BuildLevel, "", "scenes/level.json",
-     ": /objects/0/components/0/mesh: ", "\"teapot\": the path does not name an asset (a .json, .gltf, .glb or .png file)"},
+     ": /objects/0/components/0/mesh: ", "\"teapot\": the path does not name an asset (a .json, .gltf, .glb or .ppm file)"},
     {"MissingMeshFile", WithMesh("meshes/none.gltf", {}), Action::BuildLevel, "", "scenes/level.json",
      ": /objects/0/components/0/mesh: ", "no asset file \"meshes/none.gltf\""},
     {"MalformedGltf", WithMesh("meshes/m.gltf", {{"meshes/m.gltf", "{\"asset\": "}}), Action::BuildLevel, "",
@@ -197,12 +197,16 @@ const BadCase kBadCases[] = {
      Action::BuildLevel, "", "meshes/m.gltf", ": /meshes/0/primitives/0/attributes: ", "no POSITION"},
     {"MeshWrittenAsJson", WithLevel(R"({"objects": []})", {{"assets/m.json", R"({"type": "Mesh"})"}}),
      Action::LoadAsset, "assets/m.json", "assets/m.json", ": /type: ", "a Mesh is loaded from a .gltf or .glb file"},
-    {"BadPng", WithLevel(R"({"objects": []})", {{"sprites/a.png", "\x89PNG\r\n\x1a\nnot really"}}), Action::LoadAsset,
-     "sprites/a.png", "sprites/a.png", "sprites/a.png: ", "not a PNG image that can be read"},
+    {"ImageThatIsNoPpm", WithLevel(R"({"objects": []})", {{"sprites/a.ppm", "\x89PNG\r\n\x1a\nnot a PPM"}}),
+     Action::LoadAsset, "sprites/a.ppm", "sprites/a.ppm", "sprites/a.ppm: ", "not a binary PPM image"},
+    {"ImageCutShort", WithLevel(R"({"objects": []})", {{"sprites/a.ppm", "P6\n4 4\n255\nabc"}}), Action::LoadAsset,
+     "sprites/a.ppm", "sprites/a.ppm", "sprites/a.ppm: ", "fewer pixels than its 4x4"},
+    {"ImagePastTheSizeLimit", WithLevel(R"({"objects": []})", {{"sprites/a.ppm", "P6 99999 2 255 "}}), Action::LoadAsset,
+     "sprites/a.ppm", "sprites/a.ppm", "sprites/a.ppm: ", "more than 4096 a side"},
     {"ControllerThatIsNoAsset",
      WithLevel(R"({"objects": [{"name": "A", "components": [{"type": "Animator", "controller": "Dance"}]}]})"),
      Action::BuildLevel, "", "scenes/level.json", ": /objects/0/components/0/controller: ",
-     "\"Dance\": the path does not name an asset (a .json, .gltf, .glb or .png file)"},
+     "\"Dance\": the path does not name an asset (a .json, .gltf, .glb or .ppm file)"},
     {"UnknownShader", WithLevel(R"({"objects": []})", {{"assets/m.json", R"({"type": "Material", "shader": "toon"})"}}), Action::LoadAssetWithDefaults,
      "assets/m.json", "assets/m.json", ": /shader: ", "\"toon\" is not one of \"lit\", \"unlit\", \"bend\""},
     // Records inside an asset (an animation clip's curves) are checked field by field.
