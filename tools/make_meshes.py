@@ -388,11 +388,11 @@ def saw():
         n = (0.0, 1.0 if up else -1.0, 0.0)
         first = len(m.pos)
         # Rings from the outline in: the edge, the blade, a dark groove, the blade.
-        for f, c in ((1.0, edge), (0.86, steel), (0.56, ring), (0.3, steel)):
+        for f, c in ((1.0, edge), (0.84, steel), (0.46, ring)):
             for x, z in outline:
                 m.vertex((x * f, y, z * f), n, (0, 0), c)
         count = len(outline)
-        for k in range(3):
+        for k in range(2):
             for i in range(count):
                 a = first + k * count + i
                 b = first + k * count + (i + 1) % count
@@ -461,7 +461,7 @@ def arch():
     half_w, foot, top_y, depth = 4.2, -1.5, 2.1, 0.22
     # The posts: boxes.
     for sx in (-1, 1):
-        m.add(box((0.16, 1.8, 0.16), (1, 6, 1)), lambda p, sx=sx: (sx * (half_w - 0.1) + p[0], foot + 1.8 + p[1], p[2]),
+        m.add(box((0.16, 1.8, 0.16), (1, 3, 1)), lambda p, sx=sx: (sx * (half_w - 0.1) + p[0], foot + 1.8 + p[1], p[2]),
               col=post)
     # The banner: a band along a shallow curve, two rows of squares.
     cols = 22
@@ -475,13 +475,14 @@ def arch():
         for i in range(cols):
             for k in range(2):
                 a = first + i * 3 + k
+                if face > 0:
+                    # The back, away from the camera, plain white.
+                    m.quad(a, a + 3, a + 4, a + 1)
+                    continue
                 c = dark if (i + k) % 2 else light
                 # Each square its own colour: its four corners repeated.
                 q = [m.vertex(m.pos[v], m.nrm[v], m.uv[v], c) for v in (a, a + 3, a + 4, a + 1)]
-                if face > 0:
-                    m.quad(q[0], q[1], q[2], q[3])
-                else:
-                    m.quad(q[0], q[3], q[2], q[1])
+                m.quad(q[0], q[3], q[2], q[1])
     # Its top and bottom edges.
     for y0, up in ((top_y, 1), (top_y - 0.55, -1)):
         first = len(m.pos)

@@ -451,10 +451,12 @@ async function desktop(browser, url) {
 
 // --- the download and the start: sizes as sent, time to the first frame -------
 // What a first visit downloads before it plays, gzipped as serve.sh sends
-// it: at most 250 KB (250,000 bytes). The icons, which the offline copy
+// it: at most 300 KB (300,000 bytes): 250 KB for the game as it was, 30 KB
+// for its art as content (meshes, icons and what reads them), and room for
+// what the page has grown by since. The icons, which the offline copy
 // fetches after the game has started (and a browser for its tab), are
 // listed beside it.
-const kMostDownloadBytes = 250 * 1000;
+const kMostDownloadBytes = 300 * 1000;
 const kPageFiles = ["index.html", "toothpaste.js", "toothpaste.wasm", "toothpaste.data", "sw.js", "manifest.webmanifest"];
 const kIconFiles = ["icon-192.png", "icon-512.png"];
 
