@@ -4,7 +4,7 @@
 //
 // A recording holds the state a level started from (the seed and both
 // random generators, the saved values, the game's screen, the scene), the
-// build and a hash of the content it was played with, the input the game saw
+// build and a hash of the content it was played with, the input the game was given
 // in every step, a checksum of the game's state after every kStepsPerCheck
 // steps (a second of play) and at the end, and the run's result.
 //
@@ -68,7 +68,7 @@ struct Result {
 // "win, cleaned 25/31, payout 150, balance 150"
 std::string Describe(const Result& result);
 
-// The input of one step as the game saw it: pointer in quarter reference
+// The input of one step as the game was given it: pointer in quarter reference
 // pixels, keys as 1 held | 2 went down | 4 went up.
 struct StepInput {
     bool held = false, down = false, up = false;

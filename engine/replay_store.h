@@ -13,9 +13,9 @@ namespace Engine::Replay {
 
 inline constexpr int kKeptRuns = 20;
 
-// a beats b: a win beats a loss and a loss an unfinished run; then more teeth
-// cleaned, then the earlier finish. A run of other content always wins over
-// one whose content it no longer is.
+// a beats b: a win beats a loss and a loss an unfinished run; then more
+// cleaned (the count the result gives), then the earlier finish. A run of
+// other content always wins over one whose content it no longer is.
 bool Better(const Recording& a, const Recording& b);
 
 // Reads a recording file (a regular file, at most kMostBytes); the error

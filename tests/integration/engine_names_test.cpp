@@ -1,8 +1,8 @@
 // The engine and the backends know meshes, materials, shapes, sprites and
 // texts, never the game's things: no source of theirs, comments included,
 // names one. The words that stay are generic or stored: the sawtooth
-// waveform of the sound engine, and the preferences file's format name,
-// which every saved game carries. The browser page (backends/web) carries
+// waveform of the sound engine, the preferences file's format name, which
+// every saved game carries, and the build name a replay file records. The browser page (backends/web) carries
 // the product's name in its file names, page title and storage keys.
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@ TEST(EngineNames, NoGameNameInTheEngineOrTheBackends) {
     const Allowed allowed[] = {
         {"engine/sound.h", "saw"},       {"engine/sound.cpp", "saw"},
         {"engine/preferences.h", "toothpaste-prefs"}, {"engine/preferences.cpp", "toothpaste-prefs"},
+        {"engine/replay.cpp", "\"toothpaste \""},
     };
     std::vector<std::string> found;
     for (const char* folder : {"engine", "backends"}) {
