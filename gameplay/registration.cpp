@@ -15,6 +15,7 @@
 #include "gameplay/HitFeedback.h"
 #include "gameplay/HitFlash.h"
 #include "gameplay/HitShake.h"
+#include "gameplay/JawRows.h"
 #include "gameplay/LevelProgressDriver.h"
 #include "gameplay/LevelController.h"
 #include "gameplay/LockCameraX.h"
@@ -47,6 +48,7 @@ void RegisterGameplayKinds() {
     Platform::Register<Scripts::Teeth::Teeth>("Teeth");
     Platform::Register<Scripts::Teeth::TeethValList>("TeethValList");
     Platform::Register<Scripts::Teeth::TeethCheck>("TeethCheck");
+    Platform::Register<Scripts::Teeth::JawRows>("JawRows");
     Platform::Register<Scripts::Teeth::TeethCleaning>("TeethCleaning");
     Platform::Register<Scripts::Teeth::TeethCounter>("TeethCounter");
     Platform::Register<Scripts::Lottery::LotteryMechanics>("LotteryMechanics");

@@ -233,6 +233,9 @@ def read_level(path):
             raise LevelError(f"{where}: {k} \"{settings[k]}\" is not a number")
         if not 1 <= numbers[k] <= 10:
             raise LevelError(f"{where}: {k} {settings[k]} is out of range (1 to 10)")
+    music = settings["music"]
+    if music and not (re.fullmatch(r"[a-z0-9_]+", music) and os.path.isfile(os.path.join(CONTENT, "sounds", music + ".json"))):
+        raise LevelError(f"{at.get('music', name)}: music \"{music}\" is no sound of content/sounds/")
     if not re.fullmatch(r"[1-7]", settings["lanes"]):
         raise LevelError(f"{at.get('lanes', name)}: lanes must be 1 to 7")
     lanes = int(settings["lanes"])
@@ -385,14 +388,23 @@ def scene(settings, rows, number, introduces=()):
             "scale": [num(gum_width), 0.5, num(gum1 - gum0)],
             "components": [{"type": "MeshRenderer", "mesh": "meshes/gum.gltf", "material": "assets/materials/gum.json"}],
         },
-        {"name": "Jaw", "children": lay["teeth"]},
+        # The jaw is laid out from its rows when the scene loads (JawRows):
+        # the same prefabs, places and names as objects written out, in a
+        # fraction of the bytes the browser downloads.
         {
-            "name": "Pickups",
-            "children": [
-                {"prefab": PREFABS["refill"], "name": f"Refill {i + 1}", "position": p}
-                for i, p in enumerate(lay["refills"])
+            "name": "Jaw",
+            "components": [
+                {
+                    "type": "JawRows",
+                    "rows": rows,
+                    "lanes": [num(x) for x in lay["xs"]],
+                    "first": num(settings["first"]),
+                    "step": num(settings["rows"]),
+                    "pickups": "Pickups",
+                }
             ],
         },
+        {"name": "Pickups"},
         dict(
             {"prefab": PREFABS["finish"], "name": "Finish", "position": [0, 1.5, num(lay["finish"])]},
             **({"scale": [num(finish_scale), 1, 1]} if finish_scale > 1 else {}),

@@ -22,6 +22,9 @@ BAD = [
     ("name L\ntrack\n", ": no track rows"),
     ("lanes 3\ntrack\n...\n", ": no name"),
     ("name L\nspeed fast\ntrack\nd..\n", ":2: speed \"fast\" is not a number"),
+    ("name L\nsaw sharp\ntrack\nd..\n", ":2: saw \"sharp\" is not a number"),
+    ("name L\nhole 0.5\ntrack\nd..\n", ":2: hole 0.5 is out of range (1 to 10)"),
+    ("name L\nmusic polka\ntrack\nd..\n", ":2: music \"polka\" is no sound of content/sounds/"),
     # Numbers a level cannot be played with, each named with its line.
     ("name L\nspeed 0\ntrack\nd..\n", ":2: speed 0 is out of range (1 to 40)"),
     ("name L\nspeed -8\ntrack\nd..\n", ":2: speed -8 is out of range"),

@@ -163,7 +163,8 @@ TEST_F(Golden, FiveLaneLevelOnThreeScreenShapes) {
         std::string input = "0.5 down 270 600\n0.6 up\n0.8 down 270 600\n";
         for (int i = 1; i <= 30; ++i) input += std::to_string(0.8 + i * 0.03) + " move " + std::to_string(270 + i * 12) + " 600\n";
         input += "1.8 up\n";
-        auto run = Start(7, input);
+        // Level 18: the first with five lanes.
+        auto run = Start(18, input);
         Engine::ScreenScale scale(shape.width, shape.height);
         run->GetWorld().SetScreenSize(scale.GameWidth(), scale.GameHeight());
         run->GetWorld().SetPlayArea(scale.Play());
@@ -255,9 +256,9 @@ TEST_F(Golden, GameFeelMoments) {
         Check("gauge_full_and_warning", SideBySide(full, Shot(*run), 0, 620, 540, 340), FeelDir());
     }
     {
-        // A hole and a saw ahead at mid-distance (level 5).
-        auto run = Start(5, kTap);
-        run->Until(1.0);
+        // A hole and a saw ahead at mid-distance (level 9).
+        auto run = Start(9, kTap);
+        run->Until(1.5);
         Check("hazards_ahead", Shot(*run), FeelDir());
     }
     {

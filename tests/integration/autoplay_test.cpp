@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/Program.h"
@@ -190,25 +192,80 @@ std::vector<int> LevelIndices() {
     return levels;
 }
 
-TEST(LevelSet, HasTwelveLevelsAtLeast) { EXPECT_GE(LevelIndices().size(), 12u); }
+TEST(LevelSet, HasThirtyLevelsAtLeast) { EXPECT_GE(LevelIndices().size(), 30u); }
 
-// Each level of the build list: the bot at full skill wins it, and a player
-// who taps to start and then does nothing loses it (the tube left in the
-// middle lane runs dry or meets the holes there), within 15 s.
+// Frames from the first tap to the finish line in a trace, or -1.
+long PlayedFrames(const std::string& trace) {
+    long game = -1, won = -1;
+    for (const Json& e : Events(trace, "phase")) {
+        if (e["phase"] == "Game" && game < 0) game = e["frame"];
+        if (e["phase"] == "FinishWin") won = e["frame"];
+    }
+    return game >= 0 && won >= 0 ? won - game : -1;
+}
+
+// Each level of the build list: the bot at full skill wins it, in 30 to 60 s
+// of game time from the first tap (levels 1 and 2, which teach, may be
+// shorter), and a player who taps to start and then does nothing loses it.
 class EveryLevel : public Autoplay, public ::testing::WithParamInterface<int> {};
 
-TEST_P(EveryLevel, IsWonByTheBotAndLostWhenLeftAlone) {
+TEST_P(EveryLevel, IsWonByTheBotWithinItsTimeAndLostWhenLeftAlone) {
     std::string scene = std::to_string(GetParam());
-    Result played = Run({"--autoplay", "--scene", scene, "--seed", "1", "--skill", "1"});
+    Result played = Run({"--autoplay", "--scene", scene, "--seed", "1", "--skill", "1", "--trace"});
     ASSERT_EQ(played.status, 0) << played.err;
-    EXPECT_NE(played.out.find("): win, "), std::string::npos) << played.out;
+    std::vector<Json> results = Events(played.out, "level_result");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]["win"], true) << results[0].dump();
+    double seconds = PlayedFrames(played.out) / 60.0;
+    if (GetParam() > 2) {
+        EXPECT_GE(seconds, 30) << "a winning run lasts 30 to 60 s";
+        EXPECT_LE(seconds, 60) << "a winning run lasts 30 to 60 s";
+    }
 
-    Result idle = Run({"--scene", scene, "--trace", "--frames", "900", "--input",
+    Result idle = Run({"--scene", scene, "--trace", "--frames", "3600", "--input",
                        std::string(TP_FIXTURES_DIR) + "/input/tap_once.txt"});
     ASSERT_EQ(idle.status, 0) << idle.err;
     std::vector<std::string> phases;
     for (const Json& e : Events(idle.out, "phase")) phases.push_back(e["phase"]);
     EXPECT_EQ(phases, (std::vector<std::string>{"Start", "Game", "FinishLose"}));
+}
+
+// At full skill the bot neither waits nor wobbles, and nothing the game draws
+// at random steers the play (the seed goes to the lottery and the effects):
+// so every seed plays a level alike, and the wins above hold for every seed.
+// Shown on the last, hardest level over forty seeds, four runs at a time:
+// the same cleaned teeth, hits and refills in the same frames, and a win.
+TEST_F(Autoplay, FullSkillPlaysTheHardestLevelAlikeForFortySeeds) {
+    const std::string scene = std::to_string(LevelIndices().back());
+    auto play = [&](int seed) {
+        fs::path data = _dir / ("seed-" + std::to_string(seed));
+        Result r = TestSupport::RunRunner({"--headless", "--data-dir", data.string(), "--autoplay", "--scene", scene,
+                                           "--seed", std::to_string(seed), "--trace"},
+                                          _dir / ("stderr-" + std::to_string(seed) + ".txt"));
+        std::string play;
+        for (const std::string& line : Lines(r.out)) {
+            Json e = Json::parse(line, nullptr, false);
+            if (!e.is_object()) continue;
+            std::string what = e.value("event", "") == "phase" ? e.value("phase", "") : e.value("type", "");
+            if (what == "TeethCountStruct" || what == "OnPasteHit" || what == "Game" || what == "FinishWin" ||
+                what == "FinishLose" || (e.value("event", "") == "haptic" && e.value("strength", "") == "medium"))
+                play += std::to_string(e["frame"].get<long>()) + " " + (what.empty() ? "refill" : what) + "\n";
+        }
+        return std::make_pair(r.status, play);
+    };
+    std::vector<std::pair<int, std::string>> runs(40);
+    for (int first = 0; first < 40; first += 4) {
+        std::vector<std::thread> batch;
+        for (int i = first; i < first + 4; ++i) batch.emplace_back([&, i] { runs[i] = play(i + 1); });
+        for (std::thread& t : batch) t.join();
+    }
+    ASSERT_EQ(runs[0].first, 0);
+    EXPECT_NE(runs[0].second.find(" FinishWin"), std::string::npos) << runs[0].second;
+    for (int i = 1; i < 40; ++i) {
+        SCOPED_TRACE("seed " + std::to_string(i + 1));
+        EXPECT_EQ(runs[i].first, 0);
+        EXPECT_EQ(runs[i].second, runs[0].second);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BuildList, EveryLevel, ::testing::ValuesIn(LevelIndices()),

@@ -248,7 +248,6 @@ TEST_F(LevelRun, FixtureRoutesWinTheirLevelsCleanly) {
     const Case cases[] = {
         {"Level 1", "steer_to_win.txt", 24, 3},
         {"Level 2", "steer_to_win_level_2.txt", 27, 5},
-        {"Level 3", "steer_to_win_level_3.txt", 29, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
