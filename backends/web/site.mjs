@@ -94,7 +94,10 @@ const kLayers = [
   { shape: (x, y) => tooth(x, y + 0.02), colour: [0xf4, 0xf7, 0xfa] },
   { shape: (x, y) => paste(x, y + 0.02), colour: [0x4f, 0xd1, 0xc5] },
 ];
-function drawIcon(size) {
+// inner < 1 draws all but the background that much smaller about the
+// centre: a maskable icon keeps what matters inside the middle 80% circle,
+// which every launcher's mask leaves, and fills the rest with the blue.
+function drawIcon(size, inner = 1) {
   const pixels = Buffer.alloc(size * size * 4);
   const n = 4;
   for (let py = 0; py < size; py++)
@@ -104,7 +107,10 @@ function drawIcon(size) {
         for (let sx = 0; sx < n; sx++) {
           const x = (px + (sx + 0.5) / n) / size, y = (py + (sy + 0.5) / n) / size;
           let c = [0, 0, 0];
-          for (const layer of kLayers) if (layer.shape(x, y) <= 0) c = layer.colour;
+          const ix = 0.5 + (x - 0.5) / inner, iy = 0.5 + (y - 0.5) / inner;
+          kLayers.forEach((layer, i) => {
+            if (i === 0 ? layer.shape(x, y) <= 0 : layer.shape(ix, iy) <= 0) c = layer.colour;
+          });
           r += c[0]; g += c[1]; b += c[2];
         }
       const i = (py * size + px) * 4;
@@ -188,6 +194,7 @@ function packedPng(name, body) {
 }
 files.set("icon-192.png", packedPng("icon-192.png", drawIcon(192)));
 files.set("icon-512.png", packedPng("icon-512.png", drawIcon(512)));
+files.set("icon-maskable-512.png", packedPng("icon-maskable-512.png", drawIcon(512, 0.8)));
 files.set("manifest.webmanifest", Buffer.from(JSON.stringify({
   name: "Toothpaste",
   short_name: "Toothpaste",
@@ -202,6 +209,7 @@ files.set("manifest.webmanifest", Buffer.from(JSON.stringify({
   icons: [
     { src: "icon-192.png", sizes: "192x192", type: "image/png", purpose: "any" },
     { src: "icon-512.png", sizes: "512x512", type: "image/png", purpose: "any" },
+    { src: "icon-maskable-512.png", sizes: "512x512", type: "image/png", purpose: "maskable" },
   ],
 }, null, 2) + "\n"));
 const pageTemplate = readFileSync(join(sourceDir, "index.html"), "utf8");

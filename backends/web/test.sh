@@ -31,4 +31,5 @@ if [ ! -d node_modules/playwright-core ] || [ package-lock.json -nt node_modules
 fi
 bash "$root/tests/web/serve_test.sh"
 node e2e.mjs "$build/site"
+node a11y.mjs "$build/site"
 exec node audio.mjs "$build/site"

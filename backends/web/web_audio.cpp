@@ -22,37 +22,62 @@ constexpr int kVoices = 24;
 // seconds, with no frame held up.
 constexpr std::size_t kMakingPerFrame = 1 << 16;
 
-// The page's side of the output: an AudioContext, a master gain, one gain
-// per effect voice and one for the music, the sounds as AudioBuffers by id.
-// Lives in Module.tpWebAudio.
+// The page's side of the output: the sounds as AudioBuffers by id, made
+// before there is a context (an AudioBuffer needs none), and, from the
+// player's first touch on, an AudioContext with a master gain, one gain per
+// effect voice and one for the music. A context made before any touch is
+// refused by the browser, which says so on the console. Lives in
+// Module.tpWebAudio.
 EM_JS(int, tp_web_audio_open, (int voices), {
     var Context = window["AudioContext"] || window["webkitAudioContext"];
-    if (!Context) return 0;
-    var ctx;
-    try {
-        ctx = new Context();
-    } catch (e) {
-        return 0;
-    }
-    var master = ctx.createGain();
-    master.connect(ctx.destination);
-    var music = ctx.createGain();
-    music.connect(master);
-    var a = {ctx: ctx, master: master, musicGain: music, music: null, buffers: [], voices: [], next: 0, plays: 0};
-    for (var i = 0; i < voices; i++) {
-        var gain = ctx.createGain();
-        gain.connect(master);
-        a.voices.push({gain: gain, source: null});
-    }
+    if (!Context || typeof AudioBuffer !== "function") return 0;
+    var a = {ctx: null, master: null, musicGain: null, music: null, musicId: -1, levels: [1, 1], buffers: [],
+             voices: [], next: 0, plays: 0};
     a.stopMusic = function() {
+        a.musicId = -1;
         if (!a.music) return;
         a.music.stop();
         a.music.disconnect();
         a.music = null;
     };
+    a.startMusic = function(id) {
+        a.stopMusic();
+        a.musicId = id;
+        if (!a.ctx || !a.buffers[id]) return;
+        var source = a.ctx.createBufferSource();
+        source.buffer = a.buffers[id];
+        source.loop = true;
+        source.connect(a.musicGain);
+        source.start();
+        a.music = source;
+    };
+    // Within the first touch (or after it): the context, running.
+    a.start = function() {
+        if (a.ctx) return;
+        try {
+            a.ctx = new Context();
+        } catch (e) {
+            return;
+        }
+        a.master = a.ctx.createGain();
+        a.master.connect(a.ctx.destination);
+        a.master.gain.value = a.levels[0];
+        a.musicGain = a.ctx.createGain();
+        a.musicGain.connect(a.master);
+        a.musicGain.gain.value = a.levels[1];
+        for (var i = 0; i < voices; i++) {
+            var gain = a.ctx.createGain();
+            gain.connect(a.master);
+            a.voices.push({gain: gain, source: null});
+        }
+        // Made within a touch it runs; made after one (or suspended by the
+        // browser at once), it is asked to.
+        a.ctx.resume();
+        if (a.musicId >= 0) a.startMusic(a.musicId);
+    };
     Module["tpWebAudio"] = a;
-    // A touch that came before the context did has unlocked the page already.
-    if (Module["tpAudioTouched"] && !document.hidden && ctx.state === "suspended") ctx.resume();
+    // A touch that came before the sounds did has unlocked the page already.
+    if (Module["tpAudioTouched"] && !document.hidden) a.start();
     return 1;
 });
 
@@ -60,7 +85,7 @@ EM_JS(int, tp_web_audio_open, (int voices), {
 EM_JS(void, tp_web_audio_load, (int id, const std::int16_t* samples, int count, int rate), {
     var a = Module["tpWebAudio"];
     // A buffer of no samples is refused; a sound of none plays a silent one.
-    var buffer = a.ctx.createBuffer(1, Math.max(count, 1), rate);
+    var buffer = new AudioBuffer({"numberOfChannels": 1, "length": Math.max(count, 1), "sampleRate": rate});
     var data = buffer.getChannelData(0);
     var from = samples >> 1;
     for (var i = 0; i < count; i++) data[i] = HEAP16[from + i] / 32768;
@@ -74,7 +99,7 @@ EM_JS(void, tp_web_audio_load, (int id, const std::int16_t* samples, int count, 
 EM_JS(int, tp_web_audio_play, (int id, float gain, float pitch), {
     var a = Module["tpWebAudio"];
     var buffer = a.buffers[id];
-    var state = a.ctx.state;
+    var state = a.ctx ? a.ctx.state : "none";
     if (!buffer || !(state === "running" || (state === "suspended" && Module["tpAudioTouched"]))) return 0;
     // A free voice, else the one after the last taken (the oldest, roughly).
     var voice = null;
@@ -104,20 +129,14 @@ EM_JS(int, tp_web_audio_play, (int id, float gain, float pitch), {
 
 EM_JS(void, tp_web_audio_stop_music, (), { Module["tpWebAudio"].stopMusic(); });
 
-// Music started while the context is still locked plays from its start
-// once the first touch unlocks it.
+// Music asked for before the first touch plays from its start once the
+// touch has made the context.
 EM_JS(void, tp_web_audio_music, (int id, float gain), {
     var a = Module["tpWebAudio"];
-    var buffer = a.buffers[id];
-    if (!buffer) return;
-    a.stopMusic();
-    var source = a.ctx.createBufferSource();
-    source.buffer = buffer;
-    source.loop = true;
-    source.connect(a.musicGain);
-    a.musicGain.gain.value = gain;
-    source.start();
-    a.music = source;
+    if (!a.buffers[id]) return;
+    a.levels[1] = gain;
+    if (a.musicGain) a.musicGain.gain.value = gain;
+    a.startMusic(id);
 });
 
 EM_JS(void, tp_web_audio_stop_all, (), {
@@ -135,17 +154,21 @@ EM_JS(void, tp_web_audio_stop_all, (), {
 // which: 0 the master, 1 the music.
 EM_JS(void, tp_web_audio_gain, (int which, float gain), {
     var a = Module["tpWebAudio"];
-    (which ? a.musicGain : a.master).gain.value = gain;
+    a.levels[which] = gain;
+    var node = which ? a.musicGain : a.master;
+    if (node) node.gain.value = gain;
 });
 
 EM_JS(void, tp_web_audio_suspend, (int away), {
     var ctx = Module["tpWebAudio"].ctx;
+    if (!ctx) return;
     if (away) ctx.suspend();
     else if (!document.hidden) ctx.resume();
 });
 
-// Resumes the context on the player's first touches (browsers allow it only
-// within one); a touch before the context exists is remembered for it.
+// Makes the context at the player's first touch, and resumes it on later
+// ones (browsers allow either only within one); a touch before the sounds
+// are there is remembered for them.
 // Leaving the page pauses the session, which suspends it (Engine::SetAudioAway,
 // tp_web_audio_suspend). Module.tpAudio tells the page's test what it plays.
 EM_JS(void, tp_web_audio_install, (), {
@@ -153,7 +176,9 @@ EM_JS(void, tp_web_audio_install, (), {
         if (document.hidden) return;
         Module["tpAudioTouched"] = true;
         var a = Module["tpWebAudio"];
-        if (a && a.ctx.state === "suspended") a.ctx.resume();
+        if (!a) return;
+        if (!a.ctx) a.start();
+        else if (a.ctx.state === "suspended") a.ctx.resume();
     };
     ["pointerdown", "pointerup", "touchstart", "touchend", "mousedown", "keydown"].forEach(function(type) {
         window.addEventListener(type, resume, {capture: true, passive: true});
@@ -161,7 +186,8 @@ EM_JS(void, tp_web_audio_install, (), {
     Module["tpAudio"] = function() {
         var a = Module["tpWebAudio"];
         if (!a) return {"state": "none", "plays": 0, "sounds": 0, "music": false};
-        return {"state": a.ctx.state, "plays": a.plays, "sounds": a.buffers.filter(Boolean).length, "music": !!a.music};
+        return {"state": a.ctx ? a.ctx.state : "none", "plays": a.plays, "sounds": a.buffers.filter(Boolean).length,
+                "music": !!a.music};
     };
 });
 

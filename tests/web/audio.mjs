@@ -1,8 +1,9 @@
 // The page's sound in headless Chromium, under the autoplay rule phones
-// apply (no audio before the player touches the page): the page draws its
-// first frame before it makes its AudioContext, which waits suspended until
-// the first tap; every sound of the content is uploaded in the frames after,
-// the game's sounds reach Web Audio after the tap (the music once made), and
+// apply (no audio before the player touches the page): the page makes no
+// AudioContext before the first tap (a browser refuses one, and says so on
+// the console), yet every sound of the content is made and uploaded in the
+// frames after the first; the first tap makes the context, running, the
+// game's sounds reach Web Audio after it (the music once made), and
 // hiding the page pauses the game and suspends the context until the player
 // is back. A tap as soon as the page shows is heard too.
 //
@@ -12,7 +13,8 @@ import { readdirSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
-import { recordFirstFrame, suspendedAudio } from "./page_hooks.mjs";
+import { suspendedAudio } from "./page_hooks.mjs";
+import { checker } from "./checks.mjs";
 import { serve } from "./server.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -20,12 +22,7 @@ const site = resolve(process.argv[2] || join(here, "../../build/web/site"));
 // The sounds the page makes: sounds/*.json (the layers sit in a sub-folder).
 const soundCount = readdirSync(join(here, "../../content/sounds")).filter((f) => f.endsWith(".json")).length;
 
-let failures = 0;
-function check(ok, what, detail = "") {
-  console.log(`${ok ? "ok  " : "FAIL"} ${what}${detail ? ` (${detail})` : ""}`);
-  if (!ok) failures++;
-  return ok;
-}
+const { check, run } = checker();
 
 const audio = (page) => page.evaluate(() => (window.Module && Module.tpAudio ? Module.tpAudio() : null));
 const frames = (page) => page.evaluate(() => (window.Module && Module.tpStatus ? Module.tpStatus.frames : 0));
@@ -62,12 +59,11 @@ const setHidden = (page, hidden) =>
 
 const { server, url } = await serve(site);
 const browser = await chromium.launch({ executablePath: process.env.TP_CHROMIUM || "/usr/bin/chromium" });
-try {
+await run(async () => {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
   // The audio starts suspended, as on a phone; every buffer Web Audio is
   // asked to play is counted where it starts.
   await context.addInitScript(suspendedAudio);
-  await context.addInitScript(recordFirstFrame, "__firstFrameAt");
   await context.addInitScript(() => {
     window.__sourcesStarted = 0;
     const start = AudioBufferSourceNode.prototype.start;
@@ -92,22 +88,21 @@ try {
   await until(page, async () => (await frames(page)) > 30);
 
   const before = await audio(page);
-  check(before && before.state === "suspended", "before any tap the page's audio waits, suspended", JSON.stringify(before));
+  check(before && before.state === "none", "before any tap the page has no AudioContext", JSON.stringify(before));
   check(before && before.plays === 0, "no effect was started before the audio could sound", JSON.stringify(before));
-  const order = await page.evaluate(() => ({ frame: window.__firstFrameAt, audio: window.__audioContextAt }));
-  check(order.frame !== undefined && order.audio > order.frame, "the first frame is drawn before the audio is made",
-        `first frame at ${order.frame?.toFixed(0)} ms, AudioContext at ${order.audio?.toFixed(0)} ms`);
   const music = events.find((e) => e.event === "sound" && e.name === "music");
   check(!!music, "the level asked for its music");
   const uploaded = await until(page, async () => (await audio(page)).sounds === soundCount, 3000);
-  check(uploaded, `all ${soundCount} sounds are made and uploaded in the frames after it`, JSON.stringify(await audio(page)));
-  const made = lines.find((t) => t.includes("sounds made over"));
-  if (made) console.log(`     ${made}`);
+  check(uploaded, `all ${soundCount} sounds are made and uploaded before any tap`, JSON.stringify(await audio(page)));
+  const made = await page.evaluate(() => window.__audioContextAt);
+  check(made === undefined, "still no AudioContext once they are", `made at ${made} ms`);
+  const madeLine = lines.find((t) => t.includes("sounds made over"));
+  if (madeLine) console.log(`     ${madeLine}`);
 
   const at = await page.evaluate(() => Module.tpElementCentre("Canvas/StartScreen/View"));
   await page.touchscreen.tap(at.x, at.y);
   const resumed = await until(page, async () => (await audio(page)).state === "running");
-  check(resumed, "the first tap resumes it", JSON.stringify(await audio(page)));
+  check(resumed, "the first tap makes it, and it runs", JSON.stringify(await audio(page)));
 
   // The tap's click, then what the tube meets as it runs on, started in
   // Web Audio; the music, made by now, with them.
@@ -166,11 +161,7 @@ try {
   check(clicked, "a tap at the first frames is heard", `at the tap ${JSON.stringify(atTap)}, then ${JSON.stringify(await audio(quick))}`);
   check(quickErrors.length === 0, "that page logged no error", quickErrors.join(" | "));
   await early.close();
-} catch (e) {
-  check(false, "the test ran to its end", e.stack || String(e));
-} finally {
+}, async () => {
   await browser.close();
   server.close();
-}
-console.log(failures ? `${failures} checks failed` : "all checks passed");
-process.exit(failures ? 1 : 0);
+});

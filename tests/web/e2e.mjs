@@ -458,7 +458,7 @@ async function desktop(browser, url) {
 // game has started (and a browser for its tab), are listed beside it.
 const kMostDownloadBytes = 350 * 1000;
 const kPageFiles = ["index.html", "toothpaste.js", "toothpaste.wasm", "toothpaste.data", "sw.js", "manifest.webmanifest"];
-const kIconFiles = ["icon-192.png", "icon-512.png"];
+const kIconFiles = ["icon-192.png", "icon-512.png", "icon-maskable-512.png"];
 
 function downloadSize() {
   console.log("# download");
