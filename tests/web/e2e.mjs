@@ -629,10 +629,11 @@ const keptVersions = (page) => page.evaluate(async () => {
   return kept;
 });
 
-// Every cache holds one version whole: its page, its six files, nothing of another.
+// Every cache holds one version whole: its page, its seven files (the three
+// icons among them), nothing of another.
 function unmixed(kept) {
   return Object.entries(kept).every(([version, e]) =>
-    e.page === version && e.folders.length === 1 && e.folders[0] === version && e.files === 6);
+    e.page === version && e.folders.length === 1 && e.folders[0] === version && e.files === 7);
 }
 
 // --- offline: the game starts and plays with its server stopped --------------------
