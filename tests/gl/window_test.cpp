@@ -109,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(Focus, Window,
 std::string RunRunner(const std::string& args, int& status) {
     std::string data = testing::TempDir() + "window_runner_data";
     std::filesystem::create_directories(data);
-    std::string command = "'" TP_RUNNER "' --scene 1 --frames 60 --data-dir '" + data + "' " + args + " 2>&1";
+    // Under AddressSanitizer the software GL driver's own leaks would fail
+    // the child at its exit (this executable turns leak checks off for itself).
+    std::string command = "ASAN_OPTIONS=detect_leaks=0 '" TP_RUNNER "' --scene 1 --frames 60 --data-dir '" + data + "' " +
+                          args + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return "cannot run " + command;
     std::string out;
