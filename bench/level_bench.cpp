@@ -15,6 +15,7 @@
 #include "backends/headless/input_script.h"
 #include "backends/headless/runner.h"
 #include "engine/content_loader.h"
+#include "engine/host.h"
 #include "engine/preferences.h"
 #include "engine/render_list.h"
 #include "gameplay/TeethCheck.h"
@@ -146,6 +147,60 @@ BENCHMARK(BM_LevelFrameInPlay)->Unit(benchmark::kMicrosecond);
 // The same frame in the level as it is, 10 times and 100 times as long.
 void BM_LevelFrameScaled(benchmark::State& state) { MeasureFrames(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_LevelFrameScaled)->ArgName("times")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// A step of level 1 in play through the session every host runs, with the
+// run recorded as it goes (the input of each step, a check of the state
+// every 60 steps): the recorder's cost is this less BM_LevelFrameInPlay.
+// The counters: allocations a step, and the bytes a minute of this steady
+// sweep makes as a recording.
+void BM_LevelStepRecorded(benchmark::State& state) {
+    SeededGame game;
+    Engine::Host host;
+    Engine::Session session(host);
+    Engine::StartOptions start;
+    start.contentDir = TP_CONTENT_DIR;
+    start.seed = 1;
+    std::string error;
+    if (!session.Start(start, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    long step = 0;
+    // A finger pressed, then swept at an even pace across the lanes and back
+    // every four seconds.
+    session.SetStepInput([&step](Engine::InputEvents& in) {
+        ++step;
+        in.pointerWentDown = step == 2;
+        in.pointerHeld = step >= 2;
+        float t = static_cast<float>(step % 240) / 240.0f;
+        in.pointer = {150 + 240 * (t < 0.5f ? 2 * t : 2 - 2 * t), 200};
+    });
+    auto restart = [&] {
+        step = 0;
+        session.GetWorld().RequestLoad(kLevel);
+        session.Advance(2);
+    };
+    restart();
+    long allocations = 0, steps = 0;
+    for (auto _ : state) {
+        if (step >= kFramesPerRun) {
+            state.PauseTiming();
+            restart();
+            state.ResumeTiming();
+        }
+        long before = g_allocations.load(std::memory_order_relaxed);
+        session.Advance(1);
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        ++steps;
+    }
+    state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0;
+    // A minute of the same sweep, as a recording.
+    restart();
+    session.Advance(3600 - 2);
+    state.counters["bytes_per_minute"] = static_cast<double>(session.RunSoFar().size());
+    session.Shutdown();
+}
+BENCHMARK(BM_LevelStepRecorded)->Unit(benchmark::kMicrosecond);
 
 // The render list of level 1 a second into play: the engine's side of a
 // rendered frame, without the GL driver.

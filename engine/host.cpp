@@ -172,6 +172,7 @@ bool Session::Start(const StartOptions& options, std::string& error) {
     _seed = options.seed ? *options.seed : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
     Platform::Random::Seed(_seed);
     _options = options;
+    Replay::SetSharingAvailable(_host.CanShareRuns());
     _contentHash = Replay::ContentHash(options.contentDir);
     _buildName = Replay::BuildName();
     _content = std::make_unique<JsonContent>(options.contentDir, *_world);
@@ -218,6 +219,13 @@ void Session::SetSafeAreaInsets(World::Insets surfacePixels) {
 }
 
 void Session::PointerDown(float x, float y) {
+    if (_offering) {
+        // The press that plays the level is the offer's, and so is its release.
+        std::string error;
+        if (!PlayReplayedLevel(error)) Platform::Log::Error("the level cannot be played after the replay: " + error);
+        _swallowUp = true;
+        return;
+    }
     if (_paused) {
         // The tap on the overlay is the overlay's, and so is its release.
         if (Resume()) _swallowUp = true;
@@ -293,34 +301,45 @@ bool Session::Resume() {
     return true;
 }
 
-void Session::ShowOverlay() {
-    if (_overlay || _shutDown) return;
-    Platform::GameObject& root = Platform::Scenes::CreateObject("PauseOverlay");
+Platform::GameObject& Session::MakeOverlay(const char* name, bool shade) {
+    Platform::GameObject& root = Platform::Scenes::CreateObject(name);
     auto* canvas = root.AddComponent<Platform::Canvas>();
     canvas->referenceWidth = static_cast<float>(kReferenceWidth);
-    canvas->referenceHeight = static_cast<float>(_screen.GameHeight());
+    canvas->referenceHeight = static_cast<float>(_world->ScreenHeight());
     canvas->sortingOrder = 1 << 20;  // above every canvas of the game
     root.AddComponent<Platform::RectTransform>();
-    auto full = [](Platform::GameObject& o) {
-        auto* rect = o.AddComponent<Platform::RectTransform>();
+    if (shade) {
+        Platform::GameObject& back = Platform::Scenes::CreateObject("Shade", &root);
+        auto* rect = back.AddComponent<Platform::RectTransform>();
         rect->anchorMin = {0, 0};
         rect->anchorMax = {1, 1};
         rect->sizeDelta = {0, 0};
-    };
-    Platform::GameObject& shade = Platform::Scenes::CreateObject("Shade", &root);
-    full(shade);
-    auto* image = shade.AddComponent<Platform::Image>();
-    image->sprite = "rect";
-    image->color = {0, 0, 0, 0.6f};
-    image->raycastTarget = false;
+        auto* image = back.AddComponent<Platform::Image>();
+        image->sprite = "rect";
+        image->color = {0, 0, 0, 0.6f};
+        image->raycastTarget = false;
+    }
+    return root;
+}
+
+// A line of text across the overlay, between two heights (shares of it).
+void Session::AddLabel(Platform::GameObject& root, std::string_view line, float fontSize, float bottom, float top) {
     Platform::GameObject& label = Platform::Scenes::CreateObject("Label", &root);
-    full(label);
+    auto* rect = label.AddComponent<Platform::RectTransform>();
+    rect->anchorMin = {0, bottom};
+    rect->anchorMax = {1, top};
+    rect->sizeDelta = {0, 0};
     auto* text = label.AddComponent<Platform::Text>();
-    text->SetText("tap to continue");
-    text->fontSize = 44;
+    text->SetText(line);
+    text->fontSize = fontSize;
     text->color = {1, 1, 1, 1};
     text->raycastTarget = false;
-    _overlay = &root;
+}
+
+void Session::ShowOverlay() {
+    if (_overlay || _shutDown) return;
+    _overlay = &MakeOverlay("PauseOverlay", true);
+    AddLabel(*_overlay, "tap to continue", 44, 0, 1);
 }
 
 void Session::HideOverlay() {
@@ -349,7 +368,7 @@ int Session::Frame(double now) {
 
 int Session::Advance(int steps) {
     int ran = 0;
-    while (ran < steps && _running && !_paused && !_shutDown) {
+    while (ran < steps && _running && !_paused && !_shutDown && !_offering) {
         if (_stepLimit >= 0 && _steps >= _stepLimit) {
             _running = false;
             break;
@@ -393,6 +412,8 @@ void Session::Step() {
     ++_steps;
     if (_recordingOn && _recording.steps.size() % Replay::kStepsPerCheck == 0)
         _recording.checks.push_back(Replay::StateCheck(*_world, static_cast<long>(_recording.steps.size()), _overlay));
+    // Asked for by a button during the step: the run as it stands after it.
+    if (Replay::TakeShareRequest()) _host.ShareRun(RunSoFar(), _recording);
     if (_replaying) {
         ++_replayStep;
         if (_replayStep % Replay::kStepsPerCheck == 0) {
@@ -448,6 +469,14 @@ void Session::EndRecording() {
     if (!store.Keep(_recording, _lastRecording, changes, error))
         Platform::Log::Warning("the run of \"" + _recording.sceneName + "\" could not be kept: " + error);
     if (!changes.written.empty() || !changes.removed.empty()) _host.ReplaysChanged(changes);
+}
+
+std::string Session::RunSoFar() {
+    if (!_recordingOn || _recording.steps.empty()) return _lastRecording;
+    Replay::Recording run = _recording;
+    run.final = Replay::StateCheck(*_world, static_cast<long>(run.steps.size()), _overlay);
+    if (_options.runResult) run.result = _options.runResult(run);
+    return Replay::Encode(run);
 }
 
 // ---------------------------------------------------------------- replay
@@ -513,7 +542,7 @@ void Session::CheckReplay(const Replay::Check& recorded, const Replay::Check& no
     Platform::Log::Error(_replayError);
     _replaying = false;
     _replayDone = true;
-    _running = false;
+    ReplayOver();
 }
 
 void Session::EndReplay() {
@@ -525,13 +554,37 @@ void Session::EndReplay() {
                        Replay::Describe(_replay.result);
         Platform::Log::Error(_replayError);
     }
-    _running = false;
+    ReplayOver();
+}
+
+void Session::ReplayOver() {
+    if (!_offerLevel) {
+        _running = false;
+        return;
+    }
+    _offering = true;
+    _offer = &MakeOverlay("ReplayOver", true);
+    bool stopped = !_replayError.empty();
+    AddLabel(*_offer, stopped ? "REPLAY STOPPED" : "REPLAY OVER", 56, 0.6f, 0.7f);
+    std::string line = stopped ? "at step " + std::to_string(_replayStep) + " of " + std::to_string(_replay.steps.size())
+                               : Replay::Describe(_replayResult);
+    AddLabel(*_offer, line, 26, 0.5f, 0.6f);
+    AddLabel(*_offer, "tap to play this level", 40, 0.3f, 0.4f);
 }
 
 bool Session::PlayReplayedLevel(std::string& error) {
     if (!_replayDone) return false;
     if (!_host.OpenStorage(error)) return false;
     _replayDone = false;
+    _offering = false;
+    if (_offer) {
+        _offer->SetActive(false);
+        Platform::Scenes::Destroy(*_offer);
+        _offer = nullptr;
+    }
+    // The player's own screen again.
+    _world->SetScreenSize(_screen.GameWidth(), _screen.GameHeight());
+    SetSafeAreaInsets(_insets);
     Platform::Random::Seed(_seed);
     _running = true;
     _world->RequestLoad(_replay.scene);

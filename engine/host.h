@@ -191,6 +191,10 @@ public:
     virtual std::string ReplayFolder() { return {}; }
     // Files of that folder were written or removed (a browser mirrors them).
     virtual void ReplaysChanged(const Replay::Store::Changes& changes) {}
+    // Whether the host can share a run as a link (platform/replays.h), and
+    // sharing one: the run so far in its recording's bytes.
+    virtual bool CanShareRuns() { return false; }
+    virtual void ShareRun(const std::string& bytes, const Replay::Recording& run) {}
 };
 
 struct StartOptions {
@@ -288,6 +292,10 @@ public:
     const Replay::Recording& Recording() const { return _recording; }
     // The last run recorded and finished, and its bytes.
     const std::string& LastRecording() const { return _lastRecording; }
+    // The run being played, as a recording that ends now (its last check
+    // and result as they stand), or the last finished one when no level is
+    // being played.
+    std::string RunSoFar();
 
     // Plays a recording instead of the host's input, after Start: the saved
     // values, random state and screen it starts from are put in place (in
@@ -306,6 +314,11 @@ public:
     // After a replay: the host's own storage again, and the replayed level
     // loads to be played.
     bool PlayReplayedLevel(std::string& error);
+    // With offer on, a replay that ends (or stops) does not end the run: an
+    // overlay says how it went and the next press plays the level
+    // (PlayReplayedLevel). Off, the default, the run ends with the replay.
+    void SetOfferLevelAfterReplay(bool offer) { _offerLevel = offer; }
+    bool OfferingLevel() const { return _offering; }
     // Unloads the scene (its OnDestroy hooks run); also done by the destructor.
     void Shutdown();
 
@@ -315,6 +328,9 @@ private:
     void EndRecording();
     void CheckReplay(const Replay::Check& recorded, const Replay::Check& now);
     void EndReplay();
+    void ReplayOver();
+    Platform::GameObject& MakeOverlay(const char* name, bool shade);
+    void AddLabel(Platform::GameObject& root, std::string_view text, float fontSize, float bottom, float top);
     void ShowOverlay();
     void HideOverlay();
     bool Resume();
@@ -352,6 +368,8 @@ private:
     int _checksMatched = 0;
     std::string _replayError;
     Replay::Result _replayResult;
+    bool _offerLevel = false, _offering = false;
+    Platform::GameObject* _offer = nullptr;
 };
 
 }  // namespace Engine

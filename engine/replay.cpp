@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/preferences.h"
+#include "platform/replays.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -486,7 +487,7 @@ std::optional<std::string> FromLinkText(std::string_view text, std::string& byte
 namespace {
 
 void HashObject(const Platform::GameObject& o, const Platform::GameObject* skip, Hash64 (&h)[kParts]) {
-    if (&o == skip) return;
+    if (&o == skip || o.CompareTag(kHostOnlyTag)) return;
     const Platform::Transform& t = o.GetTransform();
     Platform::Vector3 p = t.LocalPosition(), s = t.LocalScale();
     Platform::Quaternion q = t.LocalRotation();
@@ -556,6 +557,22 @@ std::uint64_t ContentHash(const std::string& dir) {
     return h.h;
 }
 
+namespace {
+bool g_canShare = false;
+bool g_shareRequested = false;
+}  // namespace
+
+void SetSharingAvailable(bool available) {
+    g_canShare = available;
+    g_shareRequested = false;
+}
+
+bool TakeShareRequest() {
+    bool requested = g_shareRequested;
+    g_shareRequested = false;
+    return requested;
+}
+
 std::string BuildName() {
 #if defined(__EMSCRIPTEN__)
     const char* host = "wasm32";
@@ -582,3 +599,13 @@ std::string BuildName() {
 }
 
 }  // namespace Engine::Replay
+
+namespace Platform::Replays {
+
+bool CanShare() { return Engine::Replay::g_canShare; }
+
+void ShareRun() {
+    if (Engine::Replay::g_canShare) Engine::Replay::g_shareRequested = true;
+}
+
+}  // namespace Platform::Replays

@@ -106,6 +106,10 @@ std::optional<std::string> Decode(std::string_view bytes, Recording& out);
 std::string ToLinkText(std::string_view bytes);
 std::optional<std::string> FromLinkText(std::string_view text, std::string& bytes);
 
+// Objects with this tag are shown on some hosts only (a button to share a
+// run where the host can): a check leaves them and what they hold out.
+inline constexpr const char* kHostOnlyTag = "HostOnly";
+
 // The checksum of the world's state now. framesSinceStart counts the steps
 // of the run; skip (the session's pause overlay) is left out.
 Check StateCheck(const World& world, long framesSinceStart, const Platform::GameObject* skip);
@@ -117,6 +121,11 @@ std::uint64_t ContentHash(const std::string& dir);
 
 // What this build calls itself in a recording.
 std::string BuildName();
+
+// Sharing (platform/replays.h): whether the host can, and a request made by
+// the game during a step, which the session takes after the step.
+void SetSharingAvailable(bool available);
+bool TakeShareRequest();
 
 // Where the random generators stand (engine/random.cpp).
 void RandomState(std::uint64_t out[2]);

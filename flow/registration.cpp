@@ -11,6 +11,7 @@
 #include "flow/MoneyText.h"
 #include "flow/SceneProgression.h"
 #include "flow/SettingsHandler.h"
+#include "flow/ShareReplay.h"
 #include "flow/StartMenu.h"
 #include "flow/UiProgressView.h"
 #include "flow/UiProgressViewBar.h"
@@ -40,11 +41,14 @@ void RegisterFlowKinds() {
     Platform::Register<UI::Progress::UiProgressViewBar>("UiProgressViewBar");
     Platform::Register<UI::Tutorial::ClickTutoralUi>("ClickTutoralUi");
     Platform::Register<SettingsHandler>("SettingsHandler");
+    Platform::Register<Scripts::UI::WinLose::ShareReplay>("ShareReplay");
 
     Platform::RegisterAction<StartMenu, &StartMenu::OnClick>("StartMenu::OnClick");
     Platform::RegisterAction<FinishLevelHandler, &FinishLevelHandler::OnPressReplay>("FinishLevelHandler::OnPressReplay");
     Platform::RegisterAction<FinishLevelHandler, &FinishLevelHandler::OnPressNext>("FinishLevelHandler::OnPressNext");
     Platform::RegisterAction<FinishView, &FinishView::OnCollect>("FinishView::OnCollect");
+    Platform::RegisterAction<Scripts::UI::WinLose::ShareReplay, &Scripts::UI::WinLose::ShareReplay::OnShare>(
+        "ShareReplay::OnShare");
     Platform::RegisterAction<SettingsHandler, &SettingsHandler::OpenView>("SettingsHandler::OpenView");
     Platform::RegisterAction<SettingsHandler, &SettingsHandler::OnEnableHaptic>("SettingsHandler::OnEnableHaptic");
     Platform::RegisterAction<SettingsHandler, &SettingsHandler::OnDisableHaptic>("SettingsHandler::OnDisableHaptic");

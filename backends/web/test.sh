@@ -2,8 +2,9 @@
 # Builds the browser build and runs its tests (tests/web): a second link
 # makes the same site (tests/web/reproducible_test.sh), the standard
 # library completions, the page's strtod and the engine's error handling as
-# compiled for the browser, under node; then the end-to-end test and the sound test in
-# headless Chromium.
+# compiled for the browser, under node; then the end-to-end test, the
+# recordings across hosts (with the headless build's runner) and the sound
+# test in headless Chromium.
 # Exit status 0 when all passed.
 # Needs: emscripten, chromium, nodejs with npm (playwright-core comes from
 # npm into tests/web/node_modules; no browser is downloaded).
@@ -32,4 +33,11 @@ fi
 bash "$root/tests/web/serve_test.sh"
 node e2e.mjs "$build/site"
 node a11y.mjs "$build/site"
+# Recordings across hosts need the native runner beside the page.
+runner=${TP_RUNNER:-$root/build/headless/app/toothpaste}
+if [ -x "$runner" ]; then
+  TP_RUNNER=$runner node replay.mjs "$build/site"
+else
+  echo "test.sh: replay.mjs skipped: no native runner at $runner (build the headless preset first)" >&2
+fi
 exec node audio.mjs "$build/site"

@@ -4,6 +4,8 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include "backends/web/web_audio.h"
 #include "backends/web/web_gl.h"
 #include "backends/web/web_input.h"
+#include "backends/web/web_replays.h"
 #include "backends/web/web_services.h"
 #include "backends/web/web_storage.h"
 #include "engine/drawing_scale.h"
@@ -41,8 +44,14 @@ public:
         bool restored = _prefs.Restore();
         if (!Engine::Preferences::Open(kPrefsFile) && restored) _prefs.KeepDamagedAside();
         _prefs.Sync();
+        if (!_replaysRestored) RestoreReplays();
+        _replaysRestored = true;
         return true;
     }
+    std::string ReplayFolder() override { return kReplayFolder; }
+    void ReplaysChanged(const Engine::Replay::Store::Changes& changes) override { MirrorReplays(changes); }
+    bool CanShareRuns() override { return true; }
+    void ShareRun(const std::string& bytes, const Engine::Replay::Recording& run) override { ShareLink(bytes, run); }
     void Present(Engine::World& world, int width, int height) override {
         if (contextLost) return;
         renderer->Render(world, width, height);
@@ -56,6 +65,7 @@ public:
 
 private:
     StorageMirror _prefs{kPrefsKey, kPrefsFile};
+    bool _replaysRestored = false;
 };
 
 // Everything the page's game is: it lives as long as the page (the browser
@@ -69,7 +79,27 @@ struct Page {
     Engine::DrawingScale scale;
     double deviceRatio = 0;
     double lastFrame = -1;
+    std::size_t replaySteps = 0;
 };
+
+// Plays a recording in place of whatever is being played; false, with a
+// notice on the page saying why, when it cannot be.
+bool PlayReplay(Page& page, const std::string& bytes) {
+    Engine::Replay::Recording run;
+    std::string why;
+    if (auto error = Engine::Replay::Decode(bytes, run)) {
+        why = *error;
+    } else {
+        std::size_t steps = run.steps.size();
+        if (page.session.StartReplay(std::move(run), why)) {
+            page.replaySteps = steps;
+            return true;
+        }
+    }
+    Platform::Log::Warning("the replay cannot be played: " + why);
+    Notice("This replay cannot be played: " + why);
+    return false;
+}
 
 // What the page (and its test) can read; see web_host.h.
 EM_JS(void, tp_web_status, (int frames, int steps, int width, int height, int presses, float x, float y, int held, int paused), {
@@ -107,6 +137,36 @@ EM_JS(void, tp_web_install_hooks, (const char* selector, void* page), {
     };
     Module["tpPinClock"] = function(on) { Module["_tp_web_pin_clock"](page, on ? 1 : 0); };
     Module["tpStep"] = function(n) { return Module["_tp_web_step"](page, n | 0); };
+    var withText = function(text, f) {
+        var n = lengthBytesUTF8(text) + 1, p = _malloc(n);
+        stringToUTF8(text, p, n);
+        var r = f(p);
+        _free(p);
+        return r;
+    };
+    Module["tpPlayReplay"] = function(text) {
+        return withText(String(text), function(p) { return !!Module["_tp_web_play_replay"](page, p); });
+    };
+    Module["tpRecording"] = function() {
+        var p = Module["_tp_web_recording"](page), text = UTF8ToString(p);
+        _free(p);
+        return text;
+    };
+    // A recording dropped on the page plays (a file the player opens).
+    var most = 1048576;
+    window.addEventListener("dragover", function(e) { e.preventDefault(); });
+    window.addEventListener("drop", function(e) {
+        e.preventDefault();
+        var file = e.dataTransfer && e.dataTransfer.files && e.dataTransfer.files[0];
+        if (!file) return;
+        // One byte past the limit tells the reader it is too large.
+        file.slice(0, most + 1).arrayBuffer().then(function(buffer) {
+            var bytes = new Uint8Array(buffer), p = _malloc(bytes.length || 1);
+            HEAPU8.set(bytes, p);
+            Module["_tp_web_open_replay"](page, p, bytes.length);
+            _free(p);
+        });
+    });
 });
 
 // A test asks for a pinned clock before the page starts (window.__tpPinClock),
@@ -120,7 +180,18 @@ EM_JS(void, tp_web_scale, (float ratio, float device, const char* reason), {
     s["scaleReason"] = UTF8ToString(reason);
 });
 
+// The replay being played or just played, for the page's tests.
+EM_JS(void, tp_web_replay_status, (int playing, int done, int offering, int step, int steps, int checks, const char* result, const char* error), {
+    Module["tpReplay"] = {"playing": !!playing, "done": !!done, "offering": !!offering, "step": step, "steps": steps,
+                          "checks": checks, "result": UTF8ToString(result), "error": UTF8ToString(error)};
+});
+
 void Report(Page& page) {
+    const Engine::Session& s = page.session;
+    if (s.Replaying() || s.ReplayDone() || s.OfferingLevel())
+        tp_web_replay_status(s.Replaying(), s.ReplayDone(), s.OfferingLevel(), static_cast<int>(s.ReplayStep()),
+                             static_cast<int>(page.replaySteps), s.ReplayChecksMatched(),
+                             Engine::Replay::Describe(s.ReplayResult()).c_str(), s.ReplayError().c_str());
     const Engine::HostInput& input = page.session.Input();
     const Engine::ScreenScale& screen = page.session.Screen();
     tp_web_status(static_cast<int>(page.session.FramesShown()), static_cast<int>(page.session.Steps()),
@@ -248,7 +319,18 @@ int Run(const Engine::StartOptions& options) {
     page->session.PinClock(tp_web_pinned_at_start() != 0);
     std::uint64_t seed = page->session.Seed();
     Platform::Trace::Emit("run", [&](Platform::Trace::Writer& w) { w.Field("seed", std::to_string(seed)); });
-    page->session.GetWorld().RequestLoad(0);
+    // A link to a replay plays it first, then offers its level; a link that
+    // cannot be played says why and the game starts as without it.
+    page->session.SetOfferLevelAfterReplay(true);
+    std::string bytes;
+    bool linked = false;
+    if (auto error = ReplayFromLink(bytes, linked)) {
+        Platform::Log::Warning("the replay link cannot be played: " + *error);
+        Notice("This replay link cannot be played: " + *error);
+        page->session.GetWorld().RequestLoad(0);
+    } else if (!linked || !PlayReplay(*page, bytes)) {
+        page->session.GetWorld().RequestLoad(0);
+    }
     // 0: the browser's animation frames set the pace. Never returns.
     emscripten_set_main_loop_arg(Frame, page, 0, 1);
     return 0;
@@ -270,6 +352,30 @@ EMSCRIPTEN_KEEPALIVE int tp_web_element_centre(void* arg, const char* path, floa
     xy[0] = at.x;
     xy[1] = at.y;
     return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int tp_web_play_replay(void* arg, const char* text) {
+    if (!arg || !text) return 0;
+    auto& page = *static_cast<WebBackend::Page*>(arg);
+    std::string bytes;
+    if (auto error = Engine::Replay::FromLinkText(text, bytes)) {
+        WebBackend::Notice("This replay link cannot be played: " + *error);
+        return 0;
+    }
+    return WebBackend::PlayReplay(page, bytes) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void tp_web_open_replay(void* arg, const unsigned char* data, int size) {
+    if (!arg || !data || size < 0) return;
+    WebBackend::PlayReplay(*static_cast<WebBackend::Page*>(arg), std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)));
+}
+
+// The run being played as a link's text, on the heap (the caller frees it).
+EMSCRIPTEN_KEEPALIVE char* tp_web_recording(void* arg) {
+    std::string text = arg ? Engine::Replay::ToLinkText(static_cast<WebBackend::Page*>(arg)->session.RunSoFar()) : "";
+    char* out = static_cast<char*>(std::malloc(text.size() + 1));
+    if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
 }
 
 EMSCRIPTEN_KEEPALIVE void tp_web_pin_clock(void* arg, int on) {

@@ -20,6 +20,8 @@
 #include "engine/preferences.h"
 #include "engine/replay.h"
 #include "engine/replay_store.h"
+#include "platform/replays.h"
+#include "platform/scene.h"
 #include "tests/support/CountingNew.h"
 #include "tests/support/Program.h"
 
@@ -251,6 +253,49 @@ TEST(ReplayRecording, AStepOfARecordedLevelAllocatesNothing) {
     ASSERT_EQ(Engine::Replay::Decode(session.LastRecording(), back), std::nullopt);
     EXPECT_EQ(back.steps.size(), 540u);
     EXPECT_EQ(back.result.outcome, Engine::Replay::Outcome::Unfinished);
+    Engine::Preferences::Reset();
+}
+
+// A host that can share runs, keeping what it was handed.
+class SharingHost final : public Engine::Host {
+public:
+    bool CanShareRuns() override { return true; }
+    void ShareRun(const std::string& bytes, const Engine::Replay::Recording&) override { shared.push_back(bytes); }
+    std::vector<std::string> shared;
+};
+
+TEST(ReplaySharing, ASharedRunIsTheRunSoFarAndTheButtonShowsOnlyWhereAHostCanShare) {
+    for (bool canShare : {false, true}) {
+        SharingHost sharing;
+        MemoryHost plain;
+        Engine::Host& host = canShare ? static_cast<Engine::Host&>(sharing) : plain;
+        Engine::Session session(host);
+        Engine::StartOptions start;
+        start.contentDir = TP_CONTENT_DIR;
+        start.registerKinds = RegisterAllKinds;
+        start.seed = 8;
+        start.runResult = GameRunResult;
+        std::string error;
+        ASSERT_TRUE(session.Start(start, error)) << error;
+        session.GetWorld().RequestLoad(1);
+        session.Advance(100);
+        for (const char* path : {"Canvas/WinPanel/View/Share", "Canvas/LosePanel/View/Share"}) {
+            Platform::GameObject* button = Platform::Scenes::Find(path);
+            ASSERT_NE(button, nullptr) << path;
+            EXPECT_EQ(button->ActiveSelf(), canShare) << path;
+        }
+        // As a press of the button does during a step.
+        Platform::Replays::ShareRun();
+        session.Advance(1);
+        if (canShare) {
+            ASSERT_EQ(sharing.shared.size(), 1u);
+            Engine::Replay::Recording run;
+            ASSERT_EQ(Engine::Replay::Decode(sharing.shared[0], run), std::nullopt);
+            EXPECT_EQ(run.steps.size(), 101u);
+            EXPECT_EQ(run.checks.size(), 1u);
+        }
+        session.Shutdown();
+    }
     Engine::Preferences::Reset();
 }
 
