@@ -2,15 +2,19 @@
 // checked, the link text, the state checksum and the content hash.
 #include "engine/replay.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "engine/preferences.h"
+#include "engine/regular_file.h"
 #include "platform/replays.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -525,19 +529,58 @@ Check StateCheck(const World& world, long framesSinceStart, const Platform::Game
     return c;
 }
 
+namespace {
+
+// Every regular file under dir, as paths relative to root ("scenes/a.json"),
+// appended. POSIX calls rather than the standard streams and file system
+// library, which would add some 60 KB to the browser's download.
+bool ListFiles(const std::string& root, const std::string& relative, std::vector<std::string>& out, int depth) {
+    if (depth > 16) return false;
+    DIR* d = ::opendir((root + "/" + relative).c_str());
+    if (!d) return false;
+    bool ok = true;
+    while (struct dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string path = relative.empty() ? name : relative + "/" + name;
+        struct stat st;
+        if (::stat((root + "/" + path).c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode))
+            ok = ListFiles(root, path, out, depth + 1) && ok;
+        else if (S_ISREG(st.st_mode))
+            out.push_back(path);
+    }
+    ::closedir(d);
+    return ok;
+}
+
+bool ReadAll(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    std::string why;
+    int fd = OpenRegularFile(path, O_RDONLY, why);
+    if (fd < 0) return false;
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            return n == 0;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
 std::uint64_t ContentHash(const std::string& dir) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
     std::vector<std::string> files;
-    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file(ec)) files.push_back(fs::relative(it->path(), dir, ec).generic_string());
-    if (ec) return 0;
+    if (!ListFiles(dir, "", files, 0)) return 0;
     std::sort(files.begin(), files.end());
     Hash64 h;
     std::string bytes;
     for (const std::string& name : files) {
-        std::ifstream in(fs::path(dir) / name, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!ReadAll(dir + "/" + name, bytes)) return 0;
         h.Text(name);
         bool json = name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0;
         bool inString = false;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "backends/web/web_storage.h"
 #include "engine/regular_file.h"
 #include "platform/log.h"
 
@@ -33,31 +34,6 @@ EM_JS(char*, tp_web_replay_names, (const char* prefix), {
     } catch (e) {
         return 0;
     }
-});
-
-EM_JS(char*, tp_web_replay_get, (const char* key), {
-    try {
-        var v = window.localStorage.getItem(UTF8ToString(key));
-        if (v === null) return 0;
-        var n = lengthBytesUTF8(v) + 1, p = _malloc(n);
-        stringToUTF8(v, p, n);
-        return p;
-    } catch (e) {
-        return 0;
-    }
-});
-
-EM_JS(int, tp_web_replay_set, (const char* key, const char* text), {
-    try {
-        window.localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
-        return 1;
-    } catch (e) {
-        return 0;
-    }
-});
-
-EM_JS(void, tp_web_replay_remove, (const char* key), {
-    try { window.localStorage.removeItem(UTF8ToString(key)); } catch (e) {}
 });
 
 // The text after "#replay=" of the page's address, at most `most` characters
@@ -134,7 +110,7 @@ void RestoreReplays() {
         all = end == std::string_view::npos ? std::string_view() : all.substr(end + 1);
         if (!KeptName(name)) continue;
         std::string key = std::string(kKeyPrefix) + name;
-        char* text = tp_web_replay_get(key.c_str());
+        char* text = LocalStorageGet(key.c_str());
         if (!text) continue;
         std::string bytes;
         Engine::Replay::Recording run;
@@ -142,7 +118,7 @@ void RestoreReplays() {
         std::free(text);
         if (!usable) {
             // Damaged in storage: it would only be replaced by the next run.
-            tp_web_replay_remove(key.c_str());
+            LocalStorageRemove(key.c_str());
             ++dropped;
             continue;
         }
@@ -162,9 +138,9 @@ void MirrorReplays(const Engine::Replay::Store::Changes& changes) {
         std::string bytes;
         if (Engine::Replay::ReadFile(std::string(kReplayFolder) + "/" + name, run, &bytes)) continue;
         std::string key = std::string(kKeyPrefix) + name;
-        failed |= !tp_web_replay_set(key.c_str(), Engine::Replay::ToLinkText(bytes).c_str());
+        failed |= !LocalStorageSet(key.c_str(), Engine::Replay::ToLinkText(bytes).c_str());
     }
-    for (const std::string& name : changes.removed) tp_web_replay_remove((std::string(kKeyPrefix) + name).c_str());
+    for (const std::string& name : changes.removed) LocalStorageRemove((std::string(kKeyPrefix) + name).c_str());
     if (failed && !failing)
         Platform::Log::Warning("a run could not be kept in localStorage (storage full or turned off); it is kept for this visit");
     failing = failed;

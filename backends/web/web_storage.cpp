@@ -56,6 +56,10 @@ bool ReadText(const std::string& path, std::string& text) {
 
 }  // namespace
 
+char* LocalStorageGet(const char* key) { return tp_web_storage_get(key); }
+bool LocalStorageSet(const char* key, const char* text) { return tp_web_storage_set(key, text) != 0; }
+void LocalStorageRemove(const char* key) { tp_web_storage_remove(key); }
+
 StorageMirror::StorageMirror(std::string key, std::string path) : _key(std::move(key)), _path(std::move(path)) {}
 
 bool StorageMirror::Restore() {

@@ -18,6 +18,13 @@
 
 namespace WebBackend {
 
+// localStorage's items: the text of one on the heap (the caller frees it),
+// or null when there is none or storage cannot be read; storing one (false
+// when storage is full or turned off); removing one.
+char* LocalStorageGet(const char* key);
+bool LocalStorageSet(const char* key, const char* text);
+void LocalStorageRemove(const char* key);
+
 class StorageMirror {
 public:
     // key: the localStorage item; path: the store's file.

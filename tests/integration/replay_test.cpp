@@ -215,19 +215,25 @@ TEST_F(Replays, BadRecordingsAreRefusedAndTheSavedGameIsUntouched) {
     EXPECT_EQ(Run({"--replay", "x.tpr", "--autoplay"}).status, 2);
 }
 
-// A host keeping its runs in memory, handing over the last one.
+// A host keeping its storage and runs in memory.
 class MemoryHost final : public Engine::Host {};
+
+// The session started on the real content, level 1 asked for.
+void StartLevel(Engine::Session& session, std::uint64_t seed) {
+    Engine::StartOptions start;
+    start.contentDir = TP_CONTENT_DIR;
+    start.registerKinds = RegisterAllKinds;
+    start.seed = seed;
+    start.runResult = GameRunResult;
+    std::string error;
+    ASSERT_TRUE(session.Start(start, error)) << error;
+    session.GetWorld().RequestLoad(1);
+}
 
 TEST(ReplayRecording, AStepOfARecordedLevelAllocatesNothing) {
     MemoryHost host;
     Engine::Session session(host);
-    Engine::StartOptions start;
-    start.contentDir = TP_CONTENT_DIR;
-    start.registerKinds = RegisterAllKinds;
-    start.seed = 5;
-    start.runResult = GameRunResult;
-    std::string error;
-    ASSERT_TRUE(session.Start(start, error)) << error;
+    StartLevel(session, 5);
     long step = 0;
     // A press that starts the level, then a slow sweep across the lanes held.
     session.SetStepInput([&step](Engine::InputEvents& in) {
@@ -237,7 +243,6 @@ TEST(ReplayRecording, AStepOfARecordedLevelAllocatesNothing) {
         float phase = static_cast<float>(step % 240) / 240.0f;
         in.pointer = {270 + (phase < 0.5f ? phase : 1 - phase) * 200 - 50, 200};
     });
-    session.GetWorld().RequestLoad(1);
     session.Advance(300);
     ASSERT_EQ(session.Recording().steps.size(), 300u);
     long allocations;
@@ -270,14 +275,7 @@ TEST(ReplaySharing, ASharedRunIsTheRunSoFarAndTheButtonShowsOnlyWhereAHostCanSha
         MemoryHost plain;
         Engine::Host& host = canShare ? static_cast<Engine::Host&>(sharing) : plain;
         Engine::Session session(host);
-        Engine::StartOptions start;
-        start.contentDir = TP_CONTENT_DIR;
-        start.registerKinds = RegisterAllKinds;
-        start.seed = 8;
-        start.runResult = GameRunResult;
-        std::string error;
-        ASSERT_TRUE(session.Start(start, error)) << error;
-        session.GetWorld().RequestLoad(1);
+        StartLevel(session, 8);
         session.Advance(100);
         for (const char* path : {"Canvas/WinPanel/View/Share", "Canvas/LosePanel/View/Share"}) {
             Platform::GameObject* button = Platform::Scenes::Find(path);
