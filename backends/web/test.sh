@@ -33,9 +33,12 @@ fi
 bash "$root/tests/web/serve_test.sh"
 node e2e.mjs "$build/site"
 node a11y.mjs "$build/site"
-# Recordings across hosts need the native runner beside the page.
+# Recordings across hosts need the native runner beside the page (CI runs
+# them as a stage of their own once both builds are done: TP_SKIP_REPLAYS=1).
 runner=${TP_RUNNER:-$root/build/headless/app/toothpaste}
-if [ -x "$runner" ]; then
+if [ "${TP_SKIP_REPLAYS:-0}" = 1 ]; then
+  :
+elif [ -x "$runner" ]; then
   TP_RUNNER=$runner node replay.mjs "$build/site"
 else
   echo "test.sh: replay.mjs skipped: no native runner at $runner (build the headless preset first)" >&2
