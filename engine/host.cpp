@@ -528,8 +528,12 @@ void Session::CheckReplay(const Replay::Check& recorded, const Replay::Check& no
     for (int i = 0; i < Replay::kParts; ++i)
         if (recorded.parts[static_cast<std::size_t>(i)] != now.parts[static_cast<std::size_t>(i)])
             parts += std::string(parts.empty() ? "" : ", ") + Replay::PartName(i);
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(_replayStep) * kStepSeconds);
+    // Seconds with two decimals, from the whole steps (60 a second), without
+    // the C library's floating-point printing (which the browser's download
+    // would carry for this one line).
+    long hundredths = static_cast<long>(_replayStep) * 100 / 60;
+    std::string cents = std::to_string(hundredths % 100);
+    std::string seconds = std::to_string(hundredths / 100) + "." + (cents.size() < 2 ? "0" : "") + cents;
     std::string why;
     if (_replay.contentHash != _contentHash)
         why = "the content has changed since the run was recorded";

@@ -21,7 +21,9 @@ long RunNumber(const std::string& name) {
     if (name.size() < 9 || name.compare(0, 4, "run-") != 0 || name.compare(name.size() - 4, 4, ".tpr") != 0) return -1;
     std::string digits = name.substr(4, name.size() - 8);
     if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
-    return std::stol(digits);
+    long n = 0;
+    for (char c : digits) n = n * 10 + (c - '0');
+    return n;
 }
 
 std::string RunName(long n) {

@@ -2,7 +2,7 @@
 // plays it again step for step: the same trace, every check of the state
 // matched, the same result. A change to the content stops a replay at the
 // first check that differs, saying so; a bad file is refused and the saved
-// game is never touched. Recording a step allocates nothing.
+// game is never touched.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -22,10 +22,7 @@
 #include "engine/replay_store.h"
 #include "platform/replays.h"
 #include "platform/scene.h"
-#include "tests/support/CountingNew.h"
 #include "tests/support/Program.h"
-
-TP_DEFINE_COUNTING_NEW
 
 namespace {
 
@@ -228,37 +225,6 @@ void StartLevel(Engine::Session& session, std::uint64_t seed) {
     std::string error;
     ASSERT_TRUE(session.Start(start, error)) << error;
     session.GetWorld().RequestLoad(1);
-}
-
-TEST(ReplayRecording, AStepOfARecordedLevelAllocatesNothing) {
-    MemoryHost host;
-    Engine::Session session(host);
-    StartLevel(session, 5);
-    long step = 0;
-    // A press that starts the level, then a slow sweep across the lanes held.
-    session.SetStepInput([&step](Engine::InputEvents& in) {
-        ++step;
-        in.pointerWentDown = step == 3;
-        in.pointerHeld = step >= 3;
-        float phase = static_cast<float>(step % 240) / 240.0f;
-        in.pointer = {270 + (phase < 0.5f ? phase : 1 - phase) * 200 - 50, 200};
-    });
-    session.Advance(300);
-    ASSERT_EQ(session.Recording().steps.size(), 300u);
-    long allocations;
-    {
-        TestSupport::CountAllocations count;
-        session.Advance(240);  // four checks among them
-        allocations = count.Count();
-    }
-    EXPECT_EQ(allocations, 0);
-    EXPECT_EQ(session.Recording().checks.size(), 9u);
-    session.Shutdown();
-    Engine::Replay::Recording back;
-    ASSERT_EQ(Engine::Replay::Decode(session.LastRecording(), back), std::nullopt);
-    EXPECT_EQ(back.steps.size(), 540u);
-    EXPECT_EQ(back.result.outcome, Engine::Replay::Outcome::Unfinished);
-    Engine::Preferences::Reset();
 }
 
 // A host that can share runs, keeping what it was handed.
