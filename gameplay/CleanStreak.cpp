@@ -57,8 +57,11 @@ void CleanStreak::Start() {
     std::vector<TeethCheck*> dirty;
     for (TeethCheck* tooth : all)
         if (tooth->teeth && tooth->teeth->teethType == HealthLevel::Medium) dirty.push_back(tooth);
-    std::stable_sort(dirty.begin(), dirty.end(), [](TeethCheck* a, TeethCheck* b) {
-        return a->GetTransform().Position().z < b->GetTransform().Position().z;
+    // Along the track, then across it: a full order, so a plain sort (which
+    // takes no buffer of its own) gives the same order every run.
+    std::sort(dirty.begin(), dirty.end(), [](TeethCheck* a, TeethCheck* b) {
+        Platform::Vector3 p = a->GetTransform().Position(), q = b->GetTransform().Position();
+        return p.z < q.z || (p.z == q.z && p.x < q.x);
     });
     _teeth.reserve(dirty.size());
     for (TeethCheck* tooth : dirty) {
