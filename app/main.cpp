@@ -63,19 +63,6 @@ int UsageError(const std::string& text) {
     return kExitUsage;
 }
 
-void InstallTrace() {
-    Engine::SetTraceSink([](std::string_view line) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-    });
-    Engine::SetLogSink([](Platform::LogLevel level, std::string_view text) {
-        Platform::Trace::Emit("log", [&](Platform::Trace::Writer& w) {
-            w.Field("level", Engine::LogLevelName(level));
-            w.Field("text", text);
-        });
-    });
-}
-
 // The scenes that --scene may name: the build list, then the framework's
 // samples, which only the runner loads (the game never reaches them).
 std::vector<const Engine::SceneEntry*> RunnableScenes() {
@@ -155,14 +142,12 @@ int CheckContent(const std::string& dir) {
     return kExitOk;
 }
 
-// Opens the preferences store in the data folder and points the analytics
-// event log there; false on a usage error. Without a data folder neither is
-// written.
-bool OpenPreferences(const Options& options, std::string& error) {
+// The preferences file and the analytics event log in the data folder; false
+// on a usage error. Without a data folder neither is written.
+bool StoragePlaces(const Options& options, Engine::StoragePlaces& places, std::string& error) {
     std::string dir = options.dataDir.empty() ? AppPaths::DefaultDataDir() : options.dataDir;
     if (dir.empty()) {
         Platform::Log::Warning("no data folder: neither XDG_DATA_HOME nor HOME is set; preferences last for this run only");
-        Engine::Preferences::Open("");
         return true;
     }
     std::error_code ec;
@@ -174,11 +159,10 @@ bool OpenPreferences(const Options& options, std::string& error) {
             return false;
         }
         Platform::Log::Warning(why + "; preferences last for this run only");
-        Engine::Preferences::Open("");
         return true;
     }
-    Engine::Preferences::Open(dir + "/prefs.json");
-    Engine::SetEventLogPath(dir + "/events.jsonl");
+    places.preferences = dir + "/prefs.json";
+    places.eventLog = dir + "/events.jsonl";
     return true;
 }
 
@@ -232,26 +216,65 @@ int ReportReplay(const Engine::Session& session, const Options& options, const E
     return kExitOk;
 }
 
-// The runner as a host: storage in the data folder, frames drawn in the
-// window when there is one.
+// The runner as a host: its log and trace on the terminal, storage in the
+// data folder, and, when it has a window, the frames drawn there, the sound
+// on OpenAL and addresses opened in the system browser.
 class RunnerHost final : public Engine::Host {
 public:
     explicit RunnerHost(const Options& options) : _options(options) {}
-    bool OpenStorage(std::string& error) override {
-        // A replay plays on the recording's values and keeps nothing.
-        if (!_options.replayFile.empty()) {
-            Engine::Preferences::Open("");
-            return true;
+
+    Engine::HostServices Services() override {
+        Engine::HostServices services;
+        if (_options.trace) {
+            services.trace = [](std::string_view line) {
+                std::fwrite(line.data(), 1, line.size(), stdout);
+                std::fputc('\n', stdout);
+            };
+            services.log = [](Platform::LogLevel level, std::string_view text) {
+                Platform::Trace::Emit("log", [&](Platform::Trace::Writer& w) {
+                    w.Field("level", Engine::LogLevelName(level));
+                    w.Field("text", text);
+                });
+            };
+        } else if (!_options.verbose) {
+            // What a player needs to see on stderr: warnings and errors. The
+            // information lines (the window's size, the SDKs' start-up) are for
+            // --verbose and the trace.
+            services.log = [](Platform::LogLevel level, std::string_view text) {
+                if (level == Platform::LogLevel::Info) return;
+                std::fprintf(stderr, "[%s] %s\n", Engine::LogLevelName(level), Engine::PrintableLogText(text).c_str());
+            };
         }
-        _storageFailed = !OpenPreferences(_options, error);
-        return !_storageFailed;
+        // Headless runs only log the addresses.
+        services.openUrl = [this](std::string_view url) {
+#if defined(TP_HAS_GL)
+            if (_window) return Desktop::OpenInSystemBrowser(url);
+#endif
+            return Engine::RecordUrl(url);
+        };
+        return services;
+    }
+    bool Storage(Engine::StoragePlaces& places, std::string& error) override {
+        // A replay plays on the recording's values and keeps nothing.
+        if (!_options.replayFile.empty()) return true;
+        return StoragePlaces(_options, places, error);
     }
     std::string ReplayFolder() override {
         if (!_options.replayFile.empty() || Engine::Preferences::Path().empty()) return {};
         return Engine::DirectoryOf(Engine::Preferences::Path()) + "/replays";
     }
-    // A data folder that cannot be made is a usage error, not the content's.
-    bool StorageFailed() const { return _storageFailed; }
+    // Sound in the window only (headless runs trace the requests alone).
+    Engine::AudioOutput* OpenAudio(Engine::SoundMaking& making) override {
+#if defined(TP_HAS_OPENAL) && defined(TP_HAS_GL)
+        if (_window && !_options.mute) {
+            std::string why;
+            _audio = AudioBackend::OpenAlOutput::Open(why, !_options.verbose);
+            if (!_audio) Platform::Log::Warning("no sound: " + why);
+            return _audio.get();
+        }
+#endif
+        return nullptr;
+    }
 #if defined(TP_HAS_GL)
     void SetWindow(GlBackend::Window* window) { _window = window; }
     void Present(Engine::World& world, int width, int height) override {
@@ -261,9 +284,11 @@ public:
 
 private:
     const Options& _options;
-    bool _storageFailed = false;
 #if defined(TP_HAS_GL)
     GlBackend::Window* _window = nullptr;
+#endif
+#if defined(TP_HAS_OPENAL)
+    std::unique_ptr<AudioBackend::OpenAlOutput> _audio;
 #endif
 };
 
@@ -283,11 +308,17 @@ int Run(const Options& given) {
         return kExitContentOrInput;
     }
 
+    RunnerHost host(options);
     if (options.checkContent || !options.renderSounds.empty()) {
+        // Tools, not a run of the game: the host's log and trace, no session.
+        Engine::ServicesScope services(host.Services());
         RegisterAllKinds();
         if (options.checkContent) return CheckContent(contentDir);
         return RenderSounds(contentDir, options.renderSounds);
     }
+    // Made first, so that everything the run logs goes where the host says.
+    Engine::Session session(host);
+    Engine::World& world = session.GetWorld();
 
     // A replay is read before anything opens: a file that is not one ends the
     // run here, and its screen is the one the window or picture gets.
@@ -322,8 +353,7 @@ int Run(const Options& given) {
         std::string why = GlBackend::Window::Unavailable();
         if (why.empty()) window = GlBackend::Window::Open(options.screenWidth, options.screenHeight, "Toothpaste", why);
         if (!window) std::fprintf(stderr, "toothpaste: cannot open a window: %s; running headless\n", why.c_str());
-        // On the desktop, addresses go to the system browser.
-        if (window) Engine::SetUrlOpener(Desktop::OpenInSystemBrowser);
+        host.SetWindow(window.get());
     }
 #else
     if (!options.screenshot.empty())
@@ -359,13 +389,10 @@ int Run(const Options& given) {
         if (needed > static_cast<double>(frames)) frames = static_cast<long>(needed < kMostFrames ? needed : kMostFrames);
     }
 
-    RunnerHost host(options);
-    Engine::Session session(host);
     // A plan of the track from above is a picture of its own shape, not a
     // phone's screen: no play area beside a backdrop.
     if (options.topView) session.SetWidestAspect(0);
     session.SetSurface(options.screenWidth, options.screenHeight);
-    Engine::World& world = session.GetWorld();
     Engine::StartOptions start;
     start.contentDir = contentDir;
     start.registerKinds = RegisterAllKinds;
@@ -373,28 +400,11 @@ int Run(const Options& given) {
     start.runResult = GameRunResult;
     std::string error;
     if (!session.Start(start, error)) {
-        if (host.StorageFailed()) return UsageError(error);
+        if (session.StorageFailed()) return UsageError(error);
         PrintError(error);
         return kExitContentOrInput;
     }
     std::uint64_t seed = session.Seed();
-    // Sound in the window only (headless runs trace the requests alone), made
-    // now so that no frame waits for it.
-#if defined(TP_HAS_OPENAL)
-    std::unique_ptr<AudioBackend::OpenAlOutput> audio;
-    if (windowed && !options.mute) {
-        std::string why;
-        audio = AudioBackend::OpenAlOutput::Open(why, !options.verbose);
-        if (audio)
-            Engine::SetAudioOutput(audio.get());
-        else
-            Platform::Log::Warning("no sound: " + why);
-    }
-    struct AudioRelease {
-        ~AudioRelease() { Engine::SetAudioOutput(nullptr); }
-    } audioRelease;
-#endif
-    Engine::LoadSounds();
     int sceneIndex = 0;
     if (std::string why; !ResolveScene(options.scene, sceneIndex, why)) return UsageError(why);
     if (replay) {
@@ -436,20 +446,11 @@ int Run(const Options& given) {
     // A run that plays itself goes on when the window is back, untouched.
     session.SetTapToContinue(player.Empty() && !bot && !replay);
 
-    Platform::Trace::Emit("run", [&](Platform::Trace::Writer& w) {
-        w.Field("seed", std::to_string(seed));
-        w.Field("scene", sceneIndex);
-        w.Field("frames", static_cast<std::int64_t>(frames));
-        w.Field("width", options.screenWidth);
-        w.Field("height", options.screenHeight);
-    });
-
     const long errorLinesBefore = Engine::ErrorLinesLogged();
-    if (!replay) world.RequestLoad(sceneIndex);
+    session.Play(sceneIndex);
     bool shotFailed = false;
 #if defined(TP_HAS_GL)
     if (window) {
-        host.SetWindow(window.get());
         window->Run(session);
     } else {
         while (session.Running()) session.Advance(1);
@@ -513,20 +514,7 @@ int main(int argc, char** argv) {
         std::fputs(Options::Usage(), stdout);
         return kExitOk;
     }
-    if (options.trace) {
-        InstallTrace();
-    } else if (!options.verbose) {
-        // What a player needs to see on stderr: warnings and errors. The
-        // information lines (the window's size, the SDKs' start-up) are for
-        // --verbose and the trace.
-        Engine::SetLogSink([](Platform::LogLevel level, std::string_view text) {
-            if (level == Platform::LogLevel::Info) return;
-            std::fprintf(stderr, "[%s] %s\n", Engine::LogLevelName(level), Engine::PrintableLogText(text).c_str());
-        });
-    }
     int status = Run(options);
-    Engine::SetLogSink({});
-    if (options.trace) Engine::SetTraceSink({});
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         PrintError("could not write the trace to standard output");
         return status == kExitOk ? kExitContentOrInput : status;

@@ -9,11 +9,12 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "app/registration.h"
 #include "backends/headless/input_script.h"
-#include "backends/headless/runner.h"
+#include "backends/headless/null_host.h"
 #include "engine/content_loader.h"
 #include "engine/host.h"
 #include "engine/preferences.h"
@@ -44,38 +45,36 @@ constexpr int kLevel = 1;
 // still running then, so every measured frame is a frame of play.
 constexpr int kFramesPerRun = 300;
 
-void StartLevel(Headless::Runner& runner) {
-    runner.GetWorld().RequestLoad(kLevel);
+void StartLevel(Engine::World& world) {
+    world.RequestLoad(kLevel);
     Engine::InputEvents in;
-    runner.GetWorld().SetInput(in);
-    runner.GetWorld().RunFrame();
+    world.SetInput(in);
+    world.RunFrame();
     // The first press starts the level; the pointer stays held and sweeps
     // sideways so steering, cleaning and pickups all happen.
     in.pointerWentDown = true;
     in.pointerHeld = true;
     in.pointer = {270, 200};
-    runner.GetWorld().SetInput(in);
-    runner.GetWorld().RunFrame();
+    world.SetInput(in);
+    world.RunFrame();
 }
 
-// The kinds registered, no saved game, the random source seeded: before the
-// runner and the content are made (a base is made before the members).
-struct SeededGame {
-    SeededGame() {
-        RegisterAllKinds();
-        Engine::Preferences::Open("");
-        Platform::Random::Seed(1);
-    }
-};
-
-// Level 1 loaded from the content, its first press given.
-struct LevelInPlay : SeededGame {
+// The game started on the null host (no saved game, the random source
+// seeded), level 1 loaded from the content and its first press given. The
+// frames are the world's own, without the session's input queue.
+struct LevelInPlay {
     LevelInPlay() {
-        runner.GetWorld().SetContent(&content);
-        StartLevel(runner);
+        Engine::StartOptions options;
+        options.contentDir = TP_CONTENT_DIR;
+        options.registerKinds = RegisterAllKinds;
+        options.seed = 1;
+        std::string error;
+        if (!session.Start(options, error)) Platform::Log::Error(error);
+        StartLevel(world);
     }
-    Headless::Runner runner;
-    Engine::JsonContent content{TP_CONTENT_DIR, runner.GetWorld()};
+    Headless::NullHost host;
+    Engine::Session session{host};
+    Engine::World& world = session.GetWorld();
 };
 
 // Level 1 made `times` as long: every tooth of its jaw copied times - 1 times,
@@ -110,7 +109,7 @@ void Lengthen(int times) {
 // the timing paused, before the tube could reach the finish.
 void MeasureFrames(benchmark::State& state, int times) {
     LevelInPlay level;
-    Headless::Runner& runner = level.runner;
+    Engine::World& world = level.world;
     Lengthen(times);
     std::vector<Project::Scripts::Teeth::TeethCheck*> teeth;
     Platform::Scenes::FindAll(teeth);
@@ -122,23 +121,22 @@ void MeasureFrames(benchmark::State& state, int times) {
     for (auto _ : state) {
         if (frame == kFramesPerRun) {
             state.PauseTiming();
-            StartLevel(runner);
+            StartLevel(world);
             Lengthen(times);
             frame = 0;
             state.ResumeTiming();
         }
         float phase = static_cast<float>(frame % 120) / 120.0f;
         in.pointer = {270 + (phase < 0.5f ? phase : 1 - phase) * 240 - 60, 200};
-        runner.GetWorld().SetInput(in);
+        world.SetInput(in);
         long before = g_allocations.load(std::memory_order_relaxed);
-        runner.GetWorld().RunFrame();
+        world.RunFrame();
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
         ++frames;
         ++frame;
     }
     state.counters["teeth"] = static_cast<double>(teeth.size());
     state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
-    runner.GetWorld().Shutdown();
 }
 
 void BM_LevelFrameInPlay(benchmark::State& state) { MeasureFrames(state, 1); }
@@ -206,14 +204,14 @@ BENCHMARK(BM_LevelStepRecorded)->Unit(benchmark::kMicrosecond);
 // rendered frame, without the GL driver.
 void BM_RenderListLevelInPlay(benchmark::State& state) {
     LevelInPlay level;
-    Headless::Runner& runner = level.runner;
-    for (int i = 0; i < 60; ++i) runner.GetWorld().RunFrame();
+    Engine::World& world = level.world;
+    for (int i = 0; i < 60; ++i) world.RunFrame();
     Engine::RenderList list;
-    list.Build(runner.GetWorld());
+    list.Build(world);
     long allocations = 0, builds = 0;
     for (auto _ : state) {
         long before = g_allocations.load(std::memory_order_relaxed);
-        list.Build(runner.GetWorld());
+        list.Build(world);
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
         ++builds;
         benchmark::DoNotOptimize(list.Meshes().data());
@@ -222,7 +220,6 @@ void BM_RenderListLevelInPlay(benchmark::State& state) {
     state.counters["particles"] = static_cast<double>(list.Particles().size());
     state.counters["ui"] = static_cast<double>(list.Ui().size());
     state.counters["allocs_per_build"] = builds ? static_cast<double>(allocations) / static_cast<double>(builds) : 0;
-    runner.GetWorld().Shutdown();
 }
 BENCHMARK(BM_RenderListLevelInPlay)->Unit(benchmark::kMicrosecond);
 

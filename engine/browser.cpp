@@ -89,6 +89,12 @@ bool IsOpenableUrl(std::string_view url) {
     return !host.empty();
 }
 
+bool RecordUrl(std::string_view url) {
+    Opened().emplace_back(url);
+    Platform::Log::Info("Opening " + std::string(url) + " in the system browser");
+    return true;
+}
+
 const std::vector<std::string>& OpenedUrls() { return Opened(); }
 
 void ClearOpenedUrls() { Opened().clear(); }
@@ -105,9 +111,7 @@ bool OpenUrl(std::string_view url) {
     }
     Trace::Emit("open_url", [url](Trace::Writer& w) { w.Field("url", url); });
     if (Engine::Opener()) return Engine::Opener()(url);
-    Engine::Opened().emplace_back(url);
-    Log::Info("Opening " + std::string(url) + " in the system browser");
-    return true;
+    return Engine::RecordUrl(url);
 }
 
 }  // namespace Platform::Browser

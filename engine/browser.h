@@ -1,9 +1,10 @@
 #pragma once
-// Opening addresses in the system browser (platform/browser.h). A backend
-// installs an opener that hands the address over as one argument (the web
-// backend calls window.open; a desktop one an exec-style call, never a shell).
-// Without one (headless) the address is recorded for tests, logged as
-// "Opening <url> in the system browser" and reported as opened.
+// Opening addresses in the system browser (platform/browser.h). A host
+// provides an opener (engine/host.h) that hands the address over as one
+// argument (the web backend calls window.open; a desktop one an exec-style
+// call, never a shell). Without one (headless) the address goes to
+// RecordUrl: recorded for tests, logged as "Opening <url> in the system
+// browser" and reported as opened.
 //
 // Only http and https addresses with a host and without blanks or control
 // characters are opened; anything else (file:, javascript:, intent:, an
@@ -20,7 +21,11 @@ namespace Engine {
 using UrlOpener = std::function<bool(std::string_view url)>;
 
 // Replaces the opener and returns the previous one; an empty one means headless.
+// Hosts do not call it: the session installs what Host::Services() gives.
 UrlOpener SetUrlOpener(UrlOpener opener);
+
+// The headless opener: records the address and logs it; true.
+bool RecordUrl(std::string_view url);
 
 // Whether OpenUrl would hand this address over.
 bool IsOpenableUrl(std::string_view url);

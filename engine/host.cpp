@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <system_error>
 
 #include "engine/application.h"
@@ -138,14 +139,35 @@ std::optional<Platform::Vector2> ElementCentre(std::string_view path) {
 
 // ---------------------------------------------------------------- host
 
-bool Host::OpenStorage(std::string& error) {
-    Preferences::Open("");
-    return true;
+ServicesScope::ServicesScope(HostServices services) {
+    if (services.log) {
+        _log = true;
+        _previous.log = SetLogSink(std::move(services.log));
+    }
+    if (services.trace) {
+        _trace = true;
+        _previous.trace = SetTraceSink(std::move(services.trace));
+    }
+    if (services.openUrl) {
+        _openUrl = true;
+        _previous.openUrl = SetUrlOpener(std::move(services.openUrl));
+    }
+    if (services.haptics) {
+        _haptics = true;
+        _previous.haptics = SetHapticPlayer(std::move(services.haptics));
+    }
+}
+
+ServicesScope::~ServicesScope() {
+    if (_haptics) SetHapticPlayer(std::move(_previous.haptics));
+    if (_openUrl) SetUrlOpener(std::move(_previous.openUrl));
+    if (_trace) SetTraceSink(std::move(_previous.trace));
+    if (_log) SetLogSink(std::move(_previous.log));
 }
 
 // ---------------------------------------------------------------- session
 
-Session::Session(Host& host) : _host(host), _world(std::make_unique<World>()) {
+Session::Session(Host& host) : _host(host), _services(host.Services()), _world(std::make_unique<World>()) {
     _world->SetFixedFrameTime(kStepSeconds);
     _world->SetScreenSize(_screen.GameWidth(), _screen.GameHeight());
     _world->SetPlayArea(_screen.Play());
@@ -153,12 +175,19 @@ Session::Session(Host& host) : _host(host), _world(std::make_unique<World>()) {
 
 Session::~Session() {
     Shutdown();
+    // The host's output goes with the session that was lent it.
+    if (_audio) Engine::SetAudioOutput(nullptr);
     // The sound bank points into this content: it must not outlive it (a
     // later content could even be made at the same address).
     ResetAudio();
     _world->SetContent(nullptr);
     _content.reset();
     _world.reset();
+    // The storage the session opened goes with it (the file keeps its values).
+    if (_storageOpened) {
+        Preferences::Reset();
+        SetEventLogPath("");
+    }
 }
 
 bool Session::Start(const StartOptions& options, std::string& error) {
@@ -168,7 +197,10 @@ bool Session::Start(const StartOptions& options, std::string& error) {
         return false;
     }
     if (options.registerKinds) options.registerKinds();
-    if (!_host.OpenStorage(error)) return false;
+    if (!OpenStorage(error)) {
+        _storageFailed = true;
+        return false;
+    }
     _seed = options.seed ? *options.seed : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
     Platform::Random::Seed(_seed);
     _options = options;
@@ -181,7 +213,38 @@ bool Session::Start(const StartOptions& options, std::string& error) {
         error = "the content in \"" + options.contentDir + "\" has no usable build list";
         return false;
     }
+    // Made now, with an output that makes them at once, so that no frame
+    // waits for a sound.
+    SoundMaking making = SoundMaking::AtOnce;
+    if (AudioOutput* output = _host.OpenAudio(making)) SetAudioOutput(output, making);
+    LoadSounds();
     return true;
+}
+
+bool Session::OpenStorage(std::string& error) {
+    StoragePlaces places;
+    if (!_host.Storage(places, error)) return false;
+    _host.StorageOpened(Preferences::Open(places.preferences));
+    SetEventLogPath(places.eventLog);
+    _storageOpened = true;
+    return true;
+}
+
+void Session::SetAudioOutput(AudioOutput* output, SoundMaking making) {
+    _audio = output;
+    Engine::SetAudioOutput(output, making);
+}
+
+void Session::Play(int scene) {
+    Platform::Trace::Emit("run", [&](Platform::Trace::Writer& w) {
+        w.Field("seed", std::to_string(_seed));
+        w.Field("scene", scene);
+        w.Field("frames", static_cast<std::int64_t>(_stepLimit));
+        w.Field("width", _screen.SurfaceWidth());
+        w.Field("height", _screen.SurfaceHeight());
+    });
+    // A replay has asked for its own level (StartReplay).
+    if (!_replaying) _world->RequestLoad(scene);
 }
 
 void Session::SetSurface(int width, int height) {
@@ -578,7 +641,7 @@ void Session::ReplayOver() {
 
 bool Session::PlayReplayedLevel(std::string& error) {
     if (!_replayDone) return false;
-    if (!_host.OpenStorage(error)) return false;
+    if (!OpenStorage(error)) return false;
     _replayDone = false;
     _offering = false;
     if (_offer) {

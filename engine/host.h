@@ -4,21 +4,31 @@
 //
 // A host is the command-line runner, the desktop window, the browser page, or
 // tomorrow a phone's native shell. It provides only what differs between
-// them, through the Host interface below:
-//   - storage: where the preferences and the event log live (OpenStorage);
-//   - presenting a frame: drawing the world on its surface (Present);
-//   - the browser services: opening addresses and vibrating
-//     (engine/browser.h, engine/haptics.h; installed by the host);
+// them, through the Host interface below, and nothing else:
+//   - storage: where the preferences and the event log live (Storage);
+//   - sound: the output the sounds play on (OpenAudio, or later
+//     Session::SetAudioOutput when the device comes after the start);
+//   - drawing: presenting a frame of the world on its surface (Present);
+//   - the address opener, haptic pulses and the log and trace sinks
+//     (Services: the session installs them and takes them down again);
 // and it feeds a Session with:
 //   - the clock: Session::Frame(now) once per displayed frame, now in seconds
 //     of any steady clock;
-//   - input: HostInput events in the host's own pixels (Session::Input());
+//   - input: pointer and key events in the host's own pixels
+//     (Session::PointerDown ... Key), all of which pass Session::Input(), the
+//     one queue a recorder can watch;
 //   - its surface size (Session::SetSurface) and whether the player is there
 //     (Session::Leave / Session::Return).
-// The Session does everything else: registration of the game's kinds,
-// preferences, the seed, the content and its build-list check, the fixed
-// simulation step, input timing, the reference screen, pausing on leaving,
-// and where an element of the user interface is.
+// The Session does everything else, once for every host: it installs the
+// host's services, registers the game's kinds, opens the storage, seeds the
+// random source, loads the content and checks its build list, loads the
+// sounds, writes the trace's "run" event and makes the first load (Play),
+// then runs the fixed simulation step, input timing, the reference screen,
+// pausing on leaving, and finds where an element of the user interface is.
+//
+// backends/template/template_host.h is the host a new platform copies;
+// backends/headless (Headless::NullHost) is the host with nothing at all,
+// which the command-line runner, the tests and the benchmarks run on.
 //
 // Fixed step. The game advances in steps of kStepSeconds (1/60 s) whatever
 // the display's rate: Frame(now) runs as many steps as the real time since
@@ -64,8 +74,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/audio.h"
+#include "engine/browser.h"
+#include "engine/haptics.h"
+#include "engine/log.h"
 #include "engine/replay.h"
 #include "engine/replay_store.h"
+#include "engine/trace.h"
 #include "engine/world.h"
 #include "platform/input.h"
 #include "platform/math.h"
@@ -172,15 +187,55 @@ private:
 // the bottom-left; nothing when there is no such element shown.
 std::optional<Platform::Vector2> ElementCentre(std::string_view path);
 
-// What a host provides (see the top of this file).
+// Where a host keeps the game's files; an empty path keeps the preferences in
+// memory for the run, or writes no event log.
+struct StoragePlaces {
+    std::string preferences;
+    std::string eventLog;
+};
+
+// The services a host lends the engine for as long as a session lives. An
+// empty one leaves what is there: lines on stderr, no trace, addresses only
+// logged (RecordUrl), pulses only counted and traced.
+struct HostServices {
+    LogSink log;
+    TraceSink trace;
+    UrlOpener openUrl;
+    HapticPlayer haptics;
+};
+
+// Installs a host's services while alive and puts the previous ones back
+// afterwards. The session holds one; a host's tool that runs no session (the
+// runner's --check-content) may hold one of its own.
+class ServicesScope {
+public:
+    explicit ServicesScope(HostServices services);
+    ~ServicesScope();
+    ServicesScope(const ServicesScope&) = delete;
+    ServicesScope& operator=(const ServicesScope&) = delete;
+
+private:
+    HostServices _previous;
+    bool _log = false, _trace = false, _openUrl = false, _haptics = false;
+};
+
+// What a host provides (see the top of this file). Every method has a
+// default that provides nothing: a host of only defaults is the null host.
 class Host {
 public:
     virtual ~Host() = default;
-    // Storage: opens the preferences store and points the analytics event
-    // log where this host keeps them (Engine::Preferences::Open,
-    // Engine::SetEventLogPath). False with a message when the run should not
-    // go on; the default keeps preferences in memory for this run.
-    virtual bool OpenStorage(std::string& error);
+    // Its services, asked for once as the session is made.
+    virtual HostServices Services() { return {}; }
+    // Where the preferences and the event log go. False with a message when
+    // the run should not go on; the default keeps preferences in memory.
+    virtual bool Storage(StoragePlaces& places, std::string& error) { return true; }
+    // Told whether the preferences file could be used (false: it existed and
+    // was damaged, and has been moved aside) once the session opened it.
+    virtual void StorageOpened(bool usable) {}
+    // The output the sounds play on, owned by the host and alive longer than
+    // the session, with how its samples are made; null plays nothing (the
+    // requests are still traced). Asked once, after the content loaded.
+    virtual AudioOutput* OpenAudio(SoundMaking& making) { return nullptr; }
     // Draws the world on the surface (width x height real pixels) and shows
     // it. The default draws nothing (headless).
     virtual void Present(World& world, int width, int height) {}
@@ -222,11 +277,20 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Registration, storage, seed, content and its build-list check. False
-    // with a message naming what is wrong (the folder, "no usable build
-    // list"); the errors in the content have been logged naming file and
-    // place. Load a scene next (GetWorld().RequestLoad).
+    // Registration, storage, seed, content and its build-list check, the
+    // host's sound output and the sounds. False with a message naming what is
+    // wrong (the folder, "no usable build list"); the errors in the content
+    // have been logged naming file and place. Play comes next.
     bool Start(const StartOptions& options, std::string& error);
+    // Why Start failed: the host's storage (a usage error for a runner) or
+    // the content.
+    bool StorageFailed() const { return _storageFailed; }
+    // Writes the trace's "run" event (the seed, the first scene, the step
+    // limit, the surface) and loads build index `scene` at the first step.
+    void Play(int scene);
+    // An output that comes after the start (a page makes its audio once it
+    // has drawn): it gets every sound loaded. Null takes the output away.
+    void SetAudioOutput(AudioOutput* output, SoundMaking making);
 
     World& GetWorld() { return *_world; }
     JsonContent* Content() { return _content.get(); }
@@ -281,6 +345,9 @@ public:
     bool ClockPinned() const { return _pinned; }
 
     long Steps() const { return _steps; }
+    // Unscaled game seconds at the start of the next step (as input files
+    // count them).
+    double Elapsed() const { return static_cast<double>(_steps) * kStepSeconds; }
     long FramesShown() const { return _frames; }
 
     // --- recording and replay ---
@@ -323,6 +390,8 @@ public:
     void Shutdown();
 
 private:
+    // The host's storage opened: its preferences file and event log.
+    bool OpenStorage(std::string& error);
     void Step();
     void BeginRecording(int scene);
     void EndRecording();
@@ -336,6 +405,7 @@ private:
     bool Resume();
 
     Host& _host;
+    ServicesScope _services;
     std::unique_ptr<World> _world;
     std::unique_ptr<JsonContent> _content;
     ScreenScale _screen;
@@ -370,6 +440,8 @@ private:
     Replay::Result _replayResult;
     bool _offerLevel = false, _offering = false;
     Platform::GameObject* _offer = nullptr;
+    bool _storageFailed = false, _storageOpened = false;
+    AudioOutput* _audio = nullptr;
 };
 
 }  // namespace Engine

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "engine/log.h"
 #include "engine/world.h"
@@ -112,11 +113,11 @@ private:
 
 }  // namespace
 
-void SetTraceSink(TraceSink sink) {
+TraceSink SetTraceSink(TraceSink sink) {
     std::lock_guard lock(SinkMutex());
     g_worldThread.store(std::this_thread::get_id());
     Platform::Trace::detail::active.store(static_cast<bool>(sink));
-    Sink() = std::move(sink);
+    return std::exchange(Sink(), std::move(sink));
 }
 
 void AppendJsonEscaped(std::string& out, std::string_view text) {

@@ -10,9 +10,9 @@ namespace Engine {
 // is valid only during the call.
 using TraceSink = std::function<void(std::string_view line)>;
 
-// Replaces the sink; an empty one turns tracing off (Platform::Trace::Active()
-// is then false and events cost one check).
-void SetTraceSink(TraceSink sink);
+// Replaces the sink and returns the previous one; an empty one turns tracing
+// off (Platform::Trace::Active() is then false and events cost one check).
+TraceSink SetTraceSink(TraceSink sink);
 
 // Appends text to out as the body of a JSON string (no quotes): control
 // characters escaped, invalid UTF-8 replaced by U+FFFD.

@@ -9,8 +9,8 @@
 
 namespace Desktop {
 
-// Opens url with xdg-open; the window installs this as the engine's opener
-// (Engine::SetUrlOpener). False, with an error line, when xdg-open cannot be
+// Opens url with xdg-open; a host with a window lends it to the session as
+// its address opener (Engine::HostServices). False, with an error line, when xdg-open cannot be
 // started (not installed, say); the game then knows nothing opened.
 bool OpenInSystemBrowser(std::string_view url);
 

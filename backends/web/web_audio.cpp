@@ -169,7 +169,7 @@ EM_JS(void, tp_web_audio_suspend, (int away), {
 // Makes the context at the player's first touch, and resumes it on later
 // ones (browsers allow either only within one); a touch before the sounds
 // are there is remembered for them.
-// Leaving the page pauses the session, which suspends it (Engine::SetAudioAway,
+// Leaving the page pauses the session, which suspends it (the output's Suspend,
 // tp_web_audio_suspend). Module.tpAudio tells the page's test what it plays.
 EM_JS(void, tp_web_audio_install, (), {
     var resume = function() {
@@ -218,7 +218,7 @@ double g_longestMs = 0;
 
 void InstallAudio() { tp_web_audio_install(); }
 
-void AudioFrame() {
+void AudioFrame(Engine::Session& session) {
     switch (g_stage) {
         case Stage::Waiting:
             if (!tp_web_audio_open(kVoices)) {
@@ -226,8 +226,7 @@ void AudioFrame() {
                 g_stage = Stage::Made;
                 return;
             }
-            Engine::SetAudioOutput(&g_output, Engine::SoundMaking::InSlices);
-            Engine::LoadSounds();
+            session.SetAudioOutput(&g_output, Engine::SoundMaking::InSlices);
             g_stage = Stage::Making;
             return;
         case Stage::Making: {

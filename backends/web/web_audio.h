@@ -2,8 +2,9 @@
 // Sound in the page: the engine's audio output (engine/audio.h) straight on
 // Web Audio, an AudioContext with an AudioBuffer per sound.
 //
-// The page draws first: the context is made and the sounds are handed to
-// the engine in the frame after the first, and made a slice each frame after
+// The page draws first: the context is made and handed to the session
+// (Session::SetAudioOutput) in the frame after the first, and the sounds the
+// session loaded are made a slice each frame after
 // that, shortest first (a sound played before its turn is made for that
 // play; the music starts once made).
 //
@@ -16,15 +17,17 @@
 // Module.tpAudio() tells the page's test {state, plays, sounds, music}: the
 // context's state ("none" before it is made), the effects started in Web
 // Audio so far, the sounds uploaded, whether the music plays.
+#include "engine/host.h"
+
 namespace WebBackend {
 
 // Listens for the touch that unlocks the audio; at start-up, before the
 // first frame.
 void InstallAudio();
 
-// Once a frame after the first: opens the audio and hands it the content's
-// sounds, then makes them a slice a frame. Without Web Audio the game plays
+// Once a frame after the first: opens the audio and hands it to the session,
+// then makes the sounds a slice a frame. Without Web Audio the game plays
 // silently.
-void AudioFrame();
+void AudioFrame(Engine::Session& session);
 
 }  // namespace WebBackend

@@ -20,9 +20,7 @@
 #include "backends/web/web_services.h"
 #include "backends/web/web_storage.h"
 #include "engine/drawing_scale.h"
-#include "engine/preferences.h"
 #include "platform/log.h"
-#include "platform/trace.h"
 
 namespace WebBackend {
 namespace {
@@ -36,17 +34,22 @@ constexpr const char* kPrefsKey = "toothpaste/prefs.json";
 
 void* GlLoader(const char* name) { return GlFunction(name); }
 
-// The page's side of the session: drawing, storage.
+// The page's side of the session: the console, vibration, window.open,
+// storage in localStorage, drawing.
 class PageHost final : public Engine::Host {
 public:
-    bool OpenStorage(std::string& error) override {
+    Engine::HostServices Services() override { return PageServices(); }
+    bool Storage(Engine::StoragePlaces& places, std::string& error) override {
         ::mkdir(kDataDir, 0755);
-        bool restored = _prefs.Restore();
-        if (!Engine::Preferences::Open(kPrefsFile) && restored) _prefs.KeepDamagedAside();
-        _prefs.Sync();
+        _restored = _prefs.Restore();
+        places.preferences = kPrefsFile;
         if (!_replaysRestored) RestoreReplays();
         _replaysRestored = true;
         return true;
+    }
+    void StorageOpened(bool usable) override {
+        if (!usable && _restored) _prefs.KeepDamagedAside();
+        _prefs.Sync();
     }
     std::string ReplayFolder() override { return kReplayFolder; }
     void ReplaysChanged(const Engine::Replay::Store::Changes& changes) override { MirrorReplays(changes); }
@@ -66,6 +69,7 @@ public:
 private:
     StorageMirror _prefs{kPrefsKey, kPrefsFile};
     bool _replaysRestored = false;
+    bool _restored = false;
 };
 
 // Everything the page's game is: it lives as long as the page (the browser
@@ -233,7 +237,7 @@ void Frame(void* arg) {
         FitCanvas(page);
         page.session.Frame(emscripten_get_now() / 1000.0);
         // The first frame is drawn without waiting for the sound.
-        if (page.framesRun++ > 0) AudioFrame();
+        if (page.framesRun++ > 0) AudioFrame(page.session);
     } catch (const std::exception& e) {
         // The world guards every hook; this is something outside them.
         Platform::Log::Error(std::string("frame ") + std::to_string(page.session.FramesShown()) + ": " + e.what());
@@ -290,7 +294,6 @@ EM_BOOL OnContextRestored(int, const void*, void* arg) {
 }  // namespace
 
 int Run(const Engine::StartOptions& options) {
-    InstallServices();
     // The page's game lives until the page goes: the browser's loop and the
     // listeners hold this pointer, and nothing ever ends it.
     auto* page = new Page;
@@ -317,8 +320,6 @@ int Run(const Engine::StartOptions& options) {
     InstallInput(kCanvas, page->session);
     tp_web_install_hooks(kCanvas, page);
     page->session.PinClock(tp_web_pinned_at_start() != 0);
-    std::uint64_t seed = page->session.Seed();
-    Platform::Trace::Emit("run", [&](Platform::Trace::Writer& w) { w.Field("seed", std::to_string(seed)); });
     // A link to a replay plays it first, then offers its level; a link that
     // cannot be played says why and the game starts as without it.
     page->session.SetOfferLevelAfterReplay(true);
@@ -327,10 +328,11 @@ int Run(const Engine::StartOptions& options) {
     if (auto error = ReplayFromLink(bytes, linked)) {
         Platform::Log::Warning("the replay link cannot be played: " + *error);
         Notice("This replay link cannot be played: " + *error);
-        page->session.GetWorld().RequestLoad(0);
-    } else if (!linked || !PlayReplay(*page, bytes)) {
-        page->session.GetWorld().RequestLoad(0);
+    } else if (linked) {
+        PlayReplay(*page, bytes);
     }
+    // The run event, and level 0 unless a replay asked for its own.
+    page->session.Play(0);
     // 0: the browser's animation frames set the pace. Never returns.
     emscripten_set_main_loop_arg(Frame, page, 0, 1);
     return 0;

@@ -6,9 +6,7 @@
 #include <string>
 
 #include "engine/browser.h"
-#include "engine/haptics.h"
 #include "engine/log.h"
-#include "engine/trace.h"
 #include "platform/log.h"
 
 namespace WebBackend {
@@ -80,19 +78,21 @@ bool IsWebUrl(std::string_view url) {
     return Engine::IsOpenableUrl(url) && (StartsWithNoCase(url, "https://") || StartsWithNoCase(url, "http://"));
 }
 
-void InstallServices() {
-    Engine::SetLogSink([](Platform::LogLevel level, std::string_view text) {
+Engine::HostServices PageServices() {
+    Engine::HostServices services;
+    services.log = [](Platform::LogLevel level, std::string_view text) {
         int kind = level == Platform::LogLevel::Error ? 2 : level == Platform::LogLevel::Warning ? 1 : 0;
         std::string prefix = std::string("[") + Engine::LogLevelName(level) + "] ";
         Console(kind, prefix, text);
-    });
-    Engine::SetTraceSink([](std::string_view line) { Console(3, {}, line); });
-    Engine::SetHapticPlayer([](Platform::HapticStrength strength) { tp_web_vibrate(VibrationMs(strength)); });
-    Engine::SetUrlOpener([](std::string_view url) {
+    };
+    services.trace = [](std::string_view line) { Console(3, {}, line); };
+    services.haptics = [](Platform::HapticStrength strength) { tp_web_vibrate(VibrationMs(strength)); };
+    services.openUrl = [](std::string_view url) {
         if (!IsWebUrl(url)) return false;
         std::string copy(url);
         return tp_web_open(copy.c_str()) != 0;
-    });
+    };
+    return services;
 }
 
 void ShowFailure(std::string_view text) { tp_web_show_failure(text.data(), static_cast<int>(text.size())); }

@@ -9,6 +9,7 @@
 // line, which makes the console the event log of the web build.
 #include <string_view>
 
+#include "engine/host.h"
 #include "platform/haptics.h"
 
 namespace WebBackend {
@@ -21,8 +22,9 @@ int VibrationMs(Platform::HapticStrength strength);
 // again here, where the address leaves the game).
 bool IsWebUrl(std::string_view url);
 
-// Installs the log and trace sinks, the haptic player and the URL opener.
-void InstallServices();
+// The log and trace sinks, the haptic player and the URL opener the page
+// lends the session (Engine::Host::Services).
+Engine::HostServices PageServices();
 
 // Shows a message on the page in place of the game (it cannot start).
 void ShowFailure(std::string_view text);

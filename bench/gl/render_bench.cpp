@@ -12,10 +12,7 @@
 #include "backends/render/gl_functions.h"
 #include "backends/desktop/offscreen.h"
 #include "backends/render/renderer.h"
-#include "backends/headless/runner.h"
-#include "engine/content_loader.h"
-#include "engine/preferences.h"
-#include "platform/random.h"
+#include "backends/headless/null_host.h"
 
 namespace {
 
@@ -23,9 +20,10 @@ constexpr int kWidth = 540;
 constexpr int kHeight = 960;
 
 struct Level {
-    Headless::Runner runner;
-    std::unique_ptr<Engine::JsonContent> content;
+    Headless::NullHost host;
+    Engine::Session session{host};
     GlRender::Renderer renderer;
+    Engine::World& World() { return session.GetWorld(); }
 };
 
 // A context, the renderer and level 1 a second into play; nothing when the
@@ -39,33 +37,37 @@ Level* Prepare(benchmark::State& state) {
     }
     static std::unique_ptr<Level> level;
     if (level) return level.get();
-    RegisterAllKinds();
-    Engine::Preferences::Open("");
-    Platform::Random::Seed(1);
     level = std::make_unique<Level>();
     std::string why;
     if (!level->renderer.Init(GlRender::kDefaultFontPath, why)) {
         state.SkipWithError(why.c_str());
         return nullptr;
     }
-    level->runner.SetScreenSize(kWidth, kHeight);
-    level->content = std::make_unique<Engine::JsonContent>(TP_CONTENT_DIR, level->runner.GetWorld());
-    level->runner.GetWorld().SetContent(level->content.get());
-    level->runner.GetWorld().RequestLoad(1);
+    level->session.SetSurface(kWidth, kHeight);
+    Engine::StartOptions options;
+    options.contentDir = TP_CONTENT_DIR;
+    options.registerKinds = RegisterAllKinds;
+    options.seed = 1;
+    if (!level->session.Start(options, why)) {
+        state.SkipWithError(why.c_str());
+        return nullptr;
+    }
+    Engine::World& world = level->World();
+    world.RequestLoad(1);
     Engine::InputEvents in;
-    level->runner.GetWorld().SetInput(in);
-    level->runner.GetWorld().RunFrame();
+    world.SetInput(in);
+    world.RunFrame();
     in.pointerWentDown = in.pointerHeld = true;
     in.pointer = {270, 200};
-    level->runner.GetWorld().SetInput(in);
-    for (int i = 0; i < 60; ++i) level->runner.GetWorld().RunFrame();
+    world.SetInput(in);
+    for (int i = 0; i < 60; ++i) world.RunFrame();
     return level.get();
 }
 
 void BM_RenderLevelFrameSubmit(benchmark::State& state) {
     Level* level = Prepare(state);
     if (!level) return;
-    for (auto _ : state) level->renderer.Render(level->runner.GetWorld(), kWidth, kHeight);
+    for (auto _ : state) level->renderer.Render(level->World(), kWidth, kHeight);
     GlRender::gl.Finish();
     state.counters["meshes"] = level->renderer.Stats().meshes;
     state.counters["draw_calls"] = level->renderer.Stats().drawCalls;
@@ -80,7 +82,7 @@ void BM_RenderLevelFrameFinished(benchmark::State& state) {
     Level* level = Prepare(state);
     if (!level) return;
     for (auto _ : state) {
-        level->renderer.Render(level->runner.GetWorld(), kWidth, kHeight);
+        level->renderer.Render(level->World(), kWidth, kHeight);
         GlRender::gl.Finish();
     }
 }

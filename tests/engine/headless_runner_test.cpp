@@ -1,7 +1,9 @@
 // The headless backend: input scripts are parsed with errors naming file and
-// line, and the runner turns them into per-frame pointer and key states.
+// line, and the script player turns them into the pointer and key states of
+// a session's steps.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +15,7 @@
 namespace {
 
 using Headless::InputScript;
-using Headless::Runner;
+using Headless::ScriptPlayer;
 
 TEST(InputScript, ParsesEveryAction) {
     InputScript s = InputScript::Parse(
@@ -72,50 +74,63 @@ TEST(InputScript, UnreadableFileIsAnError) {
     EXPECT_NE(s.Errors()[0].find("/nonexistent/input.txt: cannot read"), std::string::npos);
 }
 
-// What the world saw as input in each frame.
+// What the world saw as input in each step.
 struct Seen {
     bool down, held, up;
     Platform::Vector2 pointer;
     bool spaceDown, spaceHeld, spaceUp;
 };
 
-std::vector<Seen> Play(Runner& runner, long frames) {
-    std::vector<Seen> seen;
-    Runner::Callbacks cb;
-    cb.frame = [&](Runner&) {
-        seen.push_back({Platform::Input::PointerDown(), Platform::Input::PointerHeld(), Platform::Input::PointerUp(),
-                        Platform::Input::PointerPosition(), Platform::Input::KeyDown(Platform::Key::Space),
-                        Platform::Input::KeyHeld(Platform::Key::Space), Platform::Input::KeyUp(Platform::Key::Space)});
-        return true;
-    };
-    runner.Run(cb, frames);
-    return seen;
-}
+// A script played into a session on the null host, and whatever else the
+// run feeds each step after it (a bot).
+struct ScriptedRun {
+    Headless::NullHost host;
+    Engine::Session session{host};
+    ScriptPlayer player;
 
-TEST(HeadlessRunner, AppliesActionsAtTheirFrameWithBottomLeftOrigin) {
-    Runner runner;
-    runner.SetScreenSize(100, 200);
-    // Frame k starts at k/60 s: 0.05 s is due before frame 3.
-    runner.SetScript(InputScript::Parse("0 down 10 20\n0.05 move 30 50\n0.05 up\n0.05 key-down space\n0.1 key-up space",
-                                        "in"));
-    std::vector<Seen> f = Play(runner, 8);
+    std::vector<Seen> Play(long steps, std::function<void(Engine::InputEvents&)> more = {}) {
+        session.SetStepInput([this, more](Engine::InputEvents& input) {
+            player.Apply(session.Elapsed(), input);
+            if (more) more(input);
+        });
+        std::vector<Seen> seen;
+        for (long i = 0; i < steps; ++i) {
+            session.Advance(1);
+            seen.push_back({Platform::Input::PointerDown(), Platform::Input::PointerHeld(), Platform::Input::PointerUp(),
+                            Platform::Input::PointerPosition(), Platform::Input::KeyDown(Platform::Key::Space),
+                            Platform::Input::KeyHeld(Platform::Key::Space), Platform::Input::KeyUp(Platform::Key::Space)});
+        }
+        return seen;
+    }
+};
+
+TEST(ScriptPlayer, AppliesActionsAtTheirStepInTheGamesPixels) {
+    ScriptedRun run;
+    // 100x200 real pixels are 540x1080 to the game: 5.4 game pixels a pixel,
+    // counted from the bottom.
+    run.session.SetSurface(100, 200);
+    // Step k starts at k/60 s: 0.05 s is due before step 3.
+    run.player = ScriptPlayer(
+        InputScript::Parse("0 down 10 20\n0.05 move 30 50\n0.05 up\n0.05 key-down space\n0.1 key-up space", "in"),
+        run.session);
+    std::vector<Seen> f = run.Play(8);
     ASSERT_EQ(f.size(), 8u);
     EXPECT_TRUE(f[0].down && f[0].held && !f[0].up);
-    EXPECT_EQ(f[0].pointer, Platform::Vector2(10, 180));
+    EXPECT_EQ(f[0].pointer, Platform::Vector2(54, 972));
     EXPECT_TRUE(!f[1].down && f[1].held);
     EXPECT_TRUE(f[3].up && !f[3].held);
-    EXPECT_EQ(f[3].pointer, Platform::Vector2(30, 150));
+    EXPECT_EQ(f[3].pointer, Platform::Vector2(162, 810));
     EXPECT_TRUE(f[3].spaceDown && f[3].spaceHeld);
     EXPECT_TRUE(!f[4].spaceDown && f[4].spaceHeld);
     EXPECT_TRUE(f[6].spaceUp && !f[6].spaceHeld);
     EXPECT_TRUE(!f[7].up && !f[7].spaceUp);
-    EXPECT_TRUE(runner.ScriptFinished());
+    EXPECT_TRUE(run.player.Finished());
 }
 
-TEST(HeadlessRunner, PressAndReleaseDueTogetherLandInSeparateFrames) {
-    Runner runner;
-    runner.SetScript(InputScript::Parse("0 down 1 1\n0.001 up\n0.002 down 2 2\n0.003 up", "in"));
-    std::vector<Seen> f = Play(runner, 5);
+TEST(ScriptPlayer, PressAndReleaseDueTogetherLandInSeparateSteps) {
+    ScriptedRun run;
+    run.player = ScriptPlayer(InputScript::Parse("0 down 1 1\n0.001 up\n0.002 down 2 2\n0.003 up", "in"), run.session);
+    std::vector<Seen> f = run.Play(5);
     EXPECT_TRUE(f[0].down && !f[0].up);
     EXPECT_TRUE(f[1].up && !f[1].down);
     EXPECT_TRUE(f[2].down && !f[2].up);
@@ -123,31 +138,31 @@ TEST(HeadlessRunner, PressAndReleaseDueTogetherLandInSeparateFrames) {
     EXPECT_FALSE(f[4].down || f[4].up || f[4].held);
 }
 
-TEST(HeadlessRunner, TapOnPressesInOneFrameAndReleasesInTheNext) {
-    Runner runner;
+TEST(ScriptPlayer, TapOnPressesInOneStepAndReleasesInTheNext) {
+    ScriptedRun run;
     std::vector<std::string> asked;
-    runner.SetScript(InputScript::Parse("0 tap-on Canvas/Play\n0 tap-on Canvas/Missing", "taps.txt"),
-                     [&](std::string_view path) -> std::optional<Platform::Vector2> {
-                         asked.emplace_back(path);
-                         if (path == "Canvas/Play") return Platform::Vector2(40, 60);
-                         return std::nullopt;
-                     });
+    run.player = ScriptPlayer(InputScript::Parse("0 tap-on Canvas/Play\n0 tap-on Canvas/Missing", "taps.txt"),
+                              [&](std::string_view path) -> std::optional<Platform::Vector2> {
+                                  asked.emplace_back(path);
+                                  if (path == "Canvas/Play") return Platform::Vector2(40, 60);
+                                  return std::nullopt;
+                              });
     Engine::LogCapture log;
-    std::vector<Seen> f = Play(runner, 3);
+    std::vector<Seen> f = run.Play(3);
     EXPECT_TRUE(f[0].down && f[0].held);
     EXPECT_EQ(f[0].pointer, Platform::Vector2(40, 60));
     EXPECT_TRUE(f[1].up && !f[1].held);
     EXPECT_EQ(asked, (std::vector<std::string>{"Canvas/Play", "Canvas/Missing"}));
-    EXPECT_EQ(runner.InputErrorCount(), 1);
+    EXPECT_EQ(run.player.InputErrorCount(), 1);
     EXPECT_TRUE(log.Contains("taps.txt:2: tap-on: no active user-interface element \"Canvas/Missing\""));
 }
 
-TEST(HeadlessRunner, InputSourceDrivesThePointerAfterTheScript) {
-    Runner runner;
-    runner.SetScript(InputScript::Parse("0 key-down space", "in"));
+TEST(ScriptPlayer, TheRunsOwnInputFollowsTheScript) {
+    ScriptedRun run;
+    run.player = ScriptPlayer(InputScript::Parse("0 key-down space", "in"), run.session);
     int calls = 0;
-    runner.SetInputSource([&](Engine::InputEvents& input) {
-        // Went-down and went-up flags of the last frame are cleared already.
+    std::vector<Seen> f = run.Play(5, [&](Engine::InputEvents& input) {
+        // Went-down and went-up flags of the last step are cleared already.
         EXPECT_FALSE(input.pointerWentDown || input.pointerWentUp);
         if (calls == 0) {
             EXPECT_TRUE(input.keysWentDown[static_cast<int>(Platform::Key::Space)]);
@@ -162,7 +177,6 @@ TEST(HeadlessRunner, InputSourceDrivesThePointerAfterTheScript) {
         }
         ++calls;
     });
-    std::vector<Seen> f = Play(runner, 5);
     EXPECT_EQ(calls, 5);
     EXPECT_TRUE(f[1].down && f[1].held);
     EXPECT_EQ(f[1].pointer, Platform::Vector2(5, 6));

@@ -245,9 +245,9 @@ TEST_F(ButtonPress, PressRunsBeforeTheFrameUpdates) {
 }
 
 TEST_F(ButtonPress, ScriptedTapOnPressesTheButton) {
-    Headless::Runner runner;
-    Engine::World& world = runner.GetWorld();
-    world.SetScreenSize(540, 960);
+    Headless::NullHost host;
+    Engine::Session session(host);
+    Engine::World& world = session.GetWorld();
     TestSupport::CodeContent content;
     Screen screen;
     world.SetContent(&content);
@@ -259,17 +259,14 @@ TEST_F(ButtonPress, ScriptedTapOnPressesTheButton) {
         screen.a = &Element("Play Button", *screen.canvas, 100, 400);
         ButtonOn(*screen.a, {{screen.clickerA, "UiClicker::Record"}});
     }));
-    runner.SetScript(Headless::InputScript::Parse("0.1 tap-on Canvas/Play Button\n", "taps.txt"),
-                     [](std::string_view path) -> std::optional<Vector2> {
-                         GameObject* o = Platform::Scenes::Find(path);
-                         if (!o) return std::nullopt;
-                         return o->GetComponent<Platform::RectTransform>()->ScreenRectangle().Center();
-                     });
+    Headless::ScriptPlayer player(Headless::InputScript::Parse("0.1 tap-on Canvas/Play Button\n", "taps.txt"), session);
+    player.Play(session);
     g_calls.clear();
-    runner.Run({}, 20);
+    session.Advance(20);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"tapped"}));
-    EXPECT_EQ(runner.InputErrorCount(), 0);
-    world.Shutdown();
+    EXPECT_EQ(player.InputErrorCount(), 0);
+    session.Shutdown();
+    world.SetContent(nullptr);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@
 #include "backends/render/font.h"
 #include "backends/desktop/offscreen.h"
 #include "backends/render/renderer.h"
+#include "backends/headless/null_host.h"
 #include "engine/render_list.h"
-#include "backends/headless/runner.h"
 #include "engine/content_loader.h"
 #include "engine/preferences.h"
 #include "platform/random.h"
@@ -110,44 +110,41 @@ protected:
         if (!Context(why)) GTEST_SKIP() << "no offscreen OpenGL ES context: " << why;
         std::string error;
         ASSERT_TRUE(renderer.Init(GlRender::kDefaultFontPath, error)) << error;
-        RegisterAllKinds();
-        Engine::Preferences::Open("");
     }
     void TearDown() override {
-        if (_content) _runner->GetWorld().Shutdown();
-        _content.reset();
-        _runner.reset();
+        _session.reset();
         renderer.Release();
-        Engine::Preferences::Reset();
     }
 
-    // A fresh run of level 1 for the given frames at 540x960, seed 7.
+    // A fresh run of level 1 for the given frames at 540x960, seed 7, on the
+    // null host.
     void Play(int frames) {
-        if (_content) _runner->GetWorld().Shutdown();
-        _content.reset();
-        _runner = std::make_unique<Headless::Runner>();
-        Engine::Preferences::Open("");
-        Platform::Random::Seed(7);
-        _runner->SetScreenSize(kWidth, kHeight);
-        _content = std::make_unique<Engine::JsonContent>(TP_CONTENT_DIR, _runner->GetWorld());
-        _runner->GetWorld().SetContent(_content.get());
-        _runner->GetWorld().RequestLoad(kLevel);
-        for (int i = 0; i < frames; ++i) _runner->Step();
-        ASSERT_EQ(_runner->GetWorld().ErrorCount(), 0);
+        _session.reset();
+        _session = std::make_unique<Engine::Session>(_host);
+        _session->SetSurface(kWidth, kHeight);
+        Engine::StartOptions options;
+        options.contentDir = TP_CONTENT_DIR;
+        options.registerKinds = RegisterAllKinds;
+        options.seed = 7;
+        std::string error;
+        ASSERT_TRUE(_session->Start(options, error)) << error;
+        _session->Play(kLevel);
+        _session->Advance(frames);
+        ASSERT_EQ(World().ErrorCount(), 0);
     }
     Frame Render() {
-        renderer.Render(_runner->GetWorld(), kWidth, kHeight);
+        renderer.Render(World(), kWidth, kHeight);
         std::vector<std::uint8_t> rgba;
         renderer.ReadPixels(rgba);
         return Frame(std::move(rgba), kWidth, kHeight);
     }
-    Engine::World& World() { return _runner->GetWorld(); }
+    Engine::World& World() { return _session->GetWorld(); }
 
     GlRender::Renderer renderer;
 
 private:
-    std::unique_ptr<Headless::Runner> _runner;
-    std::unique_ptr<Engine::JsonContent> _content;
+    Headless::NullHost _host;
+    std::unique_ptr<Engine::Session> _session;
 };
 
 // Where a world point lands in the picture (top-left origin), by the

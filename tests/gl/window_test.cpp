@@ -33,6 +33,11 @@ constexpr int kFramesShown = 40;
 // calling at() at each frame first.
 class WindowHost final : public Engine::Host {
 public:
+    Engine::HostServices Services() override {
+        Engine::HostServices services;
+        services.trace = [this](std::string_view line) { trace.emplace_back(line); };
+        return services;
+    }
     void Present(Engine::World& world, int width, int height) override { window->Present(world, width, height); }
     void AfterFrame() override {
         if (at) at(++shown);
@@ -41,6 +46,7 @@ public:
     GlBackend::Window* window = nullptr;
     std::function<void(int)> at;
     int shown = 0;
+    std::vector<std::string> trace;
 };
 
 struct FocusCase {
@@ -67,8 +73,6 @@ TEST_P(Window, PausesOnlyWhenFocusOnceHadIsLost) {
     ASSERT_TRUE(window) << why;
     ASSERT_FALSE(window->HadFocus()) << "the display gave the window focus";
 
-    std::vector<std::string> trace;
-    Engine::SetTraceSink([&](std::string_view line) { trace.emplace_back(line); });
     WindowHost host;
     host.window = window.get();
     host.at = [&](int frame) {
@@ -83,18 +87,16 @@ TEST_P(Window, PausesOnlyWhenFocusOnceHadIsLost) {
         start.seed = 1;
         std::string error;
         ASSERT_TRUE(session.Start(start, error)) << error;
-        session.GetWorld().RequestLoad(kLevel);
+        session.Play(kLevel);
         window->Run(session);
         EXPECT_EQ(session.Paused(), GetParam().paused);
         EXPECT_EQ(Platform::Scenes::Find("PauseOverlay") != nullptr, GetParam().paused)
             << "the overlay is shown exactly when paused";
         session.Shutdown();
     }
-    Engine::SetTraceSink({});
-    Engine::Preferences::Reset();
     EXPECT_EQ(host.shown, kFramesShown);
     bool levelShown = false;
-    for (const std::string& line : trace)
+    for (const std::string& line : host.trace)
         levelShown = levelShown || line.find("\"event\":\"scene\",\"index\":1") != std::string::npos;
     EXPECT_TRUE(levelShown) << "level 1 was never loaded";
 }

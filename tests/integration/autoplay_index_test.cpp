@@ -10,6 +10,7 @@
 
 #include "app/autoplay.h"
 #include "app/registration.h"
+#include "backends/headless/null_host.h"
 #include "engine/host.h"
 #include "engine/preferences.h"
 #include "gameplay/CollectableFinder.h"
@@ -38,7 +39,7 @@ std::vector<Platform::GameObject*> Ahead(float tubeZ) {
 }
 
 TEST(AutoplaySteering, TheKeptTrackIndexPlansAsAFreshListingDoes) {
-    Engine::Host host;
+    Headless::NullHost host;
     Engine::Session session(host);
     session.SetSurface(540, 960);
     Engine::StartOptions start;
@@ -84,10 +85,9 @@ TEST(AutoplaySteering, TheKeptTrackIndexPlansAsAFreshListingDoes) {
         if (std::memcmp(plans[0], plans[1], sizeof plans[0]) != 0) ++differing;
         ++compared;
     });
-    session.GetWorld().RequestLoad(1);
+    session.Play(1);
     session.Advance(1500);
     session.Shutdown();
-    Engine::Preferences::Reset();
 
     EXPECT_GT(compared, 400);
     EXPECT_GT(changes, 60);

@@ -26,25 +26,32 @@ namespace {
 constexpr int kLevel = 1;
 constexpr std::uint64_t kSeed = 3;
 
-// A host that keeps its storage in memory and counts the frames shown.
+// A host that keeps its storage in memory, collects the trace and the error
+// lines and counts the frames shown.
 class CountingHost final : public Engine::Host {
 public:
+    Engine::HostServices Services() override {
+        Engine::HostServices services;
+        services.trace = [this](std::string_view line) { trace.emplace_back(line); };
+        services.log = [this](Platform::LogLevel level, std::string_view text) {
+            if (level == Platform::LogLevel::Error) errors.emplace_back(text);
+        };
+        return services;
+    }
     void Present(Engine::World&, int width, int height) override {
         ++presented;
         lastWidth = width;
     }
     int presented = 0;
     int lastWidth = 0;
+    std::vector<std::string> trace;
+    std::vector<std::string> errors;
 };
 
 // A session on the real content with the trace collected, the level loaded.
 class RealSession {
 public:
-    explicit RealSession(int width = 540, int height = 960) : session(host) {
-        Engine::SetTraceSink([this](std::string_view line) { trace.emplace_back(line); });
-        _previousLog = Engine::SetLogSink([this](Platform::LogLevel level, std::string_view text) {
-            if (level == Platform::LogLevel::Error) errors.emplace_back(text);
-        });
+    explicit RealSession(int width = 540, int height = 960) : session(host), trace(host.trace), errors(host.errors) {
         session.SetSurface(width, height);
         Engine::StartOptions start;
         start.contentDir = TP_CONTENT_DIR;
@@ -52,28 +59,23 @@ public:
         start.seed = kSeed;
         std::string error;
         EXPECT_TRUE(session.Start(start, error)) << error;
-        session.GetWorld().RequestLoad(kLevel);
-    }
-    ~RealSession() {
-        session.Shutdown();
-        Engine::SetTraceSink({});
-        Engine::SetLogSink(std::move(_previousLog));
-        Engine::Preferences::Reset();
+        session.Play(kLevel);
     }
     // The script of tests/fixtures/input, played by game time.
     void Script(const std::string& file) {
         auto script = Headless::InputScript::Load(std::string(TP_FIXTURES_DIR) + "/input/" + file);
         ASSERT_TRUE(script.Ok());
-        _player = Headless::ScriptPlayer(std::move(script), Engine::ElementCentre);
-        session.SetStepInput([this](Engine::InputEvents& input) {
-            _player.Apply(static_cast<double>(session.Steps()) * Engine::kStepSeconds, input);
-        });
+        _player = Headless::ScriptPlayer(std::move(script), session);
+        _player.Play(session);
     }
-    // The trace from the level's load on (the run's own lines differ by host).
+    // The trace from the level's load on (the run's own lines, and its
+    // surface in the "run" event, differ by host).
     std::vector<std::string> Events() const {
         std::vector<std::string> out;
         for (const std::string& line : trace)
-            if (line.find("\"event\":\"log\"") == std::string::npos) out.push_back(line);
+            if (line.find("\"event\":\"log\"") == std::string::npos &&
+                line.find("\"event\":\"run\"") == std::string::npos)
+                out.push_back(line);
         return out;
     }
     float TubeX() {
@@ -83,12 +85,11 @@ public:
 
     CountingHost host;
     Engine::Session session;
-    std::vector<std::string> trace;
-    std::vector<std::string> errors;
+    std::vector<std::string>& trace;
+    std::vector<std::string>& errors;
 
 private:
     Headless::ScriptPlayer _player;
-    Engine::LogSink _previousLog;
 };
 
 bool Contains(const std::vector<std::string>& lines, const std::string& text) {

@@ -39,32 +39,34 @@ constexpr float kRefillAmount = 50;  // assets/collectables/refill.json
 
 class RealLevel : public ::testing::Test {
 protected:
+    // The null host keeps the preferences in memory: haptics at their
+    // default, on.
     void SetUp() override {
-        RegisterAllKinds();
-        Engine::Preferences::Open("");  // in memory: haptics at their default, on
         Engine::HapticLog::Reset();
-        Platform::Random::Seed(7);
         _previousLog = Engine::SetLogSink([this](Platform::LogLevel level, std::string_view text) {
             if (level == Platform::LogLevel::Error) errors.emplace_back(text);
         });
-        _content = std::make_unique<Engine::JsonContent>(TP_CONTENT_DIR, _runner.GetWorld());
-        _runner.GetWorld().SetContent(_content.get());
+        Engine::StartOptions options;
+        options.contentDir = TP_CONTENT_DIR;
+        options.registerKinds = RegisterAllKinds;
+        options.seed = 7;
+        std::string error;
+        ASSERT_TRUE(_session.Start(options, error)) << error;
     }
     void TearDown() override {
-        // The content owns what the scene points to: unload first.
-        _runner.GetWorld().Shutdown();
+        _session.Shutdown();
         Engine::SetLogSink(std::move(_previousLog));
-        Engine::Preferences::Reset();
     }
 
     // Loads the level with an input script and finds the tube.
     void Load(const std::string& inputFile, int buildIndex = kLevel) {
         auto script = Headless::InputScript::Load(std::string(TP_FIXTURES_DIR) + "/input/" + inputFile);
         ASSERT_TRUE(script.Ok()) << (script.Errors().empty() ? "" : script.Errors()[0]);
-        _runner.SetScript(std::move(script));
-        _runner.GetWorld().RequestLoad(buildIndex);
-        _runner.Step();
-        ASSERT_EQ(_runner.GetWorld().ErrorCount(), 0);
+        _player = Headless::ScriptPlayer(std::move(script), _session);
+        _player.Play(_session);
+        _session.Play(buildIndex);
+        _session.Advance(1);
+        ASSERT_EQ(_session.GetWorld().ErrorCount(), 0);
         Platform::GameObject* tube = Platform::Scenes::Find("Tube");
         ASSERT_NE(tube, nullptr);
         paste = tube->GetComponent<PasteAnimation>();
@@ -73,19 +75,17 @@ protected:
         level = Platform::Scenes::Find("System")->GetComponent<LevelController>();
         ASSERT_TRUE(paste && body && animator && level);
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) _runner.Step();
-    }
+    void Frames(int n) { _session.Advance(n); }
     // Steps until the condition holds, at most limit frames; false if it never did.
     template <class F>
     bool StepUntil(F condition, int limit) {
         for (int i = 0; i < limit; ++i) {
             if (condition()) return true;
-            _runner.Step();
+            _session.Advance(1);
         }
         return condition();
     }
-    long Frame() const { return _runner.FramesRun(); }
+    long Frame() const { return _session.Steps(); }
     float Bulge() const { return body->amount.z; }
     float TubeZ() const { return paste->GetTransform().Position().z; }
 
@@ -94,10 +94,11 @@ protected:
     Platform::Animator* animator = nullptr;
     LevelController* level = nullptr;
     std::vector<std::string> errors;
-    Headless::Runner _runner;
+    Headless::NullHost _host;
+    Headless::ScriptPlayer _player;
+    Engine::Session _session{_host};
 
 private:
-    std::unique_ptr<Engine::JsonContent> _content;
     Engine::LogSink _previousLog;
 };
 
@@ -203,7 +204,7 @@ TEST_F(RealLevel, RefillsTopUpTheTubeOnTheWinningRoute) {
         // The window is 12 frames of four times the amount per second.
         float peak = Bulge();
         for (int i = 0; i < 20; ++i) {
-            _runner.Step();
+            _session.Advance(1);
             peak = std::max(peak, Bulge());
         }
         EXPECT_NEAR(peak - before, 0.8f * kRefillAmount, 0.1f * kRefillAmount);

@@ -1,5 +1,5 @@
 #pragma once
-// One run of the game in-process, set up as the runner sets it up: a data
+// One run of the game in-process, started as the runner starts it: a data
 // folder for the preferences file and the event log, a seeded random source,
 // a content folder, scripted input and the trace collected as JSON lines.
 // What the trace does not carry, such as the texts of the screens or where an
@@ -38,37 +38,54 @@ inline std::string ReadAll(const std::filesystem::path& path) {
     return s.str();
 }
 
+// The host of a test: the trace and the log collected, the preferences and
+// the event log in a data folder of the test's own.
+class TestHost final : public Headless::NullHost {
+public:
+    explicit TestHost(std::filesystem::path data) : _data(std::move(data)) {}
+    Engine::HostServices Services() override {
+        Engine::HostServices services;
+        services.trace = [this](std::string_view line) { trace.push_back(nlohmann::json::parse(line)); };
+        services.log = [this](Platform::LogLevel level, std::string_view text) {
+            if (level == Platform::LogLevel::Info) infos.push_back(std::string(text));
+            else logged.push_back(std::string(Engine::LogLevelName(level)) + ": " + std::string(text));
+        };
+        return services;
+    }
+    bool Storage(Engine::StoragePlaces& places, std::string&) override {
+        places.preferences = (_data / "prefs.json").string();
+        places.eventLog = (_data / "events.jsonl").string();
+        return true;
+    }
+
+    std::vector<nlohmann::json> trace;
+    std::vector<std::string> logged;  // warnings and errors, with their level
+    std::vector<std::string> infos;   // information lines
+
+private:
+    std::filesystem::path _data;
+};
+
+// One run of the game, started as every host starts it (Engine::Session) on
+// a test host, with an input script played into its steps.
 class ContentSession {
 public:
-    // Loads build index `scene` of the content at the first frame.
+    // Loads build index `scene` of the content at the first step.
     ContentSession(const std::filesystem::path& data, std::uint64_t seed, const std::string& input, int scene = 0,
-                   const std::string& contentDir = TP_CONTENT_DIR) {
-        RegisterAllKinds();
+                   const std::string& contentDir = TP_CONTENT_DIR)
+        : _host(data), trace(_host.trace), logged(_host.logged), infos(_host.infos) {
         Engine::SocialSdkRecord::Reset();
-        Engine::SetTraceSink([this](std::string_view line) { trace.push_back(nlohmann::json::parse(line)); });
-        _previousLog = Engine::SetLogSink([this](Platform::LogLevel level, std::string_view text) {
-            std::string line = std::string(Engine::LogLevelName(level)) + ": " + std::string(text);
-            if (level == Platform::LogLevel::Info) infos.push_back(std::string(text));
-            else logged.push_back(line);
-        });
-        // After the log sink, so that what opening the file reports is seen.
-        Engine::Preferences::Open((data / "prefs.json").string());
-        Engine::SetEventLogPath((data / "events.jsonl").string());
-        Platform::Random::Seed(seed);
         Headless::InputScript script = Headless::InputScript::Parse(input, "session input");
         EXPECT_TRUE(script.Ok()) << (script.Errors().empty() ? "" : script.Errors()[0]);
-        _runner.SetScript(std::move(script), Engine::ElementCentre);
-        _content = std::make_unique<Engine::JsonContent>(contentDir, _runner.GetWorld());
-        _runner.GetWorld().SetContent(_content.get());
-        _runner.GetWorld().RequestLoad(scene);
-    }
-    ~ContentSession() {
-        // The content owns what the scene points to: unload first.
-        _runner.GetWorld().Shutdown();
-        Engine::SetTraceSink({});
-        Engine::SetLogSink(std::move(_previousLog));
-        Engine::SetEventLogPath("");
-        Engine::Preferences::Reset();
+        _player = Headless::ScriptPlayer(std::move(script), _session);
+        _player.Play(_session);
+        Engine::StartOptions options;
+        options.contentDir = contentDir;
+        options.registerKinds = RegisterAllKinds;
+        options.seed = seed;
+        std::string error;
+        EXPECT_TRUE(_session.Start(options, error)) << error;
+        _session.Play(scene);
     }
     ContentSession(const ContentSession&) = delete;
     ContentSession& operator=(const ContentSession&) = delete;
@@ -77,31 +94,31 @@ public:
     bool StepUntil(const std::function<bool()>& condition, int limit) {
         for (int i = 0; i < limit; ++i) {
             if (condition()) return true;
-            _runner.Step();
+            _session.Advance(1);
         }
         return condition();
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) _runner.Step();
-    }
+    void Frames(int n) { _session.Advance(n); }
     // Steps until the run's clock (unscaled, as the input file counts it)
     // reaches the given second.
     void Until(double seconds) {
-        while (_runner.Elapsed() + 1e-9 < seconds) _runner.Step();
+        while (_session.Elapsed() + 1e-9 < seconds) _session.Advance(1);
     }
     int Scene() const { return Platform::Scenes::ActiveIndex(); }
-    Engine::World& GetWorld() { return _runner.GetWorld(); }
-    int ContentErrors() { return _runner.GetWorld().ErrorCount(); }
-    int InputErrors() const { return _runner.InputErrorCount(); }
-
-    std::vector<nlohmann::json> trace;
-    std::vector<std::string> logged;  // warnings and errors, with their level
-    std::vector<std::string> infos;   // information lines
+    Engine::World& GetWorld() { return _session.GetWorld(); }
+    Engine::Session& GetSession() { return _session; }
+    int ContentErrors() { return _session.GetWorld().ErrorCount(); }
+    int InputErrors() const { return _player.InputErrorCount(); }
 
 private:
-    Headless::Runner _runner;
-    std::unique_ptr<Engine::JsonContent> _content;
-    Engine::LogSink _previousLog;
+    TestHost _host;
+    Headless::ScriptPlayer _player;
+    Engine::Session _session{_host};
+
+public:
+    std::vector<nlohmann::json>& trace;
+    std::vector<std::string>& logged;  // warnings and errors, with their level
+    std::vector<std::string>& infos;   // information lines
 };
 
 }  // namespace TestSupport

@@ -11,11 +11,7 @@
 #include <string>
 
 #include "app/registration.h"
-#include "backends/headless/input_script.h"
-#include "backends/headless/runner.h"
-#include "engine/content_loader.h"
-#include "engine/preferences.h"
-#include "platform/random.h"
+#include "backends/headless/headless.h"
 
 // The process's processor time in ms: on a busy machine wall time says more
 // about the other work than about this code.
@@ -26,22 +22,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: frame_bench CONTENT_DIR INPUT_FILE\n");
         return 2;
     }
-    RegisterAllKinds();
-    Engine::Preferences::Open("");
-    Platform::Random::Seed(1);
     double start = emscripten_get_now();
-    Headless::Runner runner;
-    Engine::World& world = runner.GetWorld();
-    Engine::JsonContent content(argv[1], world);
-    world.SetContent(&content);
-    runner.SetScreenSize(540, 960);
-    runner.SetScript(Headless::InputScript::Load(argv[2]));
-    world.RequestLoad(1);
-    runner.Step();
+    Headless::NullHost host;
+    Engine::Session session(host);
+    Engine::StartOptions options;
+    options.contentDir = argv[1];
+    options.registerKinds = RegisterAllKinds;
+    options.seed = 1;
+    std::string error;
+    if (!session.Start(options, error)) {
+        std::fprintf(stderr, "frame_bench: %s\n", error.c_str());
+        return 1;
+    }
+    Headless::ScriptPlayer player(Headless::InputScript::Load(argv[2]), session);
+    player.Play(session);
+    session.Play(1);
+    session.Advance(1);
     double loaded = emscripten_get_now();
     double cpuStart = tp_cpu_ms();
     constexpr int kFrames = 900;
-    for (int i = 0; i < kFrames; ++i) runner.Step();
+    session.Advance(kFrames);
     double done = emscripten_get_now();
     double cpu = tp_cpu_ms() - cpuStart;
     std::printf("content and Level 1 loaded in %.1f ms; %d frames of play: %.1f us a frame (%.1f us of processor time)\n",

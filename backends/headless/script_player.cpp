@@ -1,4 +1,4 @@
-#include "backends/headless/runner.h"
+#include "backends/headless/script_player.h"
 
 #include <string>
 
@@ -11,32 +11,16 @@ namespace {
 constexpr double kTimeEpsilon = 1e-7;
 }  // namespace
 
-Runner::Runner() { _world.SetFixedFrameTime(_frameTime); }
-
-void Runner::SetFrameTime(float seconds) {
-    _frameTime = seconds;
-    _world.SetFixedFrameTime(seconds);
-}
-
-void Runner::SetScript(InputScript script, Resolver resolver) {
-    _player = ScriptPlayer(std::move(script), std::move(resolver), [this](Platform::Vector2 p) {
-        return Platform::Vector2{p.x, static_cast<float>(_world.ScreenHeight()) - p.y};
-    });
-}
-
-long Runner::Run(const Callbacks& callbacks, long maxFrames) {
-    bool go = !callbacks.init || callbacks.init(*this);
-    long start = _frames;
-    while (go && (maxFrames < 0 || _frames - start < maxFrames)) {
-        Step();
-        if (callbacks.frame && !callbacks.frame(*this)) break;
-    }
-    if (callbacks.shutdown) callbacks.shutdown(*this);
-    return _frames - start;
-}
-
 ScriptPlayer::ScriptPlayer(InputScript script, Resolver resolver, Mapping mapping)
     : _script(std::move(script)), _resolver(std::move(resolver)), _mapping(std::move(mapping)) {}
+
+ScriptPlayer::ScriptPlayer(InputScript script, const Engine::Session& session)
+    : ScriptPlayer(std::move(script), Engine::ElementCentre,
+                   [&session](Platform::Vector2 p) { return session.Screen().ToGame(p.x, p.y); }) {}
+
+void ScriptPlayer::Play(Engine::Session& session) {
+    session.SetStepInput([this, &session](Engine::InputEvents& input) { Apply(session.Elapsed(), input); });
+}
 
 Platform::Vector2 ScriptPlayer::ToPlatform(Platform::Vector2 p) const {
     if (_mapping) return _mapping(p);
@@ -103,20 +87,6 @@ void ScriptPlayer::Apply(double elapsed, Engine::InputEvents& input) {
         if (!Apply(events[_nextEvent], input)) break;
         ++_nextEvent;
     }
-}
-
-void Runner::Step() {
-    _input.pointerWentDown = false;
-    _input.pointerWentUp = false;
-    for (int i = 0; i < static_cast<int>(Platform::Key::Count); ++i) {
-        _input.keysWentDown[i] = false;
-        _input.keysWentUp[i] = false;
-    }
-    _player.Apply(Elapsed(), _input);
-    if (_source) _source(_input);
-    _world.SetInput(_input);
-    _world.RunFrame(_frameTime);
-    ++_frames;
 }
 
 }  // namespace Headless
