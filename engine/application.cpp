@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/state.h"
 #include "engine/world.h"
 #include "platform/application.h"
 
@@ -20,26 +21,23 @@ struct PauseState {
     std::vector<Listener> listeners;
 };
 
-PauseState& State() {
-    static PauseState state;
-    return state;
-}
+PauseState& Pause() { return Engine::State::Current().Get<PauseState>(); }
 
 }  // namespace
 
 namespace Platform::Application {
 
-bool Paused() { return State().paused; }
+bool Paused() { return Pause().paused; }
 
 int AddPauseListener(PauseListener listener) {
-    PauseState& s = State();
+    PauseState& s = Pause();
     int id = s.nextId++;
     if (listener) s.listeners.push_back({id, std::move(listener)});
     return id;
 }
 
 void RemovePauseListener(int id) {
-    auto& list = State().listeners;
+    auto& list = Pause().listeners;
     for (auto it = list.begin(); it != list.end(); ++it)
         if (it->id == id) {
             list.erase(it);
@@ -52,7 +50,7 @@ void RemovePauseListener(int id) {
 namespace Engine {
 
 void SetPaused(bool paused) {
-    PauseState& s = State();
+    PauseState& s = Pause();
     if (s.paused == paused) return;
     s.paused = paused;
     // A copy: a listener may add or remove listeners.

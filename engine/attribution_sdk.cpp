@@ -1,16 +1,14 @@
 // The attribution SDK stand-in.
 #include "engine/attribution_sdk.h"
 
+#include "engine/state.h"
 #include "platform/log.h"
 #include "platform/trace.h"
 
 namespace Engine {
 namespace {
 
-AttributionRecord& Record() {
-    static AttributionRecord record;
-    return record;
-}
+AttributionRecord& Record() { return State::Current().Get<AttributionRecord>(); }
 
 // Shorter secrets would be mostly given away by four characters.
 constexpr std::size_t kShortestMaskedSecret = 8;

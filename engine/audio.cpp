@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/sound.h"
+#include "engine/state.h"
 #include "engine/world.h"
 #include "platform/audio.h"
 #include "platform/log.h"
@@ -32,7 +33,7 @@ struct Entry {
     bool handed = false;
 };
 
-struct State {
+struct AudioState {
     const ContentSource* content = nullptr;
     std::vector<Entry> entries;
     // Names asked for that are no sound: reported once each.
@@ -52,10 +53,7 @@ struct State {
 };
 
 // Main thread only, like every caller of the audio service.
-State& S() {
-    static State state;
-    return state;
-}
+AudioState& S() { return ::Engine::State::Current().Get<AudioState>(); }
 
 // Four decimals are plenty for a volume or a pitch, and read better in the
 // trace than a float's binary remainder.
@@ -79,7 +77,7 @@ SoundClip ClipOf(const Entry& e) {
     return clip;
 }
 
-void ForgetMaking(State& s) {
+void ForgetMaking(AudioState& s) {
     s.made = -1;
     s.maker.reset();
     s.pcm = {};
@@ -89,7 +87,7 @@ void ForgetMaking(State& s) {
 // The entries belong to the content they were loaded from; another content
 // (a test's own folder) starts afresh.
 std::vector<Entry>& Bank() {
-    State& s = S();
+    AudioState& s = S();
     const ContentSource* content = World::Exists() ? World::Current().Content() : nullptr;
     if (content != s.content) {
         if (s.output && s.music >= 0) s.output->StopAll();
@@ -105,7 +103,7 @@ std::vector<Entry>& Bank() {
 // Gives the output the sound's samples, and starts the music if it waited
 // for them.
 void Hand(int id, const SoundClip& clip) {
-    State& s = S();
+    AudioState& s = S();
     s.output->Load(id, clip);
     s.entries[static_cast<std::size_t>(id)].handed = true;
     if (s.music == id) s.output->PlayMusic(id, s.musicVolume);
@@ -114,7 +112,7 @@ void Hand(int id, const SoundClip& clip) {
 // Goes on with the sound in the making for at most work units; hands it over
 // once made and converted. Returns the units spent.
 std::size_t GoOnMaking(std::size_t work) {
-    State& s = S();
+    AudioState& s = S();
     std::size_t spent = s.maker->Make(work);
     if (!s.maker->Done()) return spent;
     const std::vector<float>& samples = s.maker->Samples();
@@ -135,7 +133,7 @@ std::size_t GoOnMaking(std::size_t work) {
 
 // Starts making the shortest sound the output lacks; false when it lacks none.
 bool StartMaking() {
-    State& s = S();
+    AudioState& s = S();
     int next = -1;
     for (std::size_t i = 0; i < s.entries.size(); ++i)
         if (!s.entries[i].handed && (next < 0 || s.entries[i].seconds < s.entries[static_cast<std::size_t>(next)].seconds))
@@ -156,7 +154,7 @@ bool StartMaking() {
 
 // A sound played before its turn: made now, whole.
 void MakeNow(int id) {
-    State& s = S();
+    AudioState& s = S();
     if (s.made == id) {
         GoOnMaking(SIZE_MAX);
         return;
@@ -173,7 +171,7 @@ Entry* Find(std::string_view name, int* id = nullptr) {
             if (id) *id = static_cast<int>(i);
             return &entries[i];
         }
-    State& s = S();
+    AudioState& s = S();
     for (const std::string& m : s.missing)
         if (m == name) return nullptr;
     s.missing.emplace_back(name);
@@ -213,7 +211,7 @@ Entry* Find(std::string_view name, int* id = nullptr) {
 }  // namespace
 
 void SetAudioOutput(AudioOutput* output, SoundMaking making) {
-    State& s = S();
+    AudioState& s = S();
     std::vector<Entry>& entries = Bank();
     s.output = output;
     s.making = output ? making : SoundMaking::AtOnce;
@@ -231,7 +229,7 @@ void SetAudioOutput(AudioOutput* output, SoundMaking making) {
 }
 
 bool MakeSounds(std::size_t work) {
-    State& s = S();
+    AudioState& s = S();
     Bank();
     if (!s.output || s.making != SoundMaking::InSlices) return false;
     std::size_t spent = 0;
@@ -254,7 +252,7 @@ int LoadSounds() {
 }
 
 void SetAudioAway(bool away) {
-    State& s = S();
+    AudioState& s = S();
     if (s.away == away) return;
     s.away = away;
     if (!s.output) return;
@@ -265,14 +263,14 @@ void SetAudioAway(bool away) {
 bool AudioAway() { return S().away; }
 
 void ResetAudio() {
-    State& s = S();
+    AudioState& s = S();
     if (s.output) {
         s.output->StopAll();
         s.output->SetMasterGain(1);
     }
     AudioOutput* output = s.output;
     SoundMaking making = s.making;
-    s = State{};
+    s = AudioState{};
     s.output = output;
     s.making = making;
     s.content = World::Exists() ? World::Current().Content() : nullptr;
@@ -327,7 +325,7 @@ bool Play(std::string_view name, float volume, float pitch) {
     int id = -1;
     Engine::Entry* e = Engine::Find(name, &id);
     if (!e) return false;
-    Engine::State& s = S();
+    Engine::AudioState& s = S();
     if (s.muted || s.away) {
         ++e->dropped;
         return false;
@@ -361,7 +359,7 @@ void PlayMusic(std::string_view name, float volume) {
     int id = -1;
     Engine::Entry* e = Engine::Find(name, &id);
     if (!e) return;
-    Engine::State& s = S();
+    Engine::AudioState& s = S();
     volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
     if (s.music == id) {
         if (s.output && e->handed && volume != s.musicVolume) s.output->SetMusicGain(volume);
@@ -380,7 +378,7 @@ void PlayMusic(std::string_view name, float volume) {
 }
 
 void StopMusic() {
-    Engine::State& s = S();
+    Engine::AudioState& s = S();
     Engine::Bank();
     if (s.music < 0) return;
     s.music = -1;
@@ -389,7 +387,7 @@ void StopMusic() {
 }
 
 void StopAll() {
-    Engine::State& s = S();
+    Engine::AudioState& s = S();
     for (Engine::Entry& e : Engine::Bank()) e.ends = {};
     s.music = -1;
     Trace::Emit("sound_stop", [](Trace::Writer& w) { w.Field("what", "all"); });
@@ -397,7 +395,7 @@ void StopAll() {
 }
 
 void SetMuted(bool muted) {
-    Engine::State& s = S();
+    Engine::AudioState& s = S();
     if (s.muted == muted) return;
     s.muted = muted;
     Trace::Emit("sound_mute", [&](Trace::Writer& w) { w.Field("muted", muted); });

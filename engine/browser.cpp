@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/state.h"
 #include "platform/browser.h"
 #include "platform/log.h"
 #include "platform/trace.h"
@@ -15,15 +16,13 @@ namespace {
 // browsers cut them silently.
 constexpr std::size_t kMaxUrlLength = 2048;
 
-UrlOpener& Opener() {
-    static UrlOpener opener;
-    return opener;
-}
+UrlOpener& Opener() { return State::Current().urlOpener; }
 
-std::vector<std::string>& Opened() {
-    static std::vector<std::string> opened;
-    return opened;
-}
+struct OpenedList {
+    std::vector<std::string> urls;
+};
+
+std::vector<std::string>& Opened() { return State::Current().Get<OpenedList>().urls; }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/state.h"
 #include "engine/world.h"
 
 namespace Engine::Gui {
@@ -20,10 +21,7 @@ struct List {
     Frame frame;
 };
 
-List& TheList() {
-    static List list;
-    return list;
-}
+List& TheList() { return State::Current().Get<List>(); }
 
 Frame Now() {
     if (!World::Exists()) return {};

@@ -3,21 +3,20 @@
 #include <array>
 #include <utility>
 
+#include "engine/state.h"
 #include "platform/trace.h"
 
 namespace Engine {
 namespace {
 
 // Main thread only, like every caller of the haptics package.
-std::array<int, 3>& Counts() {
-    static std::array<int, 3> counts{};
-    return counts;
-}
+struct Pulses {
+    std::array<int, 3> counts{};
+};
 
-HapticPlayer& Player() {
-    static HapticPlayer player;
-    return player;
-}
+std::array<int, 3>& Counts() { return State::Current().Get<Pulses>().counts; }
+
+HapticPlayer& Player() { return State::Current().hapticPlayer; }
 
 std::size_t IndexOf(Platform::HapticStrength strength) {
     auto i = static_cast<std::size_t>(strength);

@@ -175,19 +175,15 @@ Session::Session(Host& host) : _host(host), _services(host.Services()), _world(s
 
 Session::~Session() {
     Shutdown();
-    // The host's output goes with the session that was lent it.
+    // The host's output goes with the session that was lent it; the sound
+    // bank points into this content, so it is emptied before the content goes.
     if (_audio) Engine::SetAudioOutput(nullptr);
-    // The sound bank points into this content: it must not outlive it (a
-    // later content could even be made at the same address).
     ResetAudio();
     _world->SetContent(nullptr);
     _content.reset();
     _world.reset();
-    // The storage the session opened goes with it (the file keeps its values).
-    if (_storageOpened) {
-        Preferences::Reset();
-        SetEventLogPath("");
-    }
+    // The rest of the engine's state (the storage, the sound bank that points
+    // into this content) goes with _state.
 }
 
 bool Session::Start(const StartOptions& options, std::string& error) {
@@ -226,7 +222,6 @@ bool Session::OpenStorage(std::string& error) {
     if (!_host.Storage(places, error)) return false;
     _host.StorageOpened(Preferences::Open(places.preferences));
     SetEventLogPath(places.eventLog);
-    _storageOpened = true;
     return true;
 }
 

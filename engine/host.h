@@ -80,6 +80,7 @@
 #include "engine/log.h"
 #include "engine/replay.h"
 #include "engine/replay_store.h"
+#include "engine/state.h"
 #include "engine/trace.h"
 #include "engine/world.h"
 #include "platform/input.h"
@@ -405,6 +406,8 @@ private:
     bool Resume();
 
     Host& _host;
+    // First made and last gone: everything below lives in it.
+    State _state;
     ServicesScope _services;
     std::unique_ptr<World> _world;
     std::unique_ptr<JsonContent> _content;
@@ -440,7 +443,7 @@ private:
     Replay::Result _replayResult;
     bool _offerLevel = false, _offering = false;
     Platform::GameObject* _offer = nullptr;
-    bool _storageFailed = false, _storageOpened = false;
+    bool _storageFailed = false;
     AudioOutput* _audio = nullptr;
 };
 

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "engine/regular_file.h"
+#include "engine/state.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 
@@ -47,12 +48,15 @@ struct Store {
     // Another game holds the lock: this one plays on a copy of the values
     // and never writes (nor moves the file aside).
     bool shared = false;
+
+    // A state that goes (a session's) lets go of the file's locks with it.
+    ~Store() {
+        if (lockFd >= 0) ::close(lockFd);
+        if (folderLockFd >= 0) ::close(folderLockFd);
+    }
 };
 
-Store& S() {
-    static Store store;
-    return store;
-}
+Store& S() { return Engine::State::Current().Get<Store>(); }
 
 std::string ErrnoText() { return std::strerror(errno); }
 

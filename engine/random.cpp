@@ -6,6 +6,8 @@
 #include "engine/replay.h"
 #include "platform/random.h"
 
+#include "engine/state.h"
+
 namespace Platform::Random {
 namespace {
 
@@ -24,15 +26,16 @@ struct Pcg32 {
     }
 };
 
-Pcg32& Generator() {
-    static Pcg32 g;
-    return g;
-}
+// The game's sequence and the second one of looks and sounds (pitch
+// variation), which the game's draws never shift.
+struct Generators {
+    Pcg32 game;
+    Pcg32 cosmetic;
+};
 
-Pcg32& CosmeticGenerator() {
-    static Pcg32 g;
-    return g;
-}
+Pcg32& Generator() { return Engine::State::Current().Get<Generators>().game; }
+
+Pcg32& CosmeticGenerator() { return Engine::State::Current().Get<Generators>().cosmetic; }
 
 void SeedGenerator(Pcg32& g, std::uint64_t seed) {
     g.state = 0;

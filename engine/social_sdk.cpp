@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "engine/regular_file.h"
+#include "engine/state.h"
 #include "engine/trace.h"
 #include "engine/world.h"
 #include "platform/log.h"
@@ -100,15 +101,9 @@ struct EventLog {
     }
 };
 
-EventLog& TheEventLog() {
-    static EventLog log;
-    return log;
-}
+EventLog& TheEventLog() { return State::Current().Get<EventLog>(); }
 
-SocialSdkRecord& Record() {
-    static SocialSdkRecord record;
-    return record;
-}
+SocialSdkRecord& Record() { return State::Current().Get<SocialSdkRecord>(); }
 
 // The shortest text that reads back as the same float, in JSON form.
 void AppendJsonFloat(std::string& out, float value) {

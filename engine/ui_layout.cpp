@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "engine/ui_layout.h"
+#include "engine/state.h"
 #include "engine/world.h"
 #include "platform/rendering.h"
 #include "platform/ui.h"
@@ -156,10 +157,11 @@ void Collect(GameObject& object, Vector2 point, CanvasScope* scope, std::vector<
     for (std::size_t i = 0; i < object.ChildCount(); ++i) Collect(*object.Child(i), point, scope, hits);
 }
 
-Ref<GameObject>& Selected() {
-    static Ref<GameObject> selected;
-    return selected;
-}
+struct Selection {
+    Ref<GameObject> object;
+};
+
+Ref<GameObject>& Selected() { return Engine::State::Current().Get<Selection>().object; }
 
 }  // namespace
 

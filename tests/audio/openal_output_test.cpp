@@ -64,14 +64,12 @@ TEST_F(OpenAlLevel, SecondOfPlayIsHeardWhereAToothWasCleaned) {
     std::unique_ptr<AudioBackend::OpenAlOutput> output = AudioBackend::OpenAlOutput::OpenLoopback(Engine::kSoundSampleRate, why);
     if (!output) GTEST_SKIP() << why;
 
-    Engine::ResetAudio();
-    Engine::SetAudioOutput(output.get());
     std::vector<std::int16_t> rendered;
     long cleanFrame = -1;
     {
         std::string input = TestSupport::ReadAll(std::string(TP_FIXTURES_DIR) + "/input/steer_to_win.txt");
-        TestSupport::ContentSession session(_dir, 7, input, 1);
-        ASSERT_GT(Engine::LoadSounds(), 10);
+        TestSupport::ContentSession session(_dir, 7, input, 1, TP_CONTENT_DIR, output.get());
+        ASSERT_GT(Engine::SoundNames().size(), 10u);
         for (long frame = 0; frame < 600 && (cleanFrame < 0 || frame < cleanFrame + 30); ++frame) {
             session.Frames(1);
             if (frame == 1) Platform::Audio::StopMusic();
@@ -81,8 +79,6 @@ TEST_F(OpenAlLevel, SecondOfPlayIsHeardWhereAToothWasCleaned) {
             output->Render(rendered.data() + rendered.size() - kSamplesPerFrame, kSamplesPerFrame);
         }
     }
-    Engine::SetAudioOutput(nullptr);
-    Engine::ResetAudio();
     ASSERT_GE(cleanFrame, 40) << "no tooth was cleaned";
     EXPECT_GT(output->PlaysStarted(), 0);
 

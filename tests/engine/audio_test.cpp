@@ -14,6 +14,7 @@
 #include "engine/log.h"
 #include "engine/registration.h"
 #include "engine/sound.h"
+#include "engine/state.h"
 #include "engine/trace.h"
 #include "engine/world.h"
 #include "platform/audio.h"
@@ -61,12 +62,11 @@ protected:
         Engine::SetTraceSink([this](std::string_view line) { trace.emplace_back(line); });
         _content = std::make_unique<Engine::JsonContent>(_files.Dir(), _world);
         _world.SetContent(_content.get());
-        Engine::ResetAudio();
+        Engine::State::Current().Reset();
         errors.clear();  // the folder's empty build list
     }
     void TearDown() override {
-        Engine::SetAudioOutput(nullptr);
-        Engine::ResetAudio();
+        Engine::State::Current().Reset();
         _world.SetContent(nullptr);
         Engine::SetTraceSink({});
         Engine::SetLogSink(std::move(_previousLog));

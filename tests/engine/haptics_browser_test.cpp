@@ -10,6 +10,7 @@
 #include "engine/browser.h"
 #include "engine/haptics.h"
 #include "engine/log.h"
+#include "engine/state.h"
 #include "engine/trace.h"
 #include "engine/world.h"
 #include "platform/browser.h"
@@ -23,8 +24,7 @@ class DeviceServices : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::SetTraceSink([this](std::string_view line) { lines.emplace_back(line); });
-        Engine::HapticLog::Reset();
-        Engine::ClearOpenedUrls();
+        Engine::State::Current().Reset();
     }
     void TearDown() override {
         Engine::SetTraceSink({});

@@ -19,6 +19,7 @@
 #include "engine/preferences.h"
 #include "engine/registration.h"
 #include "engine/social_sdk.h"
+#include "engine/state.h"
 #include "engine/world.h"
 #include "flow/MoneySystem.h"
 #include "flow/SceneProgression.h"
@@ -65,12 +66,8 @@ protected:
     void SetUp() override {
         Engine::RegisterEngineKinds();
         RegisterAllKinds();
-        // A fresh install: nothing stored, SDKs not started.
-        Engine::Preferences::Reset();
-        Engine::SocialSdkRecord::Reset();
-        Engine::AttributionRecord::Reset();
-        Engine::SetEventLogPath("");
-        Platform::EventSystem::SetSelectedGameObject(nullptr);
+        // A fresh install: nothing stored, SDKs not started, nothing selected.
+        Engine::State::Current().Reset();
         publishing.AdjustIdAndroid = "adjust-android-token";
         publishing.AdjustIdiOS = "adjust-ios-token";
         content.publishing = &publishing;

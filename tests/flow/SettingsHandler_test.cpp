@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/preferences.h"
 #include "engine/registration.h"
+#include "engine/state.h"
 #include "flow/HapticHandler.h"
 #include "flow/SettingsHandler.h"
 #include "flow/UiHelper.h"
@@ -34,9 +35,7 @@ protected:
     void SetUp() override {
         Engine::RegisterEngineKinds();
         RegisterAllKinds();
-        Engine::Preferences::Reset();
-        Engine::HapticLog::Reset();
-        Engine::ClearOpenedUrls();
+        Engine::State::Current().Reset();
     }
 
     // The overlay: a canvas with the settings button in the middle of the

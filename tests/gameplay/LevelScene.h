@@ -16,6 +16,7 @@
 #include "engine/haptics.h"
 #include "engine/preferences.h"
 #include "engine/registration.h"
+#include "engine/state.h"
 #include "engine/world.h"
 #include "gameplay/LevelController.h"
 #include "gameplay/PasteAnimation.h"
@@ -95,8 +96,7 @@ protected:
     void SetUp() override {
         RegisterKinds();
         // Nothing stored: haptics are on, as on a fresh install.
-        Engine::Preferences::Reset();
-        Engine::HapticLog::Reset();
+        Engine::State::Current().Reset();
     }
 
     // Builds and loads a level: the system object first, then whatever build adds.

@@ -39,10 +39,9 @@ constexpr float kRefillAmount = 50;  // assets/collectables/refill.json
 
 class RealLevel : public ::testing::Test {
 protected:
-    // The null host keeps the preferences in memory: haptics at their
-    // default, on.
+    // The session's state is fresh, and the null host keeps the preferences
+    // in memory: haptics at their default, on, and no pulse counted.
     void SetUp() override {
-        Engine::HapticLog::Reset();
         _previousLog = Engine::SetLogSink([this](Platform::LogLevel level, std::string_view text) {
             if (level == Platform::LogLevel::Error) errors.emplace_back(text);
         });

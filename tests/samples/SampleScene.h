@@ -10,6 +10,7 @@
 #include "composition/MonoDI.h"
 #include "engine/log.h"
 #include "engine/preferences.h"
+#include "engine/state.h"
 #include "engine/world.h"
 #include "platform/input.h"
 #include "tests/support/TestScene.h"
@@ -23,7 +24,7 @@ class SampleSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterAllKinds();
-        Engine::Preferences::Reset();
+        Engine::State::Current().Reset();
     }
     void TearDown() override { w.world.Shutdown(); }
 

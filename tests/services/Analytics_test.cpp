@@ -17,6 +17,7 @@
 
 #include "engine/log.h"
 #include "engine/social_sdk.h"
+#include "engine/state.h"
 #include "engine/trace.h"
 #include "services/AnalyticsHandler.h"
 #include "services/registration.h"
@@ -32,8 +33,7 @@ class AnalyticsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Template::RegisterServicesKinds();
-        SocialSdkRecord::Reset();
-        Engine::SetEventLogPath("");
+        Engine::State::Current().Reset();
         for (const char* name : {"Level", "Next level"})
             w.Add(name, [](Engine::World&) { TestSupport::Attach<AnalyticsHandler>(TestSupport::Object("System")); });
         w.Load(0);

@@ -7,6 +7,7 @@
 
 #include "engine/attribution_sdk.h"
 #include "engine/log.h"
+#include "engine/state.h"
 #include "engine/trace.h"
 #include "platform/attribution_sdk.h"
 
@@ -19,7 +20,7 @@ using Platform::Attribution::LogLevel;
 class AttributionSdkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::AttributionRecord::Reset();
+        Engine::State::Current().Reset();
         Engine::SetTraceSink([this](std::string_view line) { trace.emplace_back(line); });
     }
     void TearDown() override { Engine::SetTraceSink({}); }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/gui.h"
+#include "engine/state.h"
 #include "engine/world.h"
 #include "services/BrimloPublishingConfig.h"
 #include "services/FPSDisplay.h"
@@ -35,7 +36,7 @@ class FPSDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Template::RegisterServicesKinds();
-        Engine::Gui::Clear();
+        Engine::State::Current().Reset();
         world.SetContent(&content);
         world.SetScreenSize(1080, 1920);
         content.Add("Scene", [this](Engine::World&) {

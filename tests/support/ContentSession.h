@@ -23,7 +23,6 @@
 #include "engine/host.h"
 #include "engine/log.h"
 #include "engine/preferences.h"
-#include "engine/social_sdk.h"
 #include "engine/trace.h"
 #include "platform/random.h"
 #include "platform/scene.h"
@@ -57,7 +56,10 @@ public:
         places.eventLog = (_data / "events.jsonl").string();
         return true;
     }
+    Engine::AudioOutput* OpenAudio(Engine::SoundMaking&) override { return audio; }
 
+    // The sound output the host lends, if any (not owned).
+    Engine::AudioOutput* audio = nullptr;
     std::vector<nlohmann::json> trace;
     std::vector<std::string> logged;  // warnings and errors, with their level
     std::vector<std::string> infos;   // information lines
@@ -70,11 +72,12 @@ private:
 // a test host, with an input script played into its steps.
 class ContentSession {
 public:
-    // Loads build index `scene` of the content at the first step.
+    // Loads build index `scene` of the content at the first step; the sounds
+    // play on `audio` when one is given.
     ContentSession(const std::filesystem::path& data, std::uint64_t seed, const std::string& input, int scene = 0,
-                   const std::string& contentDir = TP_CONTENT_DIR)
+                   const std::string& contentDir = TP_CONTENT_DIR, Engine::AudioOutput* audio = nullptr)
         : _host(data), trace(_host.trace), logged(_host.logged), infos(_host.infos) {
-        Engine::SocialSdkRecord::Reset();
+        _host.audio = audio;
         Headless::InputScript script = Headless::InputScript::Parse(input, "session input");
         EXPECT_TRUE(script.Ok()) << (script.Errors().empty() ? "" : script.Errors()[0]);
         _player = Headless::ScriptPlayer(std::move(script), _session);
