@@ -139,23 +139,24 @@ std::optional<Platform::Vector2> ElementCentre(std::string_view path) {
 
 // ---------------------------------------------------------------- host
 
+namespace {
+
+// Installs a service the host gives (when it gives one) and keeps the one it
+// replaces; puts that back when the service was installed.
+template <class Service, class Install>
+void Lend(Service& given, Service& previous, bool& lent, Install install) {
+    if (!given) return;
+    lent = true;
+    previous = install(std::move(given));
+}
+
+}  // namespace
+
 ServicesScope::ServicesScope(HostServices services) {
-    if (services.log) {
-        _log = true;
-        _previous.log = SetLogSink(std::move(services.log));
-    }
-    if (services.trace) {
-        _trace = true;
-        _previous.trace = SetTraceSink(std::move(services.trace));
-    }
-    if (services.openUrl) {
-        _openUrl = true;
-        _previous.openUrl = SetUrlOpener(std::move(services.openUrl));
-    }
-    if (services.haptics) {
-        _haptics = true;
-        _previous.haptics = SetHapticPlayer(std::move(services.haptics));
-    }
+    Lend(services.log, _previous.log, _log, SetLogSink);
+    Lend(services.trace, _previous.trace, _trace, SetTraceSink);
+    Lend(services.openUrl, _previous.openUrl, _openUrl, SetUrlOpener);
+    Lend(services.haptics, _previous.haptics, _haptics, SetHapticPlayer);
 }
 
 ServicesScope::~ServicesScope() {

@@ -30,6 +30,7 @@
 #include "tests/gl/offscreen_context.h"
 #include "tests/support/ContentSession.h"
 #include "tests/support/CountingNew.h"
+#include "tests/support/GameStart.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
@@ -122,10 +123,7 @@ protected:
         _session.reset();
         _session = std::make_unique<Engine::Session>(_host);
         _session->SetSurface(kWidth, kHeight);
-        Engine::StartOptions options;
-        options.contentDir = TP_CONTENT_DIR;
-        options.registerKinds = RegisterAllKinds;
-        options.seed = 7;
+        Engine::StartOptions options = TestSupport::GameStart(7);
         std::string error;
         ASSERT_TRUE(_session->Start(options, error)) << error;
         _session->Play(kLevel);

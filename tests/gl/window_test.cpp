@@ -21,6 +21,7 @@
 #include "engine/preferences.h"
 #include "engine/trace.h"
 #include "platform/scene.h"
+#include "tests/support/GameStart.h"
 
 namespace {
 
@@ -81,10 +82,7 @@ TEST_P(Window, PausesOnlyWhenFocusOnceHadIsLost) {
     };
     {
         Engine::Session session(host);
-        Engine::StartOptions start;
-        start.contentDir = TP_CONTENT_DIR;
-        start.registerKinds = RegisterAllKinds;
-        start.seed = 1;
+        Engine::StartOptions start = TestSupport::GameStart(1);
         std::string error;
         ASSERT_TRUE(session.Start(start, error)) << error;
         session.Play(kLevel);

@@ -17,6 +17,7 @@
 #include "gameplay/SwipeController.h"
 #include "gameplay/TeethCheck.h"
 #include "platform/scene.h"
+#include "tests/support/GameStart.h"
 
 namespace {
 
@@ -42,10 +43,7 @@ TEST(AutoplaySteering, TheKeptTrackIndexPlansAsAFreshListingDoes) {
     Headless::NullHost host;
     Engine::Session session(host);
     session.SetSurface(540, 960);
-    Engine::StartOptions start;
-    start.contentDir = TP_CONTENT_DIR;
-    start.registerKinds = RegisterAllKinds;
-    start.seed = 3;
+    Engine::StartOptions start = TestSupport::GameStart(3);
     std::string error;
     ASSERT_TRUE(session.Start(start, error)) << error;
     session.SetTapToContinue(false);

@@ -20,6 +20,7 @@
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "platform/ui.h"
+#include "tests/support/GameStart.h"
 
 namespace {
 
@@ -53,10 +54,7 @@ class RealSession {
 public:
     explicit RealSession(int width = 540, int height = 960) : session(host), trace(host.trace), errors(host.errors) {
         session.SetSurface(width, height);
-        Engine::StartOptions start;
-        start.contentDir = TP_CONTENT_DIR;
-        start.registerKinds = RegisterAllKinds;
-        start.seed = kSeed;
+        Engine::StartOptions start = TestSupport::GameStart(kSeed);
         std::string error;
         EXPECT_TRUE(session.Start(start, error)) << error;
         session.Play(kLevel);

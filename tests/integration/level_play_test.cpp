@@ -24,6 +24,7 @@
 #include "platform/rendering.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "tests/support/GameStart.h"
 
 namespace {
 
@@ -45,10 +46,7 @@ protected:
         _previousLog = Engine::SetLogSink([this](Platform::LogLevel level, std::string_view text) {
             if (level == Platform::LogLevel::Error) errors.emplace_back(text);
         });
-        Engine::StartOptions options;
-        options.contentDir = TP_CONTENT_DIR;
-        options.registerKinds = RegisterAllKinds;
-        options.seed = 7;
+        Engine::StartOptions options = TestSupport::GameStart(7);
         std::string error;
         ASSERT_TRUE(_session.Start(options, error)) << error;
     }

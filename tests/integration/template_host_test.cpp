@@ -13,6 +13,7 @@
 #include "gameplay/LevelController.h"
 #include "platform/scene.h"
 #include "tests/support/ContentSession.h"
+#include "tests/support/GameStart.h"
 #include "tests/support/Program.h"
 
 namespace {
@@ -42,10 +43,7 @@ class TemplateHostRun : public TestSupport::TempDirTest {};
 
 TEST_F(TemplateHostRun, PlaysALevelFromBootToItsEnd) {
     TappingHost host((_dir / "data").string());
-    Engine::StartOptions options;
-    options.contentDir = TP_CONTENT_DIR;
-    options.registerKinds = RegisterAllKinds;
-    options.seed = 5;
+    Engine::StartOptions options = TestSupport::GameStart(5);
     ASSERT_EQ(TemplateBackend::Run(host, options, 60 * 60), 0);
     EXPECT_TRUE(host.played) << "the tap started the level";
     EXPECT_TRUE(host.ended) << "unsteered, the tube ran out of paste";
@@ -58,9 +56,7 @@ TEST_F(TemplateHostRun, AFolderThatCannotBeMadeStopsTheStart) {
     std::string file = (_dir / "file").string();
     { std::ofstream(file) << "x"; }
     TappingHost host(file + "/data");
-    Engine::StartOptions options;
-    options.contentDir = TP_CONTENT_DIR;
-    options.registerKinds = RegisterAllKinds;
+    Engine::StartOptions options = TestSupport::GameStart(0);
     Engine::LogCapture log;
     EXPECT_EQ(TemplateBackend::Run(host, options), 1);
     EXPECT_TRUE(log.Contains("cannot create the data folder")) << (log.Lines().empty() ? "" : log.Lines()[0].text);

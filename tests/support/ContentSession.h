@@ -27,6 +27,7 @@
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "tests/support/GameStart.h"
 
 namespace TestSupport {
 
@@ -82,10 +83,7 @@ public:
         EXPECT_TRUE(script.Ok()) << (script.Errors().empty() ? "" : script.Errors()[0]);
         _player = Headless::ScriptPlayer(std::move(script), _session);
         _player.Play(_session);
-        Engine::StartOptions options;
-        options.contentDir = contentDir;
-        options.registerKinds = RegisterAllKinds;
-        options.seed = seed;
+        Engine::StartOptions options = TestSupport::GameStart(seed, contentDir);
         std::string error;
         EXPECT_TRUE(_session.Start(options, error)) << error;
         _session.Play(scene);
