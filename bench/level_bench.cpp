@@ -152,11 +152,11 @@ BENCHMARK(BM_LevelFrameScaled)->ArgName("times")->Arg(1)->Arg(10)->Arg(100)->Uni
 // The counters: allocations a step, and the bytes a minute of this steady
 // sweep makes as a recording.
 void BM_LevelStepRecorded(benchmark::State& state) {
-    SeededGame game;
-    Engine::Host host;
+    Headless::NullHost host;
     Engine::Session session(host);
     Engine::StartOptions start;
     start.contentDir = TP_CONTENT_DIR;
+    start.registerKinds = RegisterAllKinds;
     start.seed = 1;
     std::string error;
     if (!session.Start(start, error)) {
