@@ -35,8 +35,7 @@ Autoplay::Autoplay(int levels, ResultSink sink)
       _startAction(Platform::FindAction("StartMenu::OnClick")),
       _replayAction(Platform::FindAction("FinishLevelHandler::OnPressReplay")),
       _nextAction(Platform::FindAction("FinishLevelHandler::OnPressNext")),
-      _collectAction(Platform::FindAction("FinishView::OnCollect")) {
-}
+      _collectAction(Platform::FindAction("FinishView::OnCollect")) {}
 
 void Autoplay::BeforeFrame(Engine::InputEvents& input) {
     ++_frame;
@@ -93,8 +92,8 @@ void Autoplay::Start(Engine::InputEvents& input, LevelSystem phase) {
     }
     if (Waited() < kLookFrames || _frame - _lastTap < kRetapFrames) return;
     if (Waited() > kPatienceFrames) {
-        _stuck = "level " + std::to_string(_levelNumber) + " (build index " + std::to_string(_scene) +
-                 ") did not start";
+        _stuck =
+            "level " + std::to_string(_levelNumber) + " (build index " + std::to_string(_scene) + ") did not start";
         return;
     }
     // A start screen waits for its button; a level without one starts at any tap.
@@ -303,7 +302,6 @@ bool Autoplay::Tappable(const Platform::Button& button) {
     if (!button.GetGameObject().GetComponent<Platform::RectTransform>()) return false;
     return Platform::EventSystem::ButtonAt(Centre(button)) == &button;
 }
-
 
 Platform::Vector2 Autoplay::FreeSpot() {
     float w = static_cast<float>(Platform::Input::ScreenWidth());

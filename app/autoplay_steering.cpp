@@ -152,7 +152,8 @@ float AutoplaySteering::Planned(int best) {
     }
     _pathsKept = std::min(_pathsKept + 1, kept);
     if (_pathsKept <= _delayFrames) return path[0];
-    return _paths[static_cast<std::size_t>((_pathHead - _delayFrames + kept) % kept)][static_cast<std::size_t>(_delayFrames)];
+    return _paths[static_cast<std::size_t>((_pathHead - _delayFrames + kept) % kept)]
+                 [static_cast<std::size_t>(_delayFrames)];
 }
 
 // A standard normal draw from the bot's own generator (splitmix64, then
@@ -272,7 +273,8 @@ void AutoplaySteering::IndexTrack() {
     _pickups.clear();
     Platform::Scenes::FindAll(_pickups);
     for (auto* pickup : _pickups)
-        if (const Platform::Collider* volume = VolumeOf(pickup->GetGameObject()); volume && pickup->IsActiveAndEnabled())
+        if (const Platform::Collider* volume = VolumeOf(pickup->GetGameObject());
+            volume && pickup->IsActiveAndEnabled())
             _track.push_back({nullptr, pickup, volume});
 }
 
@@ -305,7 +307,8 @@ void AutoplaySteering::Fill(float tubeZ) {
             for (int k = first; k <= last && c0 <= c1; ++k) AddToRow(&_cost[at(k, c0)], value, c1 - c0 + 1);
         };
         bool hazard = thing.value > 0;
-        add(hazard ? kHazardMargin : -kRewardOverlap, thing.spread ? thing.value / static_cast<float>(span) : thing.value);
+        add(hazard ? kHazardMargin : -kRewardOverlap,
+            thing.spread ? thing.value / static_cast<float>(span) : thing.value);
         // A hand that wobbles keeps a wider berth where it can: the band of
         // its wobble around a hazard costs something, less than the hazard.
         if (hazard && _wobbleSigma > 0) add(kHazardMargin + kCautionWobbles * _wobbleSigma, kCautionCost);

@@ -76,9 +76,9 @@ private:
     };
     struct Thing {
         Box box;
-        float value;     // per touched slice: positive a cost, negative a reward
+        float value;        // per touched slice: positive a cost, negative a reward
         bool againstPaste;  // cleaned by the paste volume, else touched by the body
-        bool spread;     // a reward, shared out over the slices it spans
+        bool spread;        // a reward, shared out over the slices it spans
     };
 
     // A tooth or pickup of the index with its volume (the first collider of

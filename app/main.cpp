@@ -76,9 +76,8 @@ std::vector<const Engine::SceneEntry*> RunnableScenes() {
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string SceneList();
@@ -147,7 +146,8 @@ int CheckContent(const std::string& dir) {
 bool StoragePlaces(const Options& options, Engine::StoragePlaces& places, std::string& error) {
     std::string dir = options.dataDir.empty() ? AppPaths::DefaultDataDir() : options.dataDir;
     if (dir.empty()) {
-        Platform::Log::Warning("no data folder: neither XDG_DATA_HOME nor HOME is set; preferences last for this run only");
+        Platform::Log::Warning(
+            "no data folder: neither XDG_DATA_HOME nor HOME is set; preferences last for this run only");
         return true;
     }
     std::error_code ec;
@@ -183,7 +183,8 @@ int RenderSounds(const std::string& contentDir, const std::string& outDir) {
         Engine::SoundClip clip;
         std::string why;
         std::string path = outDir + "/" + name + ".wav";
-        if (!Engine::RenderSound(name, clip, why) || !Engine::WriteWav(path, clip.samples, Engine::kSoundSampleRate, why)) {
+        if (!Engine::RenderSound(name, clip, why) ||
+            !Engine::WriteWav(path, clip.samples, Engine::kSoundSampleRate, why)) {
             PrintError(why);
             ++failed;
             continue;
@@ -386,7 +387,8 @@ int Run(const Options& given) {
         // Cover the script and one second after its last action.
         double needed = script.Duration() * 60.0 + 61.0;
         constexpr double kMostFrames = 1e9;  // half a year at 60 frames a second
-        if (needed > static_cast<double>(frames)) frames = static_cast<long>(needed < kMostFrames ? needed : kMostFrames);
+        if (needed > static_cast<double>(frames))
+            frames = static_cast<long>(needed < kMostFrames ? needed : kMostFrames);
     }
 
     // A plan of the track from above is a picture of its own shape, not a
@@ -418,9 +420,8 @@ int Run(const Options& given) {
 
     // The script's points are pixels of the run's screen, as a device reports
     // them; they reach the game in its reference pixels like any pointer.
-    Headless::ScriptPlayer player(std::move(script), Engine::ElementCentre, [&session](Platform::Vector2 p) {
-        return session.Screen().ToGame(p.x, p.y);
-    });
+    Headless::ScriptPlayer player(std::move(script), Engine::ElementCentre,
+                                  [&session](Platform::Vector2 p) { return session.Screen().ToGame(p.x, p.y); });
     std::optional<Autoplay> bot;
     if (options.autoplay) {
         bool readable = !options.trace;
@@ -468,8 +469,8 @@ int Run(const Options& given) {
             shotFailed = true;
         } else {
             // Standard output carries only JSON lines under --trace.
-            std::fprintf(options.trace ? stderr : stdout, "toothpaste: wrote %s (%dx%d)\n",
-                         options.screenshot.c_str(), options.screenWidth, options.screenHeight);
+            std::fprintf(options.trace ? stderr : stdout, "toothpaste: wrote %s (%dx%d)\n", options.screenshot.c_str(),
+                         options.screenWidth, options.screenHeight);
         }
         session.Shutdown();
         shotRenderer->Release();

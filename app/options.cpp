@@ -201,7 +201,8 @@ bool Options::Parse(int argc, const char* const* argv, Options& out, std::string
         return false;
     }
     if (!out.replayFile.empty() && (out.autoplay || !out.inputFile.empty() || !out.scene.empty() || out.seed)) {
-        error = "option --replay cannot be combined with --autoplay, --input, --scene or --seed: the recording holds them";
+        error =
+            "option --replay cannot be combined with --autoplay, --input, --scene or --seed: the recording holds them";
         return false;
     }
     if (out.autoplay && !out.inputFile.empty()) {

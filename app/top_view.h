@@ -12,4 +12,4 @@
 namespace TopView {
 // False when the scene has no active camera or nothing to frame.
 bool Apply(int screenWidth, int screenHeight);
-}
+}  // namespace TopView

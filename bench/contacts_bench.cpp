@@ -80,9 +80,8 @@ void ContactsPerFrame(benchmark::State& state) {
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["volumes"] = count;
-    state.counters["per_volume"] =
-        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["per_volume"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["candidates_per_volume"] = candidates / frames / count;
     state.counters["overlaps"] = overlaps / frames;
 }

@@ -170,9 +170,7 @@ struct NamedReceiver {
     std::size_t sum = 0;
     void On(const Named& n) { sum += n.name.size(); }
 };
-const char* NamedText(std::int64_t length) {
-    return length == 4 ? "tube" : "a toothpaste tube of thirty-five ch";
-}
+const char* NamedText(std::int64_t length) { return length == 4 ? "tube" : "a toothpaste tube of thirty-five ch"; }
 
 void BM_BusNamed(benchmark::State& state) {
     SignalBus bus;

@@ -12,7 +12,7 @@ class InjectedMono;
 // One object offered for injection: its exact class and its address.
 struct Injectable {
     std::type_index type;
-    void* object;                        // most-derived address
+    void* object;                      // most-derived address
     const Platform::Object* liveness;  // for engine objects; nullptr for plain ones
 };
 

@@ -11,9 +11,7 @@ namespace Template::Scripts::DI {
 Platform::Ref<MonoDI> MonoDI::_instance;
 
 namespace {
-Injectable Offer(Platform::Component* c) {
-    return {std::type_index(typeid(*c)), dynamic_cast<void*>(c), c};
-}
+Injectable Offer(Platform::Component* c) { return {std::type_index(typeid(*c)), dynamic_cast<void*>(c), c}; }
 }  // namespace
 
 MonoDI* MonoDI::Instance() {
@@ -36,7 +34,8 @@ void MonoDI::Init() {
     if (singleUnderSystem)
         Platform::Log::Error(
             "MonoDI: a SingleMono component must not be placed in the system object's template; use a plain scene "
-            "component there instead (object '" + GetGameObject().Path() + "')");
+            "component there instead (object '" +
+            GetGameObject().Path() + "')");
     for (SingleMono* single : SceneObjectUtils::Find<SingleMono>()) _toInject.push_back(Offer(single));
     _bus = std::make_unique<Signal::SignalBus>();
     _toInject.push_back({std::type_index(typeid(Signal::SignalBus)), _bus.get(), nullptr});

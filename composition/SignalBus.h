@@ -174,10 +174,9 @@ public:
     // A closure (bound to itself) or a plain function (unbound: counted,
     // never called), kept in the bus and called without a delegate between.
     template <class T, class F>
-        requires(!std::is_same_v<std::decay_t<F>, Platform::Delegate<void(T)>> &&
-                 !std::is_same_v<std::decay_t<F>, Platform::Delegate<void(const T&)>> &&
-                 std::is_invocable_r_v<void, std::decay_t<F>&, const T&>)
-    SignalBus& Sub(F&& callBack) {
+    requires(!std::is_same_v<std::decay_t<F>, Platform::Delegate<void(T)>> &&
+             !std::is_same_v<std::decay_t<F>, Platform::Delegate<void(const T&)>> &&
+             std::is_invocable_r_v<void, std::decay_t<F>&, const T&>) SignalBus& Sub(F&& callBack) {
         using Closure = std::decay_t<F>;
         auto& list = GetList<T>();
         std::size_t index = Count(list);
@@ -272,7 +271,9 @@ private:
         detail::HeldClosure stored(new Stored(std::move(callBack)),
                                    [](void* delegate) { delete static_cast<Stored*>(delegate); });
         detail::Call<T> call{};
-        call.fn = [](void* delegate, detail::Param<T> data) { static_cast<const Stored*>(delegate)->InvokeIfBound(data); };
+        call.fn = [](void* delegate, detail::Param<T> data) {
+            static_cast<const Stored*>(delegate)->InvokeIfBound(data);
+        };
         call.object = stored.get();
         call.target = static_cast<const Stored*>(stored.get())->Target();
         call.index = index;
@@ -347,7 +348,7 @@ private:
     // handler may have changed it).
     template <class T>
     [[gnu::noinline, gnu::cold]] static void ReportError(const detail::List<T>& list, std::size_t i,
-                                                        std::exception_ptr error) {
+                                                         std::exception_ptr error) {
         detail::ReportHandlerError(detail::PayloadName<T>(), i < list.calls.size() ? list.calls[i].index : i,
                                    std::move(error));
     }
@@ -393,7 +394,8 @@ private:
             }
         }
 #endif
-        static_assert(sizeof(C*) + sizeof(M) <= sizeof(detail::MemberRecord::bytes), "member function pointer too large");
+        static_assert(sizeof(C*) + sizeof(M) <= sizeof(detail::MemberRecord::bytes),
+                      "member function pointer too large");
         if (list.recordsUsed == list.records.size()) list.records.emplace_back();
         detail::MemberRecord& record = list.records[list.recordsUsed++];
         std::memcpy(record.bytes, &subscriber, sizeof(C*));

@@ -66,8 +66,8 @@ void Animator::Bind() {
         if (!clip) return;
         for (const AnimationCurve& curve : clip->curves) {
             Bound b;
-            GameObject* object = curve.path.empty() || curve.path == "." ? &GetGameObject()
-                                                                        : GetGameObject().FindPath(curve.path);
+            GameObject* object =
+                curve.path.empty() || curve.path == "." ? &GetGameObject() : GetGameObject().FindPath(curve.path);
             if (!object)
                 Log::Warning(clip->Path() + ": the curve of \"" + curve.path + "\" finds no such object under " +
                              GetGameObject().Path());
@@ -101,7 +101,9 @@ void Animator::Apply(const AnimationClip& clip, float time, std::size_t& bound) 
         if (at + 1 >= keys) f = 0;
         switch (curve.property) {
             case AnimatedProperty::Scale: object->GetTransform().SetLocalScale(Sample(curve.values, at, f)); break;
-            case AnimatedProperty::Position: object->GetTransform().SetLocalPosition(Sample(curve.values, at, f)); break;
+            case AnimatedProperty::Position:
+                object->GetTransform().SetLocalPosition(Sample(curve.values, at, f));
+                break;
             case AnimatedProperty::Color: {
                 Color c = f > 0 ? Mix(curve.colors[at], curve.colors[at + 1], f) : curve.colors[at];
                 if (b.renderer) b.renderer->tint = c;

@@ -136,7 +136,8 @@ bool StartMaking() {
     AudioState& s = S();
     int next = -1;
     for (std::size_t i = 0; i < s.entries.size(); ++i)
-        if (!s.entries[i].handed && (next < 0 || s.entries[i].seconds < s.entries[static_cast<std::size_t>(next)].seconds))
+        if (!s.entries[i].handed &&
+            (next < 0 || s.entries[i].seconds < s.entries[static_cast<std::size_t>(next)].seconds))
             next = static_cast<int>(i);
     if (next < 0) return false;
     const Entry& e = s.entries[static_cast<std::size_t>(next)];

@@ -36,7 +36,8 @@ std::vector<std::string> FilesUnder(const std::string& contentDir, const char* f
         std::error_code fileEc;
         if (!it->is_regular_file(fileEc)) continue;
         for (const char* extension : extensions)
-            if (it->path().extension() == extension) out.push_back(it->path().lexically_relative(base).generic_string());
+            if (it->path().extension() == extension)
+                out.push_back(it->path().lexically_relative(base).generic_string());
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -119,7 +120,8 @@ int CheckContent(const std::string& contentDir, const ContentNeeds& needs, Check
             content.BuildScene(static_cast<int>(index));
             std::set<std::string>& kinds = built[entry.path];
             kinds = KindsIn(world);
-            for (const Platform::GameObject* root : world.Roots()) CheckSprites(world, content.DisplayPath(entry.path), *root);
+            for (const Platform::GameObject* root : world.Roots())
+                CheckSprites(world, content.DisplayPath(entry.path), *root);
             // Unloaded before the next, so a long build list costs one scene
             // at a time.
             world.Shutdown();
@@ -163,13 +165,16 @@ int CheckContent(const std::string& contentDir, const ContentNeeds& needs, Check
         // it in, so each problem is said once; one that no sound uses, on
         // its own.
         std::vector<std::string> sounds = FilesUnder(contentDir, "sounds");
-        auto isLayer = [](const std::string& f) { return f.find('/', std::string("sounds/").size()) != std::string::npos; };
+        auto isLayer = [](const std::string& f) {
+            return f.find('/', std::string("sounds/").size()) != std::string::npos;
+        };
         std::stable_partition(sounds.begin(), sounds.end(), [&](const std::string& f) { return !isLayer(f); });
         std::vector<const Sound*> used;
         for (const std::string& file : sounds) {
             auto* sound = dynamic_cast<Sound*>(content.LoadAsset(file));
             if (!sound || (isLayer(file) && std::find(used.begin(), used.end(), sound) != used.end())) continue;
-            for (const std::string& problem : CheckSound(*sound)) Problem(world, content.DisplayPath(file) + ": " + problem);
+            for (const std::string& problem : CheckSound(*sound))
+                Problem(world, content.DisplayPath(file) + ": " + problem);
             AddLayersOf(*sound, used);
         }
         errors = world.ErrorCount();

@@ -151,7 +151,9 @@ std::pair<std::size_t, std::size_t> LineColumn(const std::string& text, std::siz
     return {line, at - lineStart + 1};
 }
 
-bool EndsWith(std::string_view s, std::string_view end) { return s.size() >= end.size() && s.substr(s.size() - end.size()) == end; }
+bool EndsWith(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
 bool IsJsonPath(std::string_view s) { return EndsWith(s, ".json"); }
 
 }  // namespace
@@ -281,7 +283,8 @@ std::vector<std::string> JsonContent::JsonFilesIn(std::string_view folder) const
         if (name.size() <= 5 || !name.ends_with(".json")) continue;
         struct stat info {};
         std::string path = base + "/" + std::string(name);
-        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.emplace_back(name.substr(0, name.size() - 5));
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            names.emplace_back(name.substr(0, name.size() - 5));
     }
     ::closedir(dir);
     // A handful of names: an insertion sort is all it takes (std::sort of
@@ -413,11 +416,10 @@ const JsonContent::Document& JsonContent::Doc(const std::string& relative) {
             } else {
                 doc->root = Json();
                 auto [line, column] = LineColumn(text, parser.position);
-                doc->error = parser.tooDeep
-                                 ? doc->file + ": malformed JSON: arrays and objects nested deeper than " +
-                                       std::to_string(kMaxJsonDepth) + " levels"
-                                 : doc->file + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                                       ": malformed JSON: " + CleanParseMessage(parser.message);
+                doc->error = parser.tooDeep ? doc->file + ": malformed JSON: arrays and objects nested deeper than " +
+                                                  std::to_string(kMaxJsonDepth) + " levels"
+                                            : doc->file + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                                                  ": malformed JSON: " + CleanParseMessage(parser.message);
             }
             break;
         }

@@ -114,7 +114,8 @@ private:
     enum class PathKind : std::uint8_t { Json, Asset, Any };
     // Normalises a content-relative path; false (with why) if it is empty,
     // absolute, leaves the folder or is not of the kind.
-    static bool NormalizePath(std::string_view path, std::string& out, std::string& why, PathKind kind = PathKind::Json);
+    static bool NormalizePath(std::string_view path, std::string& out, std::string& why,
+                              PathKind kind = PathKind::Json);
     // The content folder as error lines name it when no file is to blame.
     std::string DirName() const { return _dir.empty() ? std::string(".") : _dir; }
 

@@ -23,7 +23,8 @@ bool ReadPpmHeader(std::string_view bytes, int& width, int& height, std::size_t&
     at = 2;
     auto number = [&](int& out) {
         std::size_t start = at;
-        while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\n' || bytes[at] == '\r' || bytes[at] == '\t')) ++at;
+        while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\n' || bytes[at] == '\r' || bytes[at] == '\t'))
+            ++at;
         if (at == start) return false;
         long value = 0;
         std::size_t digits = at;
@@ -79,8 +80,8 @@ Platform::Asset* JsonContent::LoadFileAsset(const std::string& relative, AssetSl
                                 " pixels, more than 4096 a side");
         std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
         if (bytes.size() - at < pixels * 3)
-            return fail("", "the image holds fewer pixels than its " + std::to_string(width) + "x" +
-                                std::to_string(height));
+            return fail(
+                "", "the image holds fewer pixels than its " + std::to_string(width) + "x" + std::to_string(height));
         std::vector<std::uint8_t> rgba(pixels * 4);
         for (std::size_t i = 0; i < pixels; ++i) {
             for (std::size_t c = 0; c < 3; ++c) rgba[i * 4 + c] = static_cast<std::uint8_t>(bytes[at + i * 3 + c]);

@@ -11,7 +11,6 @@
 #include "engine/content_loader.h"
 #include "platform/rendering.h"
 
-
 namespace Engine {
 
 namespace {
@@ -153,7 +152,8 @@ void JsonContent::AssignValue(void* field, const Platform::TypeDesc& type, const
             if (!value.is_number()) return wrong("a number");
             double d = value.get<double>();
             if (!(d >= minimum && d <= maximum))
-                return Report(*site.file, pointer, value.dump() + " is outside " + ContentText::RangeText(minimum, maximum));
+                return Report(*site.file, pointer,
+                              value.dump() + " is outside " + ContentText::RangeText(minimum, maximum));
             *static_cast<float*>(field) = static_cast<float>(d);
             return;
         }
@@ -282,9 +282,9 @@ void JsonContent::AssignCallback(void* field, const Platform::TypeDesc& type, co
     if (!site.scope) return Report(*site.file, pointer, "an asset cannot refer to scene objects");
     if (value.is_null()) return type.assignCallback(field, nullptr, nullptr);
     if (!value.is_object())
-        return Report(*site.file, pointer,
-                      "expected a callback {\"object\": PATH, \"action\": \"Kind::Method\"} or null, got " +
-                          Describe(value));
+        return Report(
+            *site.file, pointer,
+            "expected a callback {\"object\": PATH, \"action\": \"Kind::Method\"} or null, got " + Describe(value));
     bool complete = true;
     for (const char* key : {"object", "action"})
         if (auto it = value.find(key); it == value.end()) {

@@ -24,7 +24,9 @@ constexpr std::size_t kMostJsonDepth = 64;
 constexpr int kFloat = 5126, kByte = 5120, kUnsignedByte = 5121, kShort = 5122, kUnsignedShort = 5123,
               kUnsignedInt = 5125;
 
-std::string At(std::string_view kind, std::size_t index) { return "/" + std::string(kind) + "/" + std::to_string(index); }
+std::string At(std::string_view kind, std::size_t index) {
+    return "/" + std::string(kind) + "/" + std::to_string(index);
+}
 
 // Refused before parsing, so that a file of a million "[" costs no more
 // than its bytes.
@@ -34,8 +36,10 @@ bool TooDeep(std::string_view json) {
     for (std::size_t i = 0; i < json.size(); ++i) {
         char c = json[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
@@ -167,7 +171,8 @@ struct File {
                         text.find('\\') != std::string::npos || joined == ".." || joined.rfind("../", 0) == 0)
                         return Fail(at + "/uri",
                                     "the buffer's URI must name a file of the content folder, relative to this file's, "
-                                    "got \"" + text.substr(0, 80) + "\"");
+                                    "got \"" +
+                                        text.substr(0, 80) + "\"");
                     std::string bytes, problem;
                     if (!read(joined, bytes, problem)) return Fail(at + "/uri", problem);
                     data.assign(bytes.begin(), bytes.end());
@@ -197,8 +202,8 @@ struct File {
         const std::vector<unsigned char>* buffer = nullptr;
         if (!Buffer(b, buffer)) return false;
         if (offset > buffer->size() || length > buffer->size() - offset)
-            return Fail(viewAt, "the buffer view reaches past the end of its buffer (" + std::to_string(buffer->size()) +
-                                    " bytes)");
+            return Fail(viewAt, "the buffer view reaches past the end of its buffer (" +
+                                    std::to_string(buffer->size()) + " bytes)");
         out = {buffer, offset, length, stride};
         return true;
     }
@@ -228,17 +233,19 @@ struct File {
         int size = 0;
         if (component != a->end() && component->is_number_integer()) {
             out.componentType = component->get<int>();
-            size = out.componentType == kFloat || out.componentType == kUnsignedInt          ? 4
+            size = out.componentType == kFloat || out.componentType == kUnsignedInt     ? 4
                    : out.componentType == kShort || out.componentType == kUnsignedShort ? 2
                    : out.componentType == kByte || out.componentType == kUnsignedByte   ? 1
-                                                                                         : 0;
+                                                                                        : 0;
         }
         if (size == 0) return Fail(out.at + "/componentType", "expected a glTF component type (5120 to 5126)");
         auto normalized = a->find("normalized");
         out.normalized = normalized != a->end() && normalized->is_boolean() && normalized->get<bool>();
         std::size_t offset = 0;
-        if (!Number(*a, "count", 0, 1, out.at, out.count) || !Number(*a, "byteOffset", 0, 0, out.at, offset)) return false;
-        if (out.count > kMostMeshIndices) return Fail(out.at, "more than " + std::to_string(kMostMeshIndices) + " elements");
+        if (!Number(*a, "count", 0, 1, out.at, out.count) || !Number(*a, "byteOffset", 0, 0, out.at, offset))
+            return false;
+        if (out.count > kMostMeshIndices)
+            return Fail(out.at, "more than " + std::to_string(kMostMeshIndices) + " elements");
         View view{};
         if (!BufferView(a->contains("bufferView") ? &(*a)["bufferView"] : nullptr, out.at + "/bufferView", view))
             return false;
@@ -247,8 +254,8 @@ struct File {
         // Count and stride are bounded, so the sum cannot wrap.
         std::size_t last = offset + (out.count - 1) * out.stride + element;
         if (offset > view.length || last > view.length)
-            return Fail(out.at, "the accessor's " + std::to_string(out.count) + " elements reach past its buffer view (" +
-                                    std::to_string(view.length) + " bytes)");
+            return Fail(out.at, "the accessor's " + std::to_string(out.count) +
+                                    " elements reach past its buffer view (" + std::to_string(view.length) + " bytes)");
         out.data = view.buffer->data() + view.offset + offset;
         return true;
     }
@@ -314,8 +321,8 @@ struct File {
                 std::memcpy(&v, e, 4);
             }
             if (v >= vertexCount)
-                return Fail(s.at, "index " + std::to_string(v) + " is past the primitive's " + std::to_string(vertexCount) +
-                                      " vertices");
+                return Fail(s.at, "index " + std::to_string(v) + " is past the primitive's " +
+                                      std::to_string(vertexCount) + " vertices");
             out[i] = v;
         }
         return true;
@@ -393,7 +400,8 @@ struct Builder {
         auto first = static_cast<std::uint32_t>(out.vertices.size());
         for (std::size_t i = 0; i < count; ++i) {
             Platform::MeshVertex v{};
-            glm::vec3 pos = glm::vec3(world * glm::vec4(positions[i * 3], positions[i * 3 + 1], positions[i * 3 + 2], 1));
+            glm::vec3 pos =
+                glm::vec3(world * glm::vec4(positions[i * 3], positions[i * 3 + 1], positions[i * 3 + 2], 1));
             std::memcpy(v.position, glm::value_ptr(pos), sizeof v.position);
             if (!normals.empty()) {
                 glm::vec3 n = normalMatrix * glm::vec3(normals[i * 3], normals[i * 3 + 1], normals[i * 3 + 2]);
@@ -439,7 +447,8 @@ struct Builder {
         if (++visits > kMostNodeVisits) return file.Fail(nodeAt, "more than 4096 nodes are drawn");
         glm::mat4 local(1);
         if (node->contains("matrix")) {
-            if (!ReadNumbers(*node, "matrix", 16, glm::value_ptr(local))) return file.Fail(nodeAt + "/matrix", "expected 16 numbers");
+            if (!ReadNumbers(*node, "matrix", 16, glm::value_ptr(local)))
+                return file.Fail(nodeAt + "/matrix", "expected 16 numbers");
         } else {
             glm::vec3 t(0), s(1);
             glm::vec4 r(0, 0, 0, 1);
@@ -459,7 +468,8 @@ struct Builder {
             if (primitives == mesh->end() || !primitives->is_array())
                 return file.Fail(At("meshes", m), "the mesh has no primitives");
             for (std::size_t p = 0; p < primitives->size(); ++p)
-                if (!Primitive((*primitives)[p], At("meshes", m) + "/primitives/" + std::to_string(p), world)) return false;
+                if (!Primitive((*primitives)[p], At("meshes", m) + "/primitives/" + std::to_string(p), world))
+                    return false;
         }
         if (auto children = node->find("children"); children != node->end()) {
             if (!children->is_array()) return file.Fail(nodeAt + "/children", "expected a list of nodes");
@@ -522,7 +532,8 @@ bool ReadGltf(const std::string& relative, std::string_view bytes, const Content
         return false;
     }
     auto asset = doc.find("asset");
-    const Json* version = asset != doc.end() && asset->is_object() && asset->contains("version") ? &(*asset)["version"] : nullptr;
+    const Json* version =
+        asset != doc.end() && asset->is_object() && asset->contains("version") ? &(*asset)["version"] : nullptr;
     if (!version || !version->is_string() || version->get_ref<const std::string&>().rfind("2.", 0) != 0) {
         where = "/asset";
         why = "not a glTF 2.0 file (\"asset\": {\"version\": \"2.0\"})";
@@ -558,7 +569,8 @@ bool ReadGltf(const std::string& relative, std::string_view bytes, const Content
         for (const Json& node : nodes)
             if (node.is_object() && node.contains("children") && node["children"].is_array())
                 for (const Json& c : node["children"])
-                    if (c.is_number_integer() && c.get<long long>() >= 0 && static_cast<std::size_t>(c.get<long long>()) < child.size())
+                    if (c.is_number_integer() && c.get<long long>() >= 0 &&
+                        static_cast<std::size_t>(c.get<long long>()) < child.size())
                         child[static_cast<std::size_t>(c.get<long long>())] = true;
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             Json index = i;

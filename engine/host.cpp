@@ -51,7 +51,8 @@ ScreenScale::ScreenScale(int width, int height, float widestAspect)
         playWidth = std::clamp(static_cast<int>(std::lround(_height * static_cast<double>(widestAspect))), 1, _width);
     _play = {(_width - playWidth) / 2, 0, playWidth, _height};
     _scale = static_cast<float>(kReferenceWidth) / static_cast<float>(playWidth);
-    _gameHeight = std::max(1, static_cast<int>(std::lround(static_cast<double>(_height) * kReferenceWidth / playWidth)));
+    _gameHeight =
+        std::max(1, static_cast<int>(std::lround(static_cast<double>(_height) * kReferenceWidth / playWidth)));
 }
 
 Platform::Vector2 ScreenScale::ToGame(float x, float yFromTop) const {
@@ -75,7 +76,8 @@ bool HostInput::KeyWillBeHeld(Platform::Key key) const {
 
 void HostInput::Push(Kind kind, Platform::Vector2 point, Platform::Key key) {
     auto k = static_cast<std::size_t>(key);
-    if ((kind == Kind::KeyDown || kind == Kind::KeyUp) && (key == Platform::Key::None || k >= static_cast<std::size_t>(Platform::Key::Count)))
+    if ((kind == Kind::KeyDown || kind == Kind::KeyUp) &&
+        (key == Platform::Key::None || k >= static_cast<std::size_t>(Platform::Key::Count)))
         return;
     switch (kind) {
         case Kind::Down:
@@ -273,7 +275,8 @@ void Session::SetSafeAreaInsets(World::Insets surfacePixels) {
     // hides nothing of the game.
     World::PlayArea play = _screen.Play();
     float left = std::max(0.0f, surfacePixels.left - static_cast<float>(play.x));
-    float right = std::max(0.0f, surfacePixels.right - static_cast<float>(_screen.SurfaceWidth() - play.x - play.width));
+    float right =
+        std::max(0.0f, surfacePixels.right - static_cast<float>(_screen.SurfaceWidth() - play.x - play.width));
     _world->SetSafeAreaInsets({left * k, surfacePixels.bottom * k, right * k, surfacePixels.top * k});
 }
 
@@ -543,8 +546,8 @@ std::string Session::RunSoFar() {
 bool Session::StartReplay(Replay::Recording recording, std::string& error) {
     const auto& scenes = _content->BuildList();
     if (recording.scene < 1 || static_cast<std::size_t>(recording.scene) >= scenes.size()) {
-        error = "the recording is of build index " + std::to_string(recording.scene) + ", which this content does not have (" +
-                std::to_string(scenes.size() - 1) + " levels)";
+        error = "the recording is of build index " + std::to_string(recording.scene) +
+                ", which this content does not have (" + std::to_string(scenes.size() - 1) + " levels)";
         return false;
     }
     const std::string& name = scenes[static_cast<std::size_t>(recording.scene)].name;
@@ -629,8 +632,9 @@ void Session::ReplayOver() {
     _offer = &MakeOverlay("ReplayOver", true);
     bool stopped = !_replayError.empty();
     AddLabel(*_offer, stopped ? "REPLAY STOPPED" : "REPLAY OVER", 56, 0.6f, 0.7f);
-    std::string line = stopped ? "at step " + std::to_string(_replayStep) + " of " + std::to_string(_replay.steps.size())
-                               : Replay::Describe(_replayResult);
+    std::string line = stopped
+                           ? "at step " + std::to_string(_replayStep) + " of " + std::to_string(_replay.steps.size())
+                           : Replay::Describe(_replayResult);
     AddLabel(*_offer, line, 26, 0.5f, 0.6f);
     AddLabel(*_offer, "tap to play this level", 40, 0.3f, 0.4f);
 }

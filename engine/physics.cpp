@@ -32,8 +32,7 @@ bool Collider::Overlaps(const Collider& other) const {
         return SpheresOverlap(sphere->WorldCenter(), sphere->WorldRadius(), otherSphere->WorldCenter(),
                               otherSphere->WorldRadius());
     if (sphere) return SphereOverlapsBox(sphere->WorldCenter(), sphere->WorldRadius(), other.WorldBounds());
-    if (otherSphere)
-        return SphereOverlapsBox(otherSphere->WorldCenter(), otherSphere->WorldRadius(), WorldBounds());
+    if (otherSphere) return SphereOverlapsBox(otherSphere->WorldCenter(), otherSphere->WorldRadius(), WorldBounds());
     // Boxes (and volumes of unknown shape) by their enclosing boxes.
     return WorldBounds().Overlaps(other.WorldBounds());
 }
@@ -45,8 +44,7 @@ Bounds BoxCollider::WorldBounds() const {
     // The box's axes through rotation and scale; each world extent is the sum
     // of the axes' absolute contributions, so the result encloses the rotated box.
     Vector3 extent(0);
-    for (int axis = 0; axis < 3; ++axis)
-        extent += glm::abs(Vector3(m[axis])) * half[axis];
+    for (int axis = 0; axis < 3; ++axis) extent += glm::abs(Vector3(m[axis])) * half[axis];
     return {c - extent, c + extent};
 }
 

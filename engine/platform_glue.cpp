@@ -74,8 +74,8 @@ int ActiveIndex() { return W().ActiveSceneIndex(); }
 void Load(int buildIndex) {
     // The samples after the build list are the runner's, not the game's.
     if (buildIndex >= Count()) {
-        Log::Error("Scene with build index " + std::to_string(buildIndex) +
-                   " cannot be loaded: the build list has " + std::to_string(Count()) + " scenes");
+        Log::Error("Scene with build index " + std::to_string(buildIndex) + " cannot be loaded: the build list has " +
+                   std::to_string(Count()) + " scenes");
         return;
     }
     W().RequestLoad(buildIndex);
@@ -212,7 +212,7 @@ void* Routine::promise_type::operator new(std::size_t size) {
         head = *static_cast<void**>(p);
         return p;
     }
-    return ::operator new(cls * kClass);
+    return ::operator new(cls* kClass);
 }
 
 void Routine::promise_type::operator delete(void* p, std::size_t size) {

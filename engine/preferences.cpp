@@ -79,8 +79,8 @@ std::string Serialize(const std::map<std::string, std::int32_t, std::less<>>& va
         nested += c;
         if (c == '\n') nested += "  ";  // one level in
     }
-    std::string pretty = std::string("{\n  \"format\": ") + nlohmann::json(kFormat).dump() + ",\n  \"version\": " +
-                         std::to_string(kVersion) + ",\n  \"values\": " + nested + "\n}\n";
+    std::string pretty = std::string("{\n  \"format\": ") + nlohmann::json(kFormat).dump() +
+                         ",\n  \"version\": " + std::to_string(kVersion) + ",\n  \"values\": " + nested + "\n}\n";
     if (pretty.size() <= kMaxFileBytes) return pretty;
     return std::string("{\"format\":") + nlohmann::json(kFormat).dump() + ",\"version\":" + std::to_string(kVersion) +
            ",\"values\":" + inner.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}\n";
@@ -140,7 +140,9 @@ std::optional<std::string> TakeLock(Store& s) {
     // device, a symlink).
     if (fd < 0 && (errno == EINVAL || errno == EISDIR || errno == ELOOP || errno == ENXIO))
         warning = "Preferences: \"" + lockPath + "\" cannot be the lock (" +
-                  (errno == ELOOP ? std::string("a symlink") : errno == EISDIR ? std::string("a folder") : why) +
+                  (errno == ELOOP    ? std::string("a symlink")
+                   : errno == EISDIR ? std::string("a folder")
+                                     : why) +
                   "); the folder's own lock keeps a second game from saving over this one";
     if (!held)
         s.lockFd = Locked(fd, held);

@@ -81,9 +81,7 @@ int Range(int minInclusive, int maxExclusive) {
 
 float Value() { return RangeOf(Generator().Next(), 0.0f, 1.0f); }
 
-float Range(float minInclusive, float maxInclusive) {
-    return RangeOf(Generator().Next(), minInclusive, maxInclusive);
-}
+float Range(float minInclusive, float maxInclusive) { return RangeOf(Generator().Next(), minInclusive, maxInclusive); }
 
 float Cosmetic::Range(float minInclusive, float maxInclusive) {
     return RangeOf(CosmeticGenerator().Next(), minInclusive, maxInclusive);

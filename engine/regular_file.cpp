@@ -94,8 +94,7 @@ std::optional<std::string> WriteAtomically(const std::string& path, std::string_
     std::optional<std::string> error;
     if (!WriteAll(fd, text) || ::fsync(fd) != 0) error = "cannot write \"" + temp + "\": " + ErrnoText();
     if (::close(fd) != 0 && !error) error = "cannot write \"" + temp + "\": " + ErrnoText();
-    if (!error && ::rename(temp.c_str(), path.c_str()) != 0)
-        error = "cannot replace \"" + path + "\": " + ErrnoText();
+    if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = "cannot replace \"" + path + "\": " + ErrnoText();
     if (error) {
         ::unlink(temp.c_str());
         return error;

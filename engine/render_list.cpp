@@ -44,7 +44,6 @@ std::uint32_t g_materials = 0;
 std::uint32_t g_meshes = 0;
 std::uint32_t g_textures = 0;
 
-
 // The same for an object of the same place in the same scene, run after
 // run: its name and its index among its siblings, up to the root.
 std::uint32_t PlaceSeed(const Platform::GameObject& object) {
@@ -103,7 +102,6 @@ std::uint64_t OpaqueKey(ShaderKind shader, std::uint32_t material, std::uint32_t
     return (static_cast<std::uint64_t>(shader) << 56) | (static_cast<std::uint64_t>(material & 0xFFFF) << 40) |
            (static_cast<std::uint64_t>(mesh & 0xFFFF) << 24) | (sequence & 0xFFFFFF);
 }
-
 
 }  // namespace
 
@@ -212,7 +210,8 @@ glm::mat4 Projection(const CameraView& view, float aspect) {
 }
 
 Platform::Vector3 Bent(Platform::Vector3 point, const Platform::Material& m) {
-    Platform::Vector3 u = m.HasProperty("_Direction") ? Platform::Vector3(m.GetVector("_Direction")) : Platform::Vector3(0);
+    Platform::Vector3 u =
+        m.HasProperty("_Direction") ? Platform::Vector3(m.GetVector("_Direction")) : Platform::Vector3(0);
     u = glm::dot(u, u) > 1e-12f ? glm::normalize(u) : Platform::Vector3(0, -1, 0);
     Platform::Vector3 d = point - Platform::Vector3(m.GetVector("_Center"));
     Platform::Vector3 q = d - glm::dot(d, u) * u;
@@ -246,7 +245,8 @@ void RenderList::Build(const World& world) {
         _view.nearClip = camera->nearClip;
         _view.farClip = camera->farClip;
         _view.background = camera->backgroundColor;
-        _view.fog = {camera->backgroundColor, camera->fogStart, camera->fogEnd, std::clamp(camera->fogAmount, 0.0f, 1.0f)};
+        _view.fog = {camera->backgroundColor, camera->fogStart, camera->fogEnd,
+                     std::clamp(camera->fogAmount, 0.0f, 1.0f)};
         break;
     }
 
@@ -282,8 +282,7 @@ void RenderList::Build(const World& world) {
         d.world = r->GetTransform().LocalToWorld();
         if (r->_bulge && r->_bulge->Enabled()) {
             d.deform = r->_bulge->Deformation();
-            if (r->_bulge->lean != 0)
-                d.world = glm::rotate(d.world, glm::radians(r->_bulge->lean), glm::vec3(0, 0, 1));
+            if (r->_bulge->lean != 0) d.world = glm::rotate(d.world, glm::radians(r->_bulge->lean), glm::vec3(0, 0, 1));
         }
         // Wholly see-through: nothing to draw.
         if (d.color.a <= 0) continue;

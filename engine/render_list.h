@@ -132,10 +132,10 @@ struct UiDraw {
     const Platform::Texture* texture = nullptr;
     std::uint32_t textureNumber = 0;
     Platform::Vector2 uvMin{0, 0}, uvMax{1, 1};
-    std::string_view text;              // valid until the scene changes it
-    float pixelSize = 0;                // text height in pixels
-    std::uint8_t horizontal = 1;        // 0 left, 1 centre, 2 right
-    std::uint8_t vertical = 1;          // 0 bottom, 1 middle, 2 top
+    std::string_view text;        // valid until the scene changes it
+    float pixelSize = 0;          // text height in pixels
+    std::uint8_t horizontal = 1;  // 0 left, 1 centre, 2 right
+    std::uint8_t vertical = 1;    // 0 bottom, 1 middle, 2 top
 };
 
 class RenderList {

@@ -283,8 +283,8 @@ std::string Describe(const Result& r) {
 
 float Quantise(float pixels) {
     if (!std::isfinite(pixels)) return 0.0f;
-    float units = std::nearbyint(std::clamp(pixels * kPointerUnitsPerPixel, -static_cast<float>(kMostUnits),
-                                            static_cast<float>(kMostUnits)));
+    float units = std::nearbyint(
+        std::clamp(pixels * kPointerUnitsPerPixel, -static_cast<float>(kMostUnits), static_cast<float>(kMostUnits)));
     return units / kPointerUnitsPerPixel;
 }
 
@@ -296,7 +296,8 @@ StepInput FromEvents(const InputEvents& e) {
     s.x = static_cast<std::int32_t>(Quantise(e.pointer.x) * kPointerUnitsPerPixel);
     s.y = static_cast<std::int32_t>(Quantise(e.pointer.y) * kPointerUnitsPerPixel);
     for (int k = 1; k < kKeyCount; ++k)
-        s.keys[k] = static_cast<std::uint8_t>((e.keys[k] ? 1 : 0) | (e.keysWentDown[k] ? 2 : 0) | (e.keysWentUp[k] ? 4 : 0));
+        s.keys[k] =
+            static_cast<std::uint8_t>((e.keys[k] ? 1 : 0) | (e.keysWentDown[k] ? 2 : 0) | (e.keysWentUp[k] ? 4 : 0));
     return s;
 }
 
@@ -416,8 +417,10 @@ std::optional<std::string> Parse(Reader& r, std::size_t end, Recording& rec) {
 
 std::optional<std::string> Decode(std::string_view bytes, Recording& out) {
     if (bytes.size() > kMostBytes)
-        return "too large: " + Thousands(bytes.size()) + " bytes, where a recording has at most " + Thousands(kMostBytes);
-    if (bytes.size() < 4 || std::memcmp(bytes.data(), kMagic, 4) != 0) return std::string("not a recording of this game");
+        return "too large: " + Thousands(bytes.size()) + " bytes, where a recording has at most " +
+               Thousands(kMostBytes);
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), kMagic, 4) != 0)
+        return std::string("not a recording of this game");
     if (bytes.size() < 9) return "truncated at byte " + std::to_string(bytes.size()) + " (header)";
     std::uint32_t stored = 0;
     for (int i = 0; i < 4; ++i)
@@ -428,12 +431,14 @@ std::optional<std::string> Decode(std::string_view bytes, Recording& out) {
     r.Byte(), r.Byte(), r.Byte(), r.Byte();
     std::uint64_t version = r.Varint();
     if (!r.Failed() && version != kFormatVersion)
-        return "format version " + std::to_string(version) + ", where this build reads version " + std::to_string(kFormatVersion);
+        return "format version " + std::to_string(version) + ", where this build reads version " +
+               std::to_string(kFormatVersion);
     Recording rec;
     std::optional<std::string> error = Parse(r, body.size(), rec);
     // A file cut short runs out of bytes (and says where); any other change
     // shows in the checksum, whatever the reading made of it.
-    if (!intact && !(error && error->starts_with("truncated"))) return std::string("damaged: its checksum does not match");
+    if (!intact && !(error && error->starts_with("truncated")))
+        return std::string("damaged: its checksum does not match");
     if (error) return error;
     out = std::move(rec);
     return std::nullopt;
@@ -472,8 +477,12 @@ std::optional<std::string> FromLinkText(std::string_view text, std::string& byte
     int bits = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        int v = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26 : c >= '0' && c <= '9' ? c - '0' + 52
-              : c == '-' || c == '+' ? 62 : c == '_' || c == '/' ? 63 : -1;
+        int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+                : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                : c >= '0' && c <= '9' ? c - '0' + 52
+                : c == '-' || c == '+' ? 62
+                : c == '_' || c == '/' ? 63
+                                       : -1;
         if (c == '=') break;  // padding, when a tool added it
         if (v < 0) return "the link holds a character that is not base64 at position " + std::to_string(i + 1);
         acc = (acc << 6) | static_cast<std::uint32_t>(v);

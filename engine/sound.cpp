@@ -96,9 +96,9 @@ struct Params {
 
 Params ClampedParams(const Sound& s) {
     Params p{};
-    float* out[] = {&p.frequency, &p.sweep,      &p.duration, &p.attack,  &p.decay,   &p.sustain, &p.release,
-                    &p.duty,      &p.noise,      &p.lowpass,  &p.lowpassEnd, &p.vibrato, &p.vibratoRate, &p.step,
-                    &p.echo,      &p.echoFeedback, &p.delay,  &p.volume,  &p.length};
+    float* out[] = {&p.frequency, &p.sweep,        &p.duration, &p.attack,     &p.decay,   &p.sustain,     &p.release,
+                    &p.duty,      &p.noise,        &p.lowpass,  &p.lowpassEnd, &p.vibrato, &p.vibratoRate, &p.step,
+                    &p.echo,      &p.echoFeedback, &p.delay,    &p.volume,     &p.length};
     static_assert(std::size(kRanges) == std::size(out));
     for (std::size_t i = 0; i < std::size(kRanges); ++i) *out[i] = Clamped(s, kRanges[i]);
     p.waveform = s.waveform;
@@ -144,8 +144,10 @@ bool ParseToken(std::string_view token, double& frequency, double& steps, std::s
     }
     int semitone = kSemitone[name[0] - 'A'];
     std::size_t i = 1;
-    if (name[i] == '#') ++semitone, ++i;
-    else if (name[i] == 'b') --semitone, ++i;
+    if (name[i] == '#')
+        ++semitone, ++i;
+    else if (name[i] == 'b')
+        --semitone, ++i;
     if (i + 1 != name.size() || name[i] < '0' || name[i] > '8') {
         why = "a note is a letter A to G, an optional # or b and an octave 0 to 8";
         return false;
@@ -373,7 +375,8 @@ struct SoundMaker::Node {
         tail = EchoTail(p);
         double ownEnd = 0;
         for (const Note& n : notes) ownEnd = std::max(ownEnd, n.start + n.hold + p.release);
-        own.assign(static_cast<std::size_t>(std::ceil(std::min(ownEnd + tail, kLongestSound) * kSoundSampleRate)), 0.0f);
+        own.assign(static_cast<std::size_t>(std::ceil(std::min(ownEnd + tail, kLongestSound) * kSoundSampleRate)),
+                   0.0f);
     }
 
     // What a note carries from one sample to the next.
@@ -421,8 +424,9 @@ struct SoundMaker::Node {
             double t = k / rate;
             double progress = v.span > 0 ? t / v.span : 0;
             if (v.gliding) {
-                float semis = p.sweep * static_cast<float>(progress) +
-                              (p.vibrato > 0 ? p.vibrato * std::sin(kTwoPi * p.vibratoRate * static_cast<float>(t)) : 0.0f);
+                float semis =
+                    p.sweep * static_cast<float>(progress) +
+                    (p.vibrato > 0 ? p.vibrato * std::sin(kTwoPi * p.vibratoRate * static_cast<float>(t)) : 0.0f);
                 v.dt = std::min(n.frequency * std::pow(2.0f, semis / 12.0f) / rate, 0.5);
             }
             double x = 0;
@@ -479,7 +483,8 @@ struct SoundMaker::Node {
                 return RenderNote(work);
             case Stage::Echo: {
                 std::size_t d = static_cast<std::size_t>(p.echo * rate), made = 0;
-                for (; made < work && i < own.size(); ++i, ++made) own[i] += static_cast<float>(p.echoFeedback) * own[i - d];
+                for (; made < work && i < own.size(); ++i, ++made)
+                    own[i] += static_cast<float>(p.echoFeedback) * own[i - d];
                 if (i >= own.size()) {
                     stage = Stage::MixOwn;
                     i = 0;
@@ -515,7 +520,8 @@ struct SoundMaker::Node {
             }
             case Stage::MixLayer: {
                 std::size_t made = 0;
-                for (; made < work && i < part.size(); ++i, ++made) AddAt(*out, partStart + i, part[i] * p.volume, wrap);
+                for (; made < work && i < part.size(); ++i, ++made)
+                    AddAt(*out, partStart + i, part[i] * p.volume, wrap);
                 if (i >= part.size()) {
                     std::vector<float>().swap(part);
                     ++layer;
@@ -571,7 +577,8 @@ std::size_t SoundMaker::Make(std::size_t work) {
         made += n.Advance(work - made, _stack);
     }
     if (_stack.empty())
-        for (; made < work && _limited < _samples.size(); ++_limited, ++made) _samples[_limited] = SoftLimit(_samples[_limited]);
+        for (; made < work && _limited < _samples.size(); ++_limited, ++made)
+            _samples[_limited] = SoftLimit(_samples[_limited]);
     return made;
 }
 

@@ -82,8 +82,8 @@ TweenHandle Tweens::ScaleY(GameObject& object, float target, float duration) {
     return {r.id};
 }
 
-TweenHandle Tweens::ShakePosition(GameObject& object, float duration, Vector3 strength, int vibrato,
-                                  float randomness, bool snapping, bool fadeOut) {
+TweenHandle Tweens::ShakePosition(GameObject& object, float duration, Vector3 strength, int vibrato, float randomness,
+                                  bool snapping, bool fadeOut) {
     if (!object.IsAlive()) return {};
     Record& r = Start(object, Kind::Shake, duration);
     r.snapping = snapping;
@@ -237,8 +237,8 @@ TweenHandle ScaleY(GameObject& object, float target, float duration) {
 }
 TweenHandle ShakePosition(GameObject& object, float duration, Vector3 strength, int vibrato, float randomness,
                           bool snapping, bool fadeOut) {
-    return Engine::World::Current().GetTweens().ShakePosition(object, duration, strength, vibrato, randomness,
-                                                              snapping, fadeOut);
+    return Engine::World::Current().GetTweens().ShakePosition(object, duration, strength, vibrato, randomness, snapping,
+                                                              fadeOut);
 }
 void Kill(TweenHandle handle) { Engine::World::Current().GetTweens().Kill(handle); }
 bool IsActive(TweenHandle handle) { return Engine::World::Current().GetTweens().IsActive(handle); }

@@ -30,7 +30,6 @@ void UiEvents::PointerWentUp(Platform::Vector2 point) {
     Click(*pressed);
 }
 
-
 void UiEvents::Click(Platform::Button& button) {
     Platform::EventSystem::SetSelectedGameObject(&button.GetGameObject());
     Platform::Ref<Platform::Button> held(&button);

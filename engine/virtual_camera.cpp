@@ -34,7 +34,8 @@ Vector2 Wobble(double time, float frequency) {
     auto phase = [&](float ratio, float offset) {
         return Platform::Math::Sin(static_cast<float>(std::fmod(time * frequency * ratio, 1.0)) * kTwoPi + offset);
     };
-    return {0.6f * phase(1.0f, 0.3f) + 0.4f * phase(2.31f, 1.1f), 0.6f * phase(1.37f, 2.0f) + 0.4f * phase(2.73f, 0.7f)};
+    return {0.6f * phase(1.0f, 0.3f) + 0.4f * phase(2.31f, 1.1f),
+            0.6f * phase(1.37f, 2.0f) + 0.4f * phase(2.73f, 0.7f)};
 }
 
 float Approach(float from, float to, float damping, float dt) {
@@ -175,9 +176,8 @@ void MixingCamera::UpdateCameras(float deltaTime) {
     _state.rawPosition = position / total;
     _state.fieldOfView = fov / total;
     float length = glm::length(rotation);
-    _state.rawOrientation = length > 1e-6f
-                                ? glm::normalize(Quaternion(rotation.w, rotation.x, rotation.y, rotation.z))
-                                : first;
+    _state.rawOrientation =
+        length > 1e-6f ? glm::normalize(Quaternion(rotation.w, rotation.x, rotation.y, rotation.z)) : first;
     _hasState = true;
     Camera& camera = *outputCamera;
     camera.GetTransform().SetPosition(_state.rawPosition);

@@ -392,7 +392,8 @@ void World::Compact() {
         std::vector<GameObject*> doomed;
         doomed.swap(_toDestroy);
         for (GameObject* o : doomed) {
-            bool stillThere = std::any_of(_objects.begin(), _objects.end(), [&](const auto& p) { return p.get() == o; });
+            bool stillThere =
+                std::any_of(_objects.begin(), _objects.end(), [&](const auto& p) { return p.get() == o; });
             if (stillThere) DestroyNow(*o);
         }
     }
@@ -413,8 +414,7 @@ void World::ApplyLoad() {
     _activeScene = index;
     const auto& scenes = _content->BuildList();
     auto at = static_cast<std::size_t>(index);
-    const std::string& name =
-        at < scenes.size() ? scenes[at].name : _content->SampleList()[at - scenes.size()].name;
+    const std::string& name = at < scenes.size() ? scenes[at].name : _content->SampleList()[at - scenes.size()].name;
     Platform::Trace::Emit("scene", [&](Platform::Trace::Writer& w) {
         w.Field("index", index);
         w.Field("name", name);
@@ -466,8 +466,7 @@ Platform::RoutineHandle World::StartRoutine(Component& owner, Platform::Routine 
     if (!h) return {};
     if (!owner.IsAlive() || !owner.GetGameObject().ActiveInHierarchy()) {
         Platform::Log::Error(std::string("Routine could not be started: ") + owner.KindName() + " on '" +
-                             (owner.IsAlive() ? owner.GetGameObject().Path() : std::string("?")) +
-                             "' is not active");
+                             (owner.IsAlive() ? owner.GetGameObject().Path() : std::string("?")) + "' is not active");
         h.destroy();
         return {};
     }

@@ -23,9 +23,8 @@ void FinishLevelHandler::OnSyncStart() {
 void FinishLevelHandler::OnFinishLevel(FinishSignal obj) {
     if (obj.IsWin) {
         // Each win schedules its own show with its own copy of the payload.
-        _wait->WaitRoutine(_delayWin, Platform::Action(this, [this, obj] {
-                               _success->Show(obj.ShowPoints, obj.AmountOfPoints);
-                           }));
+        _wait->WaitRoutine(_delayWin,
+                           Platform::Action(this, [this, obj] { _success->Show(obj.ShowPoints, obj.AmountOfPoints); }));
         return;
     }
     // The failure carries the stored scene index, unlike the other events; a

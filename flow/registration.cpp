@@ -44,7 +44,8 @@ void RegisterFlowKinds() {
     Platform::Register<Scripts::UI::WinLose::ShareReplay>("ShareReplay");
 
     Platform::RegisterAction<StartMenu, &StartMenu::OnClick>("StartMenu::OnClick");
-    Platform::RegisterAction<FinishLevelHandler, &FinishLevelHandler::OnPressReplay>("FinishLevelHandler::OnPressReplay");
+    Platform::RegisterAction<FinishLevelHandler, &FinishLevelHandler::OnPressReplay>(
+        "FinishLevelHandler::OnPressReplay");
     Platform::RegisterAction<FinishLevelHandler, &FinishLevelHandler::OnPressNext>("FinishLevelHandler::OnPressNext");
     Platform::RegisterAction<FinishView, &FinishView::OnCollect>("FinishView::OnCollect");
     Platform::RegisterAction<Scripts::UI::WinLose::ShareReplay, &Scripts::UI::WinLose::ShareReplay::OnShare>(
@@ -54,7 +55,8 @@ void RegisterFlowKinds() {
     Platform::RegisterAction<SettingsHandler, &SettingsHandler::OnDisableHaptic>("SettingsHandler::OnDisableHaptic");
     Platform::RegisterAction<SettingsHandler, &SettingsHandler::OnEnableSound>("SettingsHandler::OnEnableSound");
     Platform::RegisterAction<SettingsHandler, &SettingsHandler::OnDisableSound>("SettingsHandler::OnDisableSound");
-    Platform::RegisterAction<SettingsHandler, &SettingsHandler::OpenPrivacyPolicy>("SettingsHandler::OpenPrivacyPolicy");
+    Platform::RegisterAction<SettingsHandler, &SettingsHandler::OpenPrivacyPolicy>(
+        "SettingsHandler::OpenPrivacyPolicy");
 }
 
 }  // namespace Template

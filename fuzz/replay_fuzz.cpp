@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(bytes);
     }
     std::string decoded;
-    if (!Engine::Replay::FromLinkText(std::string_view(reinterpret_cast<const char*>(data), size), decoded)) Check(decoded);
+    if (!Engine::Replay::FromLinkText(std::string_view(reinterpret_cast<const char*>(data), size), decoded))
+        Check(decoded);
     return 0;
 }

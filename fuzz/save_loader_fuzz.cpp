@@ -25,8 +25,10 @@ bool Same(std::uint16_t count, const SharedArray<std::uint16_t>& ids, const Shar
     // Compare bit patterns so NaN values count as equal to themselves.
     const auto* a = reinterpret_cast<const unsigned char*>(values->data());
     const auto* b = reinterpret_cast<const unsigned char*>(otherValues->data());
-    if constexpr (std::is_arithmetic_v<T>) return std::equal(a, a + count * sizeof(T), b);
-    else return *values == *otherValues;
+    if constexpr (std::is_arithmetic_v<T>)
+        return std::equal(a, a + count * sizeof(T), b);
+    else
+        return *values == *otherValues;
 }
 
 bool SameRecord(const DataSource& x, const DataSource& y) {

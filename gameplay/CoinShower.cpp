@@ -39,7 +39,8 @@ void CoinShower::OnPaid(OnReceiveMoney paid) {
 Platform::Vector2 CoinShower::ToContainer(const Platform::RectTransform& target) const {
     // The coins' container spans the screen: its screen rectangle and its size
     // in canvas units give the scale between the two.
-    const Platform::RectTransform* container = coins.front()->GetGameObject().Parent()->GetComponent<Platform::RectTransform>();
+    const Platform::RectTransform* container =
+        coins.front()->GetGameObject().Parent()->GetComponent<Platform::RectTransform>();
     Platform::ScreenRect box = container->ScreenRectangle();
     float scale = container->Width() > 0 ? box.Size().x / container->Width() : 1;
     Platform::Vector2 p = target.ScreenRectangle().Center();
@@ -58,7 +59,8 @@ Platform::Vector2 CoinShower::Along(Platform::Vector2 a, Platform::Vector2 b, fl
     float at = e * total;
     for (int i = 0; i < 3; ++i) {
         if (at <= lengths[i] || i == 2)
-            return lengths[i] > 0 ? points[i] + (points[i + 1] - points[i]) * std::min(1.0f, at / lengths[i]) : points[i + 1];
+            return lengths[i] > 0 ? points[i] + (points[i + 1] - points[i]) * std::min(1.0f, at / lengths[i])
+                                  : points[i + 1];
         at -= lengths[i];
     }
     return b;
@@ -90,9 +92,9 @@ void CoinShower::Update() {
     }
     std::size_t all = coins.empty() ? 1 : coins.size();
     if (coins.empty()) landed = 1;
-    _shownBalance = static_cast<std::int32_t>(
-        _startBalance + (static_cast<std::int64_t>(target) - _startBalance) * static_cast<std::int64_t>(landed) /
-                            static_cast<std::int64_t>(all));
+    _shownBalance = static_cast<std::int32_t>(_startBalance + (static_cast<std::int64_t>(target) - _startBalance) *
+                                                                  static_cast<std::int64_t>(landed) /
+                                                                  static_cast<std::int64_t>(all));
     balanceText->SetNumber(_shownBalance);
     if (landed == all && _time >= countSeconds) _time = -1;
 }

@@ -4,6 +4,8 @@
 
 namespace Project::Scripts::ToothPaste {
 
-void CollectableFinder::Update() { GetTransform().Rotate({0, Platform::Time::DeltaTime() * 100, 0}, Platform::Space::Self); }
+void CollectableFinder::Update() {
+    GetTransform().Rotate({0, Platform::Time::DeltaTime() * 100, 0}, Platform::Space::Self);
+}
 
 }  // namespace Project::Scripts::ToothPaste

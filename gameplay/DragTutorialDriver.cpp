@@ -37,7 +37,8 @@ void DragTutorialDriver::OnStartLevel(OnStartLevelSignal) {
 void DragTutorialDriver::Update() {
     if (!_showing) return;
     _time += Platform::Time::DeltaTime();
-    if (hand && swingSeconds > 0) hand->anchoredPosition.x = swing * Platform::Math::Sin(_time * 6.2831853f / swingSeconds);
+    if (hand && swingSeconds > 0)
+        hand->anchoredPosition.x = swing * Platform::Math::Sin(_time * 6.2831853f / swingSeconds);
     using namespace Platform::Input;
     if (PointerDown() || (PointerHeld() && !_pressed)) {
         _pressed = true;

@@ -16,7 +16,8 @@ void HitShake::OnHit(OnPasteHit hit) {
     // and a hit is rare enough for the walk.
     _cameras.clear();
     GetGameObject().GetComponentsInChildren(_cameras, true);
-    for (Platform::VirtualCamera* camera : _cameras) camera->AddShake(hit.IsSaw ? sawAmplitude : holeAmplitude, seconds);
+    for (Platform::VirtualCamera* camera : _cameras)
+        camera->AddShake(hit.IsSaw ? sawAmplitude : holeAmplitude, seconds);
 }
 
 }  // namespace Project::Scripts::Feedback

@@ -44,14 +44,14 @@ void JawRows::Awake() {
         float z = first + static_cast<float>(r) * step;
         for (std::size_t i = 0; i < row.size(); ++i) {
             char c = row[i];
-            const std::string* prefab = c == '.' || c == 'r' ? &healthy
+            const std::string* prefab = c == '.' || c == 'r'   ? &healthy
                                         : c == 'd' || c == 'R' ? &dirty
                                         : c == 'o'             ? &bad
                                         : c == 's'             ? &saw
                                                                : nullptr;
             if (!prefab) {
-                Platform::Log::Error(jaw.Path() + ": row " + std::to_string(r) + ": unknown cell '" + std::string(1, c) +
-                                     "'");
+                Platform::Log::Error(jaw.Path() + ": row " + std::to_string(r) + ": unknown cell '" +
+                                     std::string(1, c) + "'");
                 continue;
             }
             bool isSaw = c == 's';

@@ -53,8 +53,7 @@ void LevelController::LevelControlling() {
             toothPaste->Stop();
             _endSwitch = false;
             break;
-        default:
-            return;
+        default: return;
     }
     // Re-applying a phase (a lose frame after frame) is not a change.
     if (static_cast<int>(phase) != _tracedPhase) {

@@ -17,9 +17,9 @@ namespace {
 Platform::GameObject& Look(const Platform::Button& tooth, std::size_t child, const Platform::Object* owner) {
     Platform::GameObject* look = tooth.GetGameObject().Child(child);
     if (!look)
-        throw Platform::MissingReferenceError("teethLottery: child " + std::to_string(child) + " of '" +
-                                                  tooth.GetGameObject().Path() + "'",
-                                              false, owner);
+        throw Platform::MissingReferenceError(
+            "teethLottery: child " + std::to_string(child) + " of '" + tooth.GetGameObject().Path() + "'", false,
+            owner);
     return *look;
 }
 
@@ -76,8 +76,8 @@ void LotteryMechanics::Reveal(std::size_t index) {
     // NOTE: the payout saturates at the largest 32-bit value rather than
     // wrapping to a negative amount that would pay nothing.
     std::int64_t payout = std::int64_t{_teethCount} * _counter;
-    finalScore = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        payout, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    finalScore = static_cast<std::int32_t>(std::clamp<std::int64_t>(payout, std::numeric_limits<std::int32_t>::min(),
+                                                                    std::numeric_limits<std::int32_t>::max()));
     totalEarn->SetNumber(finalScore);
 }
 

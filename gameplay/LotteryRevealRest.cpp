@@ -15,7 +15,8 @@ void LotteryRevealRest::Describe(Platform::ClassBuilder<LotteryRevealRest>& c) {
 }
 
 int LotteryRevealRest::ShownMultiplier(std::int32_t payout, std::size_t index) {
-    std::uint32_t h = static_cast<std::uint32_t>(payout) * 2654435761u ^ (static_cast<std::uint32_t>(index) + 1) * 40503u;
+    std::uint32_t h =
+        static_cast<std::uint32_t>(payout) * 2654435761u ^ (static_cast<std::uint32_t>(index) + 1) * 40503u;
     h ^= h >> 15;
     h *= 2246822519u;
     h ^= h >> 13;

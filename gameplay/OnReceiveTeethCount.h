@@ -10,9 +10,7 @@ namespace Project::Scripts::Teeth {
 struct OnReceiveTeethCount {
     static constexpr const char* SignalName = "OnReceiveTeethCount";
     std::int32_t TeethCount = 0;
-    void TraceFields(Platform::Trace::Writer& w) const {
-        w.Field("TeethCount", static_cast<std::int64_t>(TeethCount));
-    }
+    void TraceFields(Platform::Trace::Writer& w) const { w.Field("TeethCount", static_cast<std::int64_t>(TeethCount)); }
 };
 
 }  // namespace Project::Scripts::Teeth

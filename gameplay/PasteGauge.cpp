@@ -38,8 +38,10 @@ void PasteGauge::OnSyncStart() {
 }
 
 void PasteGauge::ShowCost(bool show) {
-    if (costView) costView->SetActive(show);
-    else if (costText) costText->GetGameObject().SetActive(show);
+    if (costView)
+        costView->SetActive(show);
+    else if (costText)
+        costText->GetGameObject().SetActive(show);
 }
 
 void PasteGauge::Start() {

@@ -16,9 +16,7 @@ public:
 
     std::string stripeName = "Stripe";
 
-    static void Describe(Platform::ClassBuilder<PasteStripe>& c) {
-        c.Field<&PasteStripe::stripeName>("stripeName");
-    }
+    static void Describe(Platform::ClassBuilder<PasteStripe>& c) { c.Field<&PasteStripe::stripeName>("stripeName"); }
 };
 
 }  // namespace Project::Scripts::Feedback

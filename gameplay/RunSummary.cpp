@@ -24,9 +24,7 @@ void RunSummary::OnSyncStart() {
     _signalBus->Sub(this, &RunSummary::OnTeethCount);
 }
 
-void RunSummary::Start() {
-    _run.Find(this);
-}
+void RunSummary::Start() { _run.Find(this); }
 
 void RunSummary::OnFinishLevel(FinishSignal) {
     if (!progressText) return;

@@ -32,7 +32,8 @@ void TeethHoleReaction::OnSyncStart() {
 }
 
 void TeethHoleReaction::Update() {
-    for (const Platform::Ref<TeethCheck>& saw : sawTypes) saw->GetTransform().Rotate({0, 100, 0}, Platform::Space::Self);
+    for (const Platform::Ref<TeethCheck>& saw : sawTypes)
+        saw->GetTransform().Rotate({0, 100, 0}, Platform::Space::Self);
 }
 
 void TeethHoleReaction::OnTriggerEnter(Platform::Collider& other) {
@@ -80,7 +81,8 @@ void TeethHoleReaction::AnimationSet(bool isAnim, float shakeValue, float extens
     Platform::Tween::ShakePosition(*pasteParent, shakeValue, {0.5f, 0, 0}, 10, 90, false, true);
     _pasteReaction->value = _pasteReaction->value * extensionValueMultiplier;
     paste.SetStartSize(2, 4);
-    _waitSystem->WaitRoutine(1, Platform::Action(this, [this] { _pasteReaction->value = _pasteReaction->temporaryValue; }));
+    _waitSystem->WaitRoutine(
+        1, Platform::Action(this, [this] { _pasteReaction->value = _pasteReaction->temporaryValue; }));
     _waitSystem->WaitRoutine(0.3f, Platform::Action(this, [this] { pasteSystem->SetStartSize(1, 2.5f); }));
 }
 

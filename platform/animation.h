@@ -15,8 +15,7 @@ enum class AnimatedProperty { Scale, Position, Color };
 
 template <>
 struct EnumNames<AnimatedProperty> {
-    static constexpr std::pair<const char*, int> values[] = {
-        {"scale", 0}, {"position", 1}, {"color", 2}};
+    static constexpr std::pair<const char*, int> values[] = {{"scale", 0}, {"position", 1}, {"color", 2}};
 };
 
 // One property of one object over time: keys at `times` (seconds, rising)

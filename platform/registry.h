@@ -47,7 +47,20 @@ template <class E>
 struct EnumNames;
 
 enum class FieldKind : std::uint8_t {
-    Bool, Int, Float, String, Vector2, Vector3, Color, Enum, ComponentRef, ObjectRef, AssetRef, Array, Callback, Record
+    Bool,
+    Int,
+    Float,
+    String,
+    Vector2,
+    Vector3,
+    Color,
+    Enum,
+    ComponentRef,
+    ObjectRef,
+    AssetRef,
+    Array,
+    Callback,
+    Record
 };
 
 // A public operation of a component kind that scene files may bind to a
@@ -303,7 +316,7 @@ const TypeDesc& DescOf() {
             return t;
         }();
         return d;
-    } else if constexpr (requires(ClassBuilder<F>& b) { F::Describe(b); }) {
+    } else if constexpr (requires(ClassBuilder<F> & b) { F::Describe(b); }) {
         static const TypeDesc d = [] {
             TypeDesc t{FieldKind::Record, "record"};
             t.record = &Register<F>(F::kRecordName);
@@ -434,8 +447,8 @@ struct ClassTraits {
 
 template <class C>
 constexpr ClassTraits TraitsOf() {
-    ClassTraits t{std::is_base_of_v<Asset, C>, std::is_base_of_v<Component, C>, true, true,
-                  nullptr, nullptr, nullptr, nullptr};
+    ClassTraits t{
+        std::is_base_of_v<Asset, C>, std::is_base_of_v<Component, C>, true, true, nullptr, nullptr, nullptr, nullptr};
     if constexpr (std::is_base_of_v<Component, C>) {
         t.hasUpdate = !std::is_same_v<decltype(&C::Update), void (Component::*)()>;
         t.hasLateUpdate = !std::is_same_v<decltype(&C::LateUpdate), void (Component::*)()>;
@@ -447,7 +460,7 @@ constexpr ClassTraits TraitsOf() {
         else if constexpr (std::is_base_of_v<Asset, C>)
             t.createAsset = []() -> std::unique_ptr<Asset> { return std::make_unique<C>(); };
     }
-    if constexpr (requires(ClassBuilder<C>& b) { C::Describe(b); })
+    if constexpr (requires(ClassBuilder<C> & b) { C::Describe(b); })
         t.describe = [](ClassInfo& info) {
             ClassBuilder<C> builder(info);
             C::Describe(builder);

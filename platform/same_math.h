@@ -56,7 +56,7 @@ inline double CosKernel(double r) {
 // sin (cosine = false) or cos of x.
 inline double SinCos(double x, bool cosine) {
     if (!std::isfinite(x)) return x - x;  // NaN
-    if (x == 0) return cosine ? 1.0 : x;   // keeps the sign of -0
+    if (x == 0) return cosine ? 1.0 : x;  // keeps the sign of -0
     double k = std::nearbyint(x / kHalfPi);
     double r = (x - k * kHalfPiHigh) - k * kHalfPiLow;
     // The quadrant, from k's low bits; k is a whole number of any size.

@@ -26,7 +26,7 @@
 namespace Engine {
 class World;
 class Physics;
-}
+}  // namespace Engine
 
 namespace Platform {
 

@@ -41,8 +41,7 @@ template <class Fill>
 void Emit(std::string_view event, Fill&& fill) {
     if (!Active()) return;
     EmitWith(
-        event, [](Writer& w, const void* ctx) { (*static_cast<const std::remove_reference_t<Fill>*>(ctx))(w); },
-        &fill);
+        event, [](Writer& w, const void* ctx) { (*static_cast<const std::remove_reference_t<Fill>*>(ctx))(w); }, &fill);
 }
 
 }  // namespace Platform::Trace

@@ -22,8 +22,8 @@ TweenHandle ScaleY(GameObject& object, float target, float duration);
 // Shakes the local position around where it was, then puts it back.
 // strength per axis in units; vibrato: shakes per second; randomness in
 // degrees (0..180) of how far each shake's direction may turn.
-TweenHandle ShakePosition(GameObject& object, float duration, Vector3 strength, int vibrato = 10,
-                          float randomness = 90, bool snapping = false, bool fadeOut = true);
+TweenHandle ShakePosition(GameObject& object, float duration, Vector3 strength, int vibrato = 10, float randomness = 90,
+                          bool snapping = false, bool fadeOut = true);
 void Kill(TweenHandle handle);
 bool IsActive(TweenHandle handle);
 int ActiveCount();

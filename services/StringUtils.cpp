@@ -146,8 +146,8 @@ std::optional<Duration> ToDuration(float seconds, const char* operation) {
     if (!(ms < kLimit && ms >= -kLimit)) {
         char number[32];
         auto end = std::to_chars(number, number + sizeof number, seconds).ptr;
-        Platform::Log::Error(std::string("StringUtils::") + operation + ": a duration of " +
-                             std::string(number, end) + " s is too long for a millisecond count");
+        Platform::Log::Error(std::string("StringUtils::") + operation + ": a duration of " + std::string(number, end) +
+                             " s is too long for a millisecond count");
         return std::nullopt;
     }
     return Duration{static_cast<std::int64_t>(ms)};

@@ -44,8 +44,9 @@ bool StartOpener(const std::string& program, std::string_view url, std::function
         while (got < 0 && errno == EINTR);
         int status = got == pid && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         if (status != 0)
-            Platform::Log::Error("Could not open " + address + " in the system browser: " + program +
-                                 (status < 0 ? std::string(" did not finish") : " exited with status " + std::to_string(status)));
+            Platform::Log::Error(
+                "Could not open " + address + " in the system browser: " + program +
+                (status < 0 ? std::string(" did not finish") : " exited with status " + std::to_string(status)));
         if (done) done(status);
     }).detach();
     return true;

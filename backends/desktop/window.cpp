@@ -23,7 +23,8 @@ std::string& LastGlfwError() {
 }
 
 void OnGlfwError(int code, const char* description) {
-    LastGlfwError() = std::string(description ? description : "unknown error") + " (GLFW error " + std::to_string(code) + ")";
+    LastGlfwError() =
+        std::string(description ? description : "unknown error") + " (GLFW error " + std::to_string(code) + ")";
 }
 
 void* GlfwLoader(const char* name) { return reinterpret_cast<void*>(glfwGetProcAddress(name)); }

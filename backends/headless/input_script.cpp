@@ -176,7 +176,8 @@ InputScript InputScript::Parse(std::string_view text, std::string fileName) {
                 }
                 event.point = {static_cast<float>(x), static_cast<float>(y)};
                 if (event.action == ScriptAction::Down && pointerDown)
-                    error = "down while the pointer is already down (since line " + std::to_string(pointerDownLine) + ")";
+                    error =
+                        "down while the pointer is already down (since line " + std::to_string(pointerDownLine) + ")";
                 break;
             }
             case ScriptAction::Up:

@@ -36,9 +36,7 @@ bool ScriptPlayer::Apply(const ScriptEvent& event, Engine::InputEvents& input) {
             input.pointerHeld = true;
             input.pointerWentDown = true;
             return true;
-        case ScriptAction::Move:
-            input.pointer = ToPlatform(event.point);
-            return true;
+        case ScriptAction::Move: input.pointer = ToPlatform(event.point); return true;
         case ScriptAction::Up:
             if (input.pointerWentDown) return false;
             input.pointerHeld = false;

@@ -108,8 +108,8 @@ std::unique_ptr<OpenAlOutput> OpenAlOutput::OpenLoopback(int sampleRate, std::st
         why = "OpenAL could not open a loopback device";
         return nullptr;
     }
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                                 ALC_FREQUENCY,            sampleRate,    0};
+    const ALCint attributes[] = {
+        ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT, ALC_FREQUENCY, sampleRate, 0};
     d->context = alcCreateContext(d->device, attributes);
     if (!d->context || !alcMakeContextCurrent(d->context)) {
         why = "OpenAL could not make a loopback context of mono 16-bit samples";
@@ -183,7 +183,8 @@ void OpenAlOutput::Load(int id, const Engine::SoundClip& clip) {
     // A buffer of no samples is refused; a sound of none plays a silent one.
     static const std::int16_t silence[1] = {0};
     const std::int16_t* data = clip.samples.empty() ? silence : clip.samples.data();
-    auto bytes = static_cast<ALsizei>(clip.samples.empty() ? sizeof silence : clip.samples.size() * sizeof(std::int16_t));
+    auto bytes =
+        static_cast<ALsizei>(clip.samples.empty() ? sizeof silence : clip.samples.size() * sizeof(std::int16_t));
     alBufferData(buffer, AL_FORMAT_MONO16, data, bytes, Engine::kSoundSampleRate);
     if (alGetError() != AL_NO_ERROR) {
         alDeleteBuffers(1, &buffer);

@@ -212,7 +212,8 @@ bool Font::Save(const std::string& path, std::string& error) const {
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < kAtlasWidth; ++x)
             out.push_back(static_cast<unsigned char>(
-                levels[static_cast<std::size_t>(y) * kAtlasWidth + static_cast<std::size_t>(x)] - Predict(levels.data(), x, y)));
+                levels[static_cast<std::size_t>(y) * kAtlasWidth + static_cast<std::size_t>(x)] -
+                Predict(levels.data(), x, y)));
     std::FILE* f = std::fopen(path.c_str(), "wb");
     bool ok = f && std::fwrite(out.data(), 1, out.size(), f) == out.size();
     if (f) ok = std::fclose(f) == 0 && ok;
@@ -254,8 +255,7 @@ bool Font::LoadBaked(const std::string& path, const std::vector<unsigned char>& 
         glyph.yoff = GetF32(g + 12);
         glyph.advance = GetF32(g + 16);
         glyph.present = g[20] != 0;
-        if (glyph.present && (glyph.x + glyph.w > kAtlasWidth || glyph.y + glyph.h > static_cast<int>(rows)))
-        {
+        if (glyph.present && (glyph.x + glyph.w > kAtlasWidth || glyph.y + glyph.h > static_cast<int>(rows))) {
             char name[16];
             std::snprintf(name, sizeof name, "U+%04zX", kFirst + i);
             return bad(std::string("places the glyph of ") + name + " outside the atlas");
@@ -280,7 +280,8 @@ bool Font::LoadBaked(const std::string& path, const std::vector<unsigned char>& 
 }
 
 const Glyph& Font::Get(std::uint32_t cp) const {
-    if (cp >= static_cast<std::uint32_t>(kFirst) && cp <= static_cast<std::uint32_t>(kLast) && _glyphs[cp - kFirst].present)
+    if (cp >= static_cast<std::uint32_t>(kFirst) && cp <= static_cast<std::uint32_t>(kLast) &&
+        _glyphs[cp - kFirst].present)
         return _glyphs[cp - kFirst];
     return _glyphs['?' - kFirst];
 }

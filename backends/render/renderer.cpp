@@ -83,7 +83,8 @@ bool Renderer::BuildProgram(MeshProgram& p, PendingProgram& pending, std::string
         gl.GetActiveUniform(p.program, static_cast<GLuint>(i), sizeof name, &length, &size, &type, name);
         if (name[0] != '_') continue;
         if (type != GL_FLOAT && type != GL_FLOAT_VEC2 && type != GL_FLOAT_VEC3 && type != GL_FLOAT_VEC4) continue;
-        p.material.push_back({std::string(name, static_cast<std::size_t>(length)), gl.GetUniformLocation(p.program, name), type});
+        p.material.push_back(
+            {std::string(name, static_cast<std::size_t>(length)), gl.GetUniformLocation(p.program, name), type});
     }
     p.values.assign(p.material.size(), glm::vec4(0));
     return true;
@@ -92,8 +93,7 @@ bool Renderer::BuildProgram(MeshProgram& p, PendingProgram& pending, std::string
 bool Renderer::Init(const std::string& fontPath, std::string& error) {
     // Errors left by calls before this one (a context lost and given back)
     // are not the set-up's.
-    for (int i = 0; i < 16 && gl.GetError() != GL_NO_ERROR; ++i) {
-    }
+    for (int i = 0; i < 16 && gl.GetError() != GL_NO_ERROR; ++i) {}
     // Asked once: a lost context answers queries with an error, which would
     // stay pending into the next set-up.
     GLint most = 0;
@@ -289,7 +289,8 @@ void Renderer::Draw(const Engine::RenderList& list, int width, int height) {
                   play.y + play.height <= height && (play.width < width || play.height < height);
     if (column) {
         gl.Viewport(0, 0, width, height);
-        gl.ClearColor(background.r * kBackdropShade, background.g * kBackdropShade, background.b * kBackdropShade, 1.0f);
+        gl.ClearColor(background.r * kBackdropShade, background.g * kBackdropShade, background.b * kBackdropShade,
+                      1.0f);
         gl.Clear(GL_COLOR_BUFFER_BIT);
         gl.Enable(GL_SCISSOR_TEST);
         gl.Scissor(play.x, play.y, play.width, play.height);
@@ -451,10 +452,14 @@ static BendValues BendOf(const Platform::Material* m) {
     for (std::size_t k = 0; k < m->PropertyCount(); ++k) {
         std::string_view n = m->PropertyName(k);
         glm::vec4 v = m->PropertyValue(k);
-        if (n == "_Center") b.centre = v;
-        else if (n == "_Direction") b.direction = v;
-        else if (n == "_Power") b.power = v.x;
-        else if (n == "_Offset") b.offset = v.x;
+        if (n == "_Center")
+            b.centre = v;
+        else if (n == "_Direction")
+            b.direction = v;
+        else if (n == "_Power")
+            b.power = v.x;
+        else if (n == "_Offset")
+            b.offset = v.x;
     }
     return b;
 }
@@ -485,8 +490,8 @@ void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewP
         MeshProgram& program = Engine::Bends(item.shader) ? _bend : _plain;
         const MeshGpu& mesh = Gpu(item);
         glm::mat4 model = glm::scale(item.world, item.deform);
-        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                                glm::length(glm::vec3(model[2]))});
+        float scale = std::max(
+            {glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])), glm::length(glm::vec3(model[2]))});
         glm::vec3 centre(model[3]);
         if (&program == &_bend) {
             // Culled where the bend puts the mesh's centre, by the values
@@ -500,7 +505,8 @@ void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewP
         }
         float radius = mesh.radius * scale;
         bool outside = false;
-        for (const glm::vec4& plane : planes) outside = outside || glm::dot(glm::vec3(plane), centre) + plane.w < -radius;
+        for (const glm::vec4& plane : planes)
+            outside = outside || glm::dot(glm::vec3(plane), centre) + plane.w < -radius;
         if (outside) {
             ++_stats.culled;
             continue;
@@ -604,7 +610,8 @@ void Renderer::AddParticles(const Engine::ParticleDraw& system, double time, glm
         if (age < 0 || age > life) continue;
         std::uint32_t h = Hash(seed ^ static_cast<std::uint32_t>(n));
         float a = Unit(h) * 6.2831853f, spread = 0.35f + 0.65f * Unit(Hash(h));
-        glm::vec3 side = glm::normalize(glm::cross(forward, std::abs(forward.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0)));
+        glm::vec3 side =
+            glm::normalize(glm::cross(forward, std::abs(forward.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0)));
         glm::vec3 side2 = glm::cross(forward, side);
         glm::vec3 dir = glm::normalize(forward + (side * std::cos(a) + side2 * std::sin(a)) * spread);
         glm::vec3 centre = origin + dir * (system.speed * age) + glm::vec3(0, -2.5f * age * age, 0);
@@ -761,7 +768,8 @@ void Renderer::Flush(const glm::mat4& proj) {
     gl.BindBuffer(GL_ARRAY_BUFFER, _quadVbo);
     if (_vertices.size() > _quadCapacity) {
         _quadCapacity = std::min(_vertices.capacity(), kQuadsPerBatch * 4 * 64);
-        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_quadCapacity * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_quadCapacity * sizeof(Vertex)), nullptr,
+                      GL_DYNAMIC_DRAW);
     }
     std::size_t total = std::min(_vertices.size(), _quadCapacity);
     gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(total * sizeof(Vertex)), _vertices.data());
@@ -810,16 +818,16 @@ void Renderer::Present(int windowWidth, int windowHeight) {
     }
     bool checking = !_resolved && !_directResolveChecked;
     if (checking)
-        while (gl.GetError() != GL_NO_ERROR) {
-        }
+        while (gl.GetError() != GL_NO_ERROR) {}
     gl.BlitFramebuffer(0, 0, _width, _height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
                        same ? GL_NEAREST : GL_LINEAR);
     if (checking) {
         _directResolveChecked = true;
         if (gl.GetError() != GL_NO_ERROR) {
             _directResolve = false;
-            Platform::Log::Info("the window's pixels are not laid out as the frame's: each multisampled frame is "
-                                "resolved, then copied into it");
+            Platform::Log::Info(
+                "the window's pixels are not laid out as the frame's: each multisampled frame is "
+                "resolved, then copied into it");
             gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
             Present(windowWidth, windowHeight);
             return;
@@ -840,7 +848,8 @@ void Renderer::ReadPixels(std::vector<std::uint8_t>& rgba) {
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     // GL's first row is the bottom one.
     for (int y = 0; y < _height; ++y)
-        std::memcpy(&rgba[static_cast<std::size_t>(y) * row], &_readback[static_cast<std::size_t>(_height - 1 - y) * row], row);
+        std::memcpy(&rgba[static_cast<std::size_t>(y) * row],
+                    &_readback[static_cast<std::size_t>(_height - 1 - y) * row], row);
 }
 
 }  // namespace GlRender

@@ -148,8 +148,8 @@ private:
     void AddUi(const Engine::UiDraw& item);
     // The sprite's texture, made at its first draw.
     GLuint SpriteTexture(const Engine::UiDraw& item);
-    void AddText(std::string_view text, Platform::Vector2 min, Platform::Vector2 max, float pixelSize, Platform::Color color,
-                 int horizontal, int vertical);
+    void AddText(std::string_view text, Platform::Vector2 min, Platform::Vector2 max, float pixelSize,
+                 Platform::Color color, int horizontal, int vertical);
     void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Platform::Color c,
               Engine::ShapeKind kind, float fill = 1.0f, float z = 0.0f);
     void Flush(const glm::mat4& proj);

@@ -194,7 +194,7 @@ struct Decimal {
             Shift(n);
             exp -= n;
         }
-        --exp;  // [0.5, 1) as the format's [1, 2)
+        --exp;                   // [0.5, 1) as the format's [1, 2)
         if (exp < f.bias + 1) {  // a subnormal
             int n = f.bias + 1 - exp;
             Shift(-n);

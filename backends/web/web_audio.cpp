@@ -30,9 +30,19 @@ constexpr std::size_t kMakingPerFrame = 1 << 16;
 // Module.tpWebAudio.
 EM_JS(int, tp_web_audio_open, (int voices), {
     var Context = window["AudioContext"] || window["webkitAudioContext"];
-    if (!Context || typeof AudioBuffer !== "function") return 0;
-    var a = {ctx: null, master: null, musicGain: null, music: null, musicId: -1, levels: [1, 1], buffers: [],
-             voices: [], next: 0, plays: 0};
+    if (!Context || typeof AudioBuffer != = "function") return 0;
+    var a = {
+        ctx : null,
+        master : null,
+        musicGain : null,
+        music : null,
+        musicId : -1,
+        levels : [ 1, 1 ],
+        buffers : [],
+        voices : [],
+        next : 0,
+        plays : 0
+    };
     a.stopMusic = function() {
         a.musicId = -1;
         if (!a.music) return;
@@ -68,7 +78,7 @@ EM_JS(int, tp_web_audio_open, (int voices), {
         for (var i = 0; i < voices; i++) {
             var gain = a.ctx.createGain();
             gain.connect(a.master);
-            a.voices.push({gain: gain, source: null});
+            a.voices.push({gain : gain, source : null});
         }
         // Made within a touch it runs; made after one (or suspended by the
         // browser at once), it is asked to.
@@ -85,7 +95,7 @@ EM_JS(int, tp_web_audio_open, (int voices), {
 EM_JS(void, tp_web_audio_load, (int id, const std::int16_t* samples, int count, int rate), {
     var a = Module["tpWebAudio"];
     // A buffer of no samples is refused; a sound of none plays a silent one.
-    var buffer = new AudioBuffer({"numberOfChannels": 1, "length": Math.max(count, 1), "sampleRate": rate});
+    var buffer = new AudioBuffer({"numberOfChannels" : 1, "length" : Math.max(count, 1), "sampleRate" : rate});
     var data = buffer.getChannelData(0);
     var from = samples >> 1;
     for (var i = 0; i < count; i++) data[i] = HEAP16[from + i] / 32768;
@@ -100,7 +110,7 @@ EM_JS(int, tp_web_audio_play, (int id, float gain, float pitch), {
     var a = Module["tpWebAudio"];
     var buffer = a.buffers[id];
     var state = a.ctx ? a.ctx.state : "none";
-    if (!buffer || !(state === "running" || (state === "suspended" && Module["tpAudioTouched"]))) return 0;
+    if (!buffer || !(state == = "running" || (state == = "suspended" && Module["tpAudioTouched"]))) return 0;
     // A free voice, else the one after the last taken (the oldest, roughly).
     var voice = null;
     for (var i = 0; i < a.voices.length && !voice; i++)
@@ -118,7 +128,7 @@ EM_JS(int, tp_web_audio_play, (int id, float gain, float pitch), {
     voice.gain.gain.value = gain;
     source.connect(voice.gain);
     source.onended = function() {
-        if (voice.source === source) voice.source = null;
+        if (voice.source == = source) voice.source = null;
         source.disconnect();
     };
     voice.source = source;
@@ -162,8 +172,10 @@ EM_JS(void, tp_web_audio_gain, (int which, float gain), {
 EM_JS(void, tp_web_audio_suspend, (int away), {
     var ctx = Module["tpWebAudio"].ctx;
     if (!ctx) return;
-    if (away) ctx.suspend();
-    else if (!document.hidden) ctx.resume();
+    if (away)
+        ctx.suspend();
+    else if (!document.hidden)
+        ctx.resume();
 });
 
 // Makes the context at the player's first touch, and resumes it on later
@@ -177,17 +189,22 @@ EM_JS(void, tp_web_audio_install, (), {
         Module["tpAudioTouched"] = true;
         var a = Module["tpWebAudio"];
         if (!a) return;
-        if (!a.ctx) a.start();
-        else if (a.ctx.state === "suspended") a.ctx.resume();
+        if (!a.ctx)
+            a.start();
+        else if (a.ctx.state == = "suspended")
+            a.ctx.resume();
     };
-    ["pointerdown", "pointerup", "touchstart", "touchend", "mousedown", "keydown"].forEach(function(type) {
-        window.addEventListener(type, resume, {capture: true, passive: true});
-    });
+    [ "pointerdown", "pointerup", "touchstart", "touchend", "mousedown", "keydown" ].forEach(
+        function(type) { window.addEventListener(type, resume, {capture : true, passive : true}); });
     Module["tpAudio"] = function() {
         var a = Module["tpWebAudio"];
-        if (!a) return {"state": "none", "plays": 0, "sounds": 0, "music": false};
-        return {"state": a.ctx ? a.ctx.state : "none", "plays": a.plays, "sounds": a.buffers.filter(Boolean).length,
-                "music": !!a.music};
+        if (!a) return {"state" : "none", "plays" : 0, "sounds" : 0, "music" : false};
+        return {
+            "state" : a.ctx ? a.ctx.state : "none",
+            "plays" : a.plays,
+            "sounds" : a.buffers.filter(Boolean).length,
+            "music" : !!a.music
+        };
     };
 });
 
@@ -238,7 +255,8 @@ void AudioFrame(Engine::Session& session) {
             if (more) return;
             g_stage = Stage::Made;
             char line[96];
-            std::snprintf(line, sizeof line, "sounds made over %d frames, at most %.1f ms a frame", g_makingFrames, g_longestMs);
+            std::snprintf(line, sizeof line, "sounds made over %d frames, at most %.1f ms a frame", g_makingFrames,
+                          g_longestMs);
             Platform::Log::Info(line);
             return;
         }

@@ -106,22 +106,23 @@ bool PlayReplay(Page& page, const std::string& bytes) {
 }
 
 // What the page (and its test) can read; see web_host.h.
-EM_JS(void, tp_web_status, (int frames, int steps, int width, int height, int presses, float x, float y, int held, int paused), {
-    var s = Module["tpStatus"] || (Module["tpStatus"] = {});
-    s["frames"] = frames;
-    s["steps"] = steps;
-    s["width"] = width;
-    s["height"] = height;
-    s["presses"] = presses;
-    s["pointerX"] = x;
-    s["pointerY"] = y;
-    s["held"] = !!held;
-    s["paused"] = !!paused;
-    if (frames === 1) {
-        var status = document.getElementById("status");
-        if (status) status.style.display = "none";
-    }
-});
+EM_JS(void, tp_web_status,
+      (int frames, int steps, int width, int height, int presses, float x, float y, int held, int paused), {
+          var s = Module["tpStatus"] || (Module["tpStatus"] = {});
+          s["frames"] = frames;
+          s["steps"] = steps;
+          s["width"] = width;
+          s["height"] = height;
+          s["presses"] = presses;
+          s["pointerX"] = x;
+          s["pointerY"] = y;
+          s["held"] = !!held;
+          s["paused"] = !!paused;
+          if (frames == = 1) {
+              var status = document.getElementById("status");
+              if (status) status.style.display = "none";
+          }
+      });
 
 // The test hooks of web_host.h, bound to this page.
 EM_JS(void, tp_web_install_hooks, (const char* selector, void* page), {
@@ -137,7 +138,7 @@ EM_JS(void, tp_web_install_hooks, (const char* selector, void* page), {
         _free(out);
         if (!found) return null;
         var r = canvas.getBoundingClientRect();
-        return {"x": r.left + x * r.width / canvas.width, "y": r.top + y * r.height / canvas.height};
+        return {"x" : r.left + x * r.width / canvas.width, "y" : r.top + y * r.height / canvas.height};
     };
     Module["tpPinClock"] = function(on) { Module["_tp_web_pin_clock"](page, on ? 1 : 0); };
     Module["tpStep"] = function(n) { return Module["_tp_web_step"](page, n | 0); };
@@ -149,7 +150,8 @@ EM_JS(void, tp_web_install_hooks, (const char* selector, void* page), {
         return r;
     };
     Module["tpPlayReplay"] = function(text) {
-        return withText(String(text), function(p) { return !!Module["_tp_web_play_replay"](page, p); });
+        return withText(
+            String(text), function(p) { return !!Module["_tp_web_play_replay"](page, p); });
     };
     Module["tpRecording"] = function() {
         var p = Module["_tp_web_recording"](page), text = UTF8ToString(p);
@@ -158,24 +160,26 @@ EM_JS(void, tp_web_install_hooks, (const char* selector, void* page), {
     };
     // A recording dropped on the page plays (a file the player opens).
     var most = 1048576;
-    window.addEventListener("dragover", function(e) { e.preventDefault(); });
-    window.addEventListener("drop", function(e) {
-        e.preventDefault();
-        var file = e.dataTransfer && e.dataTransfer.files && e.dataTransfer.files[0];
-        if (!file) return;
-        // One byte past the limit tells the reader it is too large.
-        file.slice(0, most + 1).arrayBuffer().then(function(buffer) {
-            var bytes = new Uint8Array(buffer), p = _malloc(bytes.length || 1);
-            HEAPU8.set(bytes, p);
-            Module["_tp_web_open_replay"](page, p, bytes.length);
-            _free(p);
+    window.addEventListener(
+        "dragover", function(e) { e.preventDefault(); });
+    window.addEventListener(
+        "drop", function(e) {
+            e.preventDefault();
+            var file = e.dataTransfer && e.dataTransfer.files && e.dataTransfer.files[0];
+            if (!file) return;
+            // One byte past the limit tells the reader it is too large.
+            file.slice(0, most + 1).arrayBuffer().then(function(buffer) {
+                var bytes = new Uint8Array(buffer), p = _malloc(bytes.length || 1);
+                HEAPU8.set(bytes, p);
+                Module["_tp_web_open_replay"](page, p, bytes.length);
+                _free(p);
+            });
         });
-    });
 });
 
 // A test asks for a pinned clock before the page starts (window.__tpPinClock),
 // so that not even the first frames step on their own.
-EM_JS(int, tp_web_pinned_at_start, (), { return typeof window !== "undefined" && window["__tpPinClock"] ? 1 : 0; });
+EM_JS(int, tp_web_pinned_at_start, (), { return typeof window != = "undefined" && window["__tpPinClock"] ? 1 : 0; });
 
 EM_JS(void, tp_web_scale, (float ratio, float device, const char* reason), {
     var s = Module["tpStatus"] || (Module["tpStatus"] = {});
@@ -185,10 +189,19 @@ EM_JS(void, tp_web_scale, (float ratio, float device, const char* reason), {
 });
 
 // The replay being played or just played, for the page's tests.
-EM_JS(void, tp_web_replay_status, (int playing, int done, int offering, int step, int steps, int checks, const char* result, const char* error), {
-    Module["tpReplay"] = {"playing": !!playing, "done": !!done, "offering": !!offering, "step": step, "steps": steps,
-                          "checks": checks, "result": UTF8ToString(result), "error": UTF8ToString(error)};
-});
+EM_JS(void, tp_web_replay_status,
+      (int playing, int done, int offering, int step, int steps, int checks, const char* result, const char* error), {
+          Module["tpReplay"] = {
+              "playing" : !!playing,
+              "done" : !!done,
+              "offering" : !!offering,
+              "step" : step,
+              "steps" : steps,
+              "checks" : checks,
+              "result" : UTF8ToString(result),
+              "error" : UTF8ToString(error)
+          };
+      });
 
 void Report(Page& page) {
     const Engine::Session& s = page.session;
@@ -200,7 +213,8 @@ void Report(Page& page) {
     const Engine::ScreenScale& screen = page.session.Screen();
     tp_web_status(static_cast<int>(page.session.FramesShown()), static_cast<int>(page.session.Steps()),
                   screen.SurfaceWidth(), screen.SurfaceHeight(), input.Presses(), input.LastPoint().x,
-                  input.LastPoint().y, page.session.GetWorld().Input().pointerHeld ? 1 : 0, page.session.Paused() ? 1 : 0);
+                  input.LastPoint().y, page.session.GetWorld().Input().pointerHeld ? 1 : 0,
+                  page.session.Paused() ? 1 : 0);
 }
 
 // The canvas's CSS size times the drawing scale; the drawing buffer follows it.
@@ -369,7 +383,8 @@ EMSCRIPTEN_KEEPALIVE int tp_web_play_replay(void* arg, const char* text) {
 
 EMSCRIPTEN_KEEPALIVE void tp_web_open_replay(void* arg, const unsigned char* data, int size) {
     if (!arg || !data || size < 0) return;
-    WebBackend::PlayReplay(*static_cast<WebBackend::Page*>(arg), std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)));
+    WebBackend::PlayReplay(*static_cast<WebBackend::Page*>(arg),
+                           std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)));
 }
 
 // The run being played as a link's text, on the heap (the caller frees it).
@@ -397,5 +412,4 @@ EMSCRIPTEN_KEEPALIVE int tp_web_step(void* arg, int steps) {
     WebBackend::Report(page);
     return ran;
 }
-
 }

@@ -26,7 +26,7 @@ EM_JS(char*, tp_web_replay_names, (const char* prefix), {
         var p = UTF8ToString(prefix), names = [];
         for (var i = 0; i < window.localStorage.length; i++) {
             var k = window.localStorage.key(i);
-            if (k && k.indexOf(p) === 0) names.push(k.substring(p.length));
+            if (k && k.indexOf(p) == = 0) names.push(k.substring(p.length));
         }
         var text = names.join("\n"), n = lengthBytesUTF8(text) + 1, out = _malloc(n);
         stringToUTF8(text, out, n);
@@ -40,7 +40,7 @@ EM_JS(char*, tp_web_replay_names, (const char* prefix), {
 // of it; null without one.
 EM_JS(char*, tp_web_replay_hash, (int most), {
     var h = (window.location && window.location.hash) || "";
-    if (h.indexOf("#replay=") !== 0) return 0;
+    if (h.indexOf("#replay=") != = 0) return 0;
     var text = h.substring(8, 8 + most), n = lengthBytesUTF8(text) + 1, p = _malloc(n);
     stringToUTF8(text, p, n);
     return p;
@@ -53,14 +53,15 @@ EM_JS(void, tp_web_notice, (const char* text), {
         box.id = "tp-notice";
         box.setAttribute("role", "status");
         box.style.cssText = "position:fixed;left:50%;bottom:8%;transform:translateX(-50%);max-width:80%;" +
-            "padding:12px 18px;border-radius:12px;background:rgba(22,48,70,0.92);color:#fff;" +
-            "font:bold 16px sans-serif;text-align:center;z-index:10;pointer-events:none";
+                            "padding:12px 18px;border-radius:12px;background:rgba(22,48,70,0.92);color:#fff;" +
+                            "font:bold 16px sans-serif;text-align:center;z-index:10;pointer-events:none";
         document.body.appendChild(box);
     }
     box.textContent = t;
     box.style.display = "block";
     clearTimeout(box.tpTimer);
-    box.tpTimer = setTimeout(function() { box.style.display = "none"; }, 5000);
+    box.tpTimer = setTimeout(
+        function() { box.style.display = "none"; }, 5000);
 });
 
 // The link of this page with the recording; the share sheet, else the
@@ -72,13 +73,15 @@ EM_JS(void, tp_web_share, (const char* text, const char* title), {
     var copied = function() { Module["_tp_web_notice_shared"](0); };
     var failed = function() { Module["_tp_web_notice_shared"](1); };
     var copy = function() {
-        if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(url).then(copied, failed);
-        else failed();
+        if (navigator.clipboard && navigator.clipboard.writeText)
+            navigator.clipboard.writeText(url).then(copied, failed);
+        else
+            failed();
     };
     if (navigator.share) {
-        navigator.share({"title": name, "url": url}).catch(function(e) {
+        navigator.share({"title" : name, "url" : url}).catch(function(e) {
             // Dismissed by the player: nothing to say. Refused: the clipboard.
-            if (!e || e.name !== "AbortError") copy();
+            if (!e || e.name != = "AbortError") copy();
         });
     } else {
         copy();
@@ -90,9 +93,12 @@ bool KeptName(std::string_view name) {
     if (name.size() < 9 || name.size() > 32 || name.substr(name.size() - 4) != ".tpr") return false;
     std::string_view stem = name.substr(0, name.size() - 4);
     std::string_view digits;
-    if (stem.substr(0, 4) == "run-") digits = stem.substr(4);
-    else if (stem.substr(0, 5) == "best-") digits = stem.substr(5);
-    else return false;
+    if (stem.substr(0, 4) == "run-")
+        digits = stem.substr(4);
+    else if (stem.substr(0, 5) == "best-")
+        digits = stem.substr(5);
+    else
+        return false;
     return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
@@ -142,7 +148,8 @@ void MirrorReplays(const Engine::Replay::Store::Changes& changes) {
     }
     for (const std::string& name : changes.removed) LocalStorageRemove((std::string(kKeyPrefix) + name).c_str());
     if (failed && !failing)
-        Platform::Log::Warning("a run could not be kept in localStorage (storage full or turned off); it is kept for this visit");
+        Platform::Log::Warning(
+            "a run could not be kept in localStorage (storage full or turned off); it is kept for this visit");
     failing = failed;
 }
 
@@ -171,5 +178,4 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void tp_web_notice_shared(int failed) {
     WebBackend::Notice(failed ? "The link could not be copied" : "Link to the replay copied");
 }
-
 }

@@ -14,10 +14,14 @@ namespace {
 
 EM_JS(void, tp_web_console, (int level, const char* text, int length), {
     var line = UTF8ToString(text, length);
-    if (level === 2) console.error(line);
-    else if (level === 1) console.warn(line);
-    else if (level === 3) console.info(line);
-    else console.log(line);
+    if (level == = 2)
+        console.error(line);
+    else if (level == = 1)
+        console.warn(line);
+    else if (level == = 3)
+        console.info(line);
+    else
+        console.log(line);
 });
 
 EM_JS(void, tp_web_vibrate, (int ms), {
@@ -33,7 +37,7 @@ EM_JS(int, tp_web_open, (const char* address), {
     var url = UTF8ToString(address);
     try {
         var protocol = new URL(url).protocol;
-        if (protocol !== "http:" && protocol !== "https:") return 0;
+        if (protocol != = "http:" && protocol != = "https:") return 0;
         window.open(url, "_blank", "noopener");
         return 1;
     } catch (e) {
@@ -45,7 +49,10 @@ EM_JS(int, tp_web_open, (const char* address), {
 EM_JS(void, tp_web_show_failure, (const char* text, int length), {
     var message = UTF8ToString(text, length);
     var status = document.getElementById("status");
-    if (status) { status.textContent = message; status.style.display = "block"; }
+    if (status) {
+        status.textContent = message;
+        status.style.display = "block";
+    }
     console.error("toothpaste: " + message);
 });
 

@@ -17,7 +17,7 @@ namespace {
 EM_JS(char*, tp_web_storage_get, (const char* key), {
     try {
         var v = window.localStorage.getItem(UTF8ToString(key));
-        if (v === null) return 0;
+        if (v == = null) return 0;
         var n = lengthBytesUTF8(v) + 1;
         var p = _malloc(n);
         stringToUTF8(v, p, n);
@@ -39,7 +39,9 @@ EM_JS(int, tp_web_storage_set, (const char* key, const char* text), {
 });
 
 EM_JS(void, tp_web_storage_remove, (const char* key), {
-    try { window.localStorage.removeItem(UTF8ToString(key)); } catch (e) {}
+    try {
+        window.localStorage.removeItem(UTF8ToString(key));
+    } catch (e) {}
 });
 
 bool ReadText(const std::string& path, std::string& text) {
@@ -82,7 +84,8 @@ void StorageMirror::KeepDamagedAside() {
     std::string aside = _key + ".damaged";
     if (tp_web_storage_set(aside.c_str(), saved)) {
         tp_web_storage_remove(_key.c_str());
-        Platform::Log::Warning("Preferences: the damaged saved preferences are kept in localStorage as \"" + aside + "\"");
+        Platform::Log::Warning("Preferences: the damaged saved preferences are kept in localStorage as \"" + aside +
+                               "\"");
     }
     std::free(saved);
 }
@@ -111,8 +114,9 @@ void StorageMirror::Poll() {
     if (!ReadText(_path, _text)) return;
     bool stored = tp_web_storage_set(_key.c_str(), _text.c_str()) != 0;
     if (!stored && !_failing)
-        Platform::Log::Warning("Preferences: could not save to localStorage (storage full or turned off); "
-                               "the values are kept for this visit and saving is tried again on the next change");
+        Platform::Log::Warning(
+            "Preferences: could not save to localStorage (storage full or turned off); "
+            "the values are kept for this visit and saving is tried again on the next change");
     _failing = !stored;
 }
 

@@ -164,16 +164,19 @@ void TimeFill(benchmark::State& state, Make make, Put put) {
 }
 
 void BM_FillNewIds(benchmark::State& state) {
-    TimeFill(state, [] { return StoreWith(0); }, [](SavableAPI& store, std::uint16_t id) { store.SaveInt(id, id); });
+    TimeFill(
+        state, [] { return StoreWith(0); }, [](SavableAPI& store, std::uint16_t id) { store.SaveInt(id, id); });
 }
 
 void BM_HashMapFill(benchmark::State& state) {
-    TimeFill(state, [] { return std::make_unique<HashMap>(); }, [](HashMap& map, std::uint16_t id) { map[id] = id; });
+    TimeFill(
+        state, [] { return std::make_unique<HashMap>(); }, [](HashMap& map, std::uint16_t id) { map[id] = id; });
 }
 
 void BM_SortedVectorFill(benchmark::State& state) {
-    TimeFill(state, [] { return std::make_unique<SortedVector>(); },
-             [](SortedVector& sorted, std::uint16_t id) { SortedSave(sorted, id, id); });
+    TimeFill(
+        state, [] { return std::make_unique<SortedVector>(); },
+        [](SortedVector& sorted, std::uint16_t id) { SortedSave(sorted, id, id); });
 }
 
 // Delete an id of a full section and save it again (it goes to the end of the section),

@@ -10,8 +10,8 @@ std::int32_t DailyDetector::GetCurrentDay(Time::DateTime now) {
     Time::DateTime reference{_savable.GetLong(_saveId, now.Ticks)};
     // A stored value that is no date at all (a damaged file) counts as today.
     if (!Time::DateTime::IsValidTicks(reference.Ticks)) reference = now;
-    const double days = static_cast<double>(Time::TicksBetween(reference, now)) /
-                        static_cast<double>(Time::DateTime::TicksPerDay);
+    const double days =
+        static_cast<double>(Time::TicksBetween(reference, now)) / static_cast<double>(Time::DateTime::TicksPerDay);
     return Time::RoundToInt32HalfEven(static_cast<double>(static_cast<float>(days)));
 }
 

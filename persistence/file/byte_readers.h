@@ -27,9 +27,12 @@ public:
 
 private:
     Bits Next() {
-        if constexpr (sizeof(Bits) == 2) return _reader.ReadUInt16();
-        else if constexpr (sizeof(Bits) == 4) return _reader.ReadUInt32();
-        else return _reader.ReadUInt64();
+        if constexpr (sizeof(Bits) == 2)
+            return _reader.ReadUInt16();
+        else if constexpr (sizeof(Bits) == 4)
+            return _reader.ReadUInt32();
+        else
+            return _reader.ReadUInt64();
     }
 
     LittleEndianReader& _reader;

@@ -34,7 +34,7 @@ void SavableAPI::Dispose() { _savable.Dispose(); }
 void SavableAPI::InitValsIfNeed() {
     std::lock_guard lock(_recordMutex);
     for (SharedArray<std::uint16_t>* ids : {&_data.IntIds, &_data.UIntIds, &_data.LongIds, &_data.ULongIds,
-                                             &_data.FloatIds, &_data.DoubleIds, &_data.StringIds})
+                                            &_data.FloatIds, &_data.DoubleIds, &_data.StringIds})
         if (!*ids) *ids = std::make_shared<std::vector<std::uint16_t>>();
 }
 

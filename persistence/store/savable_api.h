@@ -59,7 +59,9 @@ public:
     std::int32_t GetInt(std::uint16_t id, std::int32_t defaultValue) { return GetNumber(Ints(), id, defaultValue); }
     std::uint32_t GetUInt(std::uint16_t id, std::uint32_t defaultValue) { return GetNumber(UInts(), id, defaultValue); }
     std::int64_t GetLong(std::uint16_t id, std::int64_t defaultValue) { return GetNumber(Longs(), id, defaultValue); }
-    std::uint64_t GetULong(std::uint16_t id, std::uint64_t defaultValue) { return GetNumber(ULongs(), id, defaultValue); }
+    std::uint64_t GetULong(std::uint16_t id, std::uint64_t defaultValue) {
+        return GetNumber(ULongs(), id, defaultValue);
+    }
     // The stored 32-bit value, widened.
     double GetFloat(std::uint16_t id, float defaultValue) {
         return static_cast<double>(GetNumber(Floats(), id, defaultValue));
@@ -81,7 +83,15 @@ public:
     void Dispose();
 
 private:
-    enum SectionIndex { IntSection, UIntSection, LongSection, ULongSection, FloatSection, DoubleSection, StringSection };
+    enum SectionIndex {
+        IntSection,
+        UIntSection,
+        LongSection,
+        ULongSection,
+        FloatSection,
+        DoubleSection,
+        StringSection
+    };
 
     // Where a section's deleted entries still sit: position i is a gap when gaps[i]
     // (positions past the end of gaps are not).
@@ -104,13 +114,34 @@ private:
         bool& repeated;
     };
 
-    Section<std::int32_t> Ints() { return {_data.CountInts, _data.IntIds, _data.Ints, IntSection, _positions[IntSection], _gaps[IntSection], _repeated[IntSection]}; }
-    Section<std::uint32_t> UInts() { return {_data.CountUInts, _data.UIntIds, _data.UInts, UIntSection, _positions[UIntSection], _gaps[UIntSection], _repeated[UIntSection]}; }
-    Section<std::int64_t> Longs() { return {_data.CountLong, _data.LongIds, _data.Longs, LongSection, _positions[LongSection], _gaps[LongSection], _repeated[LongSection]}; }
-    Section<std::uint64_t> ULongs() { return {_data.CountULong, _data.ULongIds, _data.ULongs, ULongSection, _positions[ULongSection], _gaps[ULongSection], _repeated[ULongSection]}; }
-    Section<float> Floats() { return {_data.CountFloat, _data.FloatIds, _data.Floats, FloatSection, _positions[FloatSection], _gaps[FloatSection], _repeated[FloatSection]}; }
-    Section<double> Doubles() { return {_data.CountDouble, _data.DoubleIds, _data.Doubles, DoubleSection, _positions[DoubleSection], _gaps[DoubleSection], _repeated[DoubleSection]}; }
-    Section<std::string> Strings() { return {_data.CountString, _data.StringIds, _data.Strings, StringSection, _positions[StringSection], _gaps[StringSection], _repeated[StringSection]}; }
+    Section<std::int32_t> Ints() {
+        return {_data.CountInts,        _data.IntIds,      _data.Ints,           IntSection,
+                _positions[IntSection], _gaps[IntSection], _repeated[IntSection]};
+    }
+    Section<std::uint32_t> UInts() {
+        return {_data.CountUInts,        _data.UIntIds,      _data.UInts,           UIntSection,
+                _positions[UIntSection], _gaps[UIntSection], _repeated[UIntSection]};
+    }
+    Section<std::int64_t> Longs() {
+        return {_data.CountLong,         _data.LongIds,      _data.Longs,           LongSection,
+                _positions[LongSection], _gaps[LongSection], _repeated[LongSection]};
+    }
+    Section<std::uint64_t> ULongs() {
+        return {_data.CountULong,         _data.ULongIds,      _data.ULongs,           ULongSection,
+                _positions[ULongSection], _gaps[ULongSection], _repeated[ULongSection]};
+    }
+    Section<float> Floats() {
+        return {_data.CountFloat,         _data.FloatIds,      _data.Floats,           FloatSection,
+                _positions[FloatSection], _gaps[FloatSection], _repeated[FloatSection]};
+    }
+    Section<double> Doubles() {
+        return {_data.CountDouble,         _data.DoubleIds,      _data.Doubles,           DoubleSection,
+                _positions[DoubleSection], _gaps[DoubleSection], _repeated[DoubleSection]};
+    }
+    Section<std::string> Strings() {
+        return {_data.CountString,         _data.StringIds,      _data.Strings,           StringSection,
+                _positions[StringSection], _gaps[StringSection], _repeated[StringSection]};
+    }
 
     template <typename T>
     void SaveNumber(Section<T> section, std::uint16_t id, T value) {
@@ -147,7 +178,9 @@ private:
     Savable::DataSource ClosedUp() const;
     bool HasGaps() const;
     // The store is the only writer of the counter, so it needs no atomic increment.
-    void CountChange() { _savedTimes.store(_savedTimes.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    void CountChange() {
+        _savedTimes.store(_savedTimes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
     void WarnFull(SectionIndex index, std::uint16_t id);
     void InitValsIfNeed();
     void IndexAll();

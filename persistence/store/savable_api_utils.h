@@ -45,8 +45,8 @@ struct SavableAPIUtils {
     // first. Returns false, changing nothing, when the section already holds
     // MaxSectionEntries.
     template <typename T>
-    static bool Append(std::uint16_t& count, SharedArray<std::uint16_t>& ids, SharedArray<T>& array,
-                       std::uint16_t id, T value) {
+    static bool Append(std::uint16_t& count, SharedArray<std::uint16_t>& ids, SharedArray<T>& array, std::uint16_t id,
+                       T value) {
         if (count == MaxSectionEntries) return false;
         Own(ids, count);
         Own(array, count);
@@ -60,8 +60,8 @@ struct SavableAPIUtils {
     // false, changing nothing, when id is new and the section already holds
     // MaxSectionEntries.
     template <typename T>
-    static bool Update(std::uint16_t& count, SharedArray<std::uint16_t>& ids, SharedArray<T>& array,
-                       std::uint16_t id, T value) {
+    static bool Update(std::uint16_t& count, SharedArray<std::uint16_t>& ids, SharedArray<T>& array, std::uint16_t id,
+                       T value) {
         for (std::size_t i = 0; i < count; ++i) {
             if ((*ids)[i] == id) {
                 (*array)[i] = std::move(value);
@@ -108,8 +108,8 @@ struct SavableAPIUtils {
     // The value of the first occurrence of id; a missing id is stored with defaultValue
     // (unless the section is full) and defaultValue is returned.
     template <typename T>
-    static T GetValue(std::uint16_t& count, SharedArray<std::uint16_t>& ids, SharedArray<T>& array,
-                      std::uint16_t id, T defaultValue) {
+    static T GetValue(std::uint16_t& count, SharedArray<std::uint16_t>& ids, SharedArray<T>& array, std::uint16_t id,
+                      T defaultValue) {
         if (auto i = IndexOf(ids, id)) return (*array)[*i];
         Update(count, ids, array, id, defaultValue);
         return defaultValue;

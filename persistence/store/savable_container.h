@@ -18,7 +18,8 @@ public:
     // Calls reader with the change counter and the record while the owning thread cannot
     // change either, so a reader on another thread sees one consistent moment. The reader
     // must not keep the record's arrays beyond the call.
-    virtual void ReadRecord(const std::function<void(std::uint64_t savedTimes, const Savable::DataSource&)>& reader) const = 0;
+    virtual void ReadRecord(
+        const std::function<void(std::uint64_t savedTimes, const Savable::DataSource&)>& reader) const = 0;
 };
 
 }  // namespace Template::Scripts::Savable

@@ -9,9 +9,7 @@ namespace Template::Scripts::Time {
 
 MissingDetector::MissingDetector(Savable::SavableAPI& savableApi, TimeService& timeService, std::uint16_t saveId,
                                  std::shared_ptr<const ILocalClock> clock)
-    : _savableApi(savableApi),
-      _id(saveId),
-      _clock(clock ? std::move(clock) : std::make_shared<SystemLocalClock>()) {
+    : _savableApi(savableApi), _id(saveId), _clock(clock ? std::move(clock) : std::make_shared<SystemLocalClock>()) {
     timeService.Register(*this);
 }
 

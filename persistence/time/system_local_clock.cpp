@@ -13,7 +13,8 @@ DateTime SystemLocalClock::Now() const {
     long offsetSeconds = 0;
     if (localtime_r(&seconds, &local) != nullptr) offsetSeconds = local.tm_gmtoff;
     const auto ticks = duration_cast<duration<std::int64_t, std::ratio<1, DateTime::TicksPerSecond>>>(sinceEpoch);
-    return {DateTime::UnixEpochTicks + ticks.count() + static_cast<std::int64_t>(offsetSeconds) * DateTime::TicksPerSecond};
+    return {DateTime::UnixEpochTicks + ticks.count() +
+            static_cast<std::int64_t>(offsetSeconds) * DateTime::TicksPerSecond};
 }
 
 }  // namespace Template::Scripts::Time

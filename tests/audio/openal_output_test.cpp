@@ -61,7 +61,8 @@ class OpenAlLevel : public TestSupport::TempDirTest {};
 // cleaned. The second is kept as a WAV file beside the test's data.
 TEST_F(OpenAlLevel, SecondOfPlayIsHeardWhereAToothWasCleaned) {
     std::string why;
-    std::unique_ptr<AudioBackend::OpenAlOutput> output = AudioBackend::OpenAlOutput::OpenLoopback(Engine::kSoundSampleRate, why);
+    std::unique_ptr<AudioBackend::OpenAlOutput> output =
+        AudioBackend::OpenAlOutput::OpenLoopback(Engine::kSoundSampleRate, why);
     if (!output) GTEST_SKIP() << why;
 
     std::vector<std::int16_t> rendered;
@@ -88,7 +89,8 @@ TEST_F(OpenAlLevel, SecondOfPlayIsHeardWhereAToothWasCleaned) {
     std::vector<std::int16_t> second(rendered.begin() + static_cast<long>(at(cleanFrame - 30)),
                                      rendered.begin() + static_cast<long>(at(cleanFrame + 30)));
     std::string error;
-    EXPECT_TRUE(Engine::WriteWav((_dir / "clean_second.wav").string(), second, Engine::kSoundSampleRate, error)) << error;
+    EXPECT_TRUE(Engine::WriteWav((_dir / "clean_second.wav").string(), second, Engine::kSoundSampleRate, error))
+        << error;
     EXPECT_EQ(second.size(), static_cast<std::size_t>(60 * kSamplesPerFrame));
 
     EXPECT_LT(Peak(rendered, at(cleanFrame - 20), at(cleanFrame)), 30) << "sound before the clean";

@@ -105,7 +105,8 @@ TEST_F(MonoDITest, ExactClassMatchingAndListOrder) {
         TestSupport::Attach<WaitSystem>(TestSupport::Object("LaterWait", &system));
         auto& probe = TestSupport::Object("Probe");
         TestSupport::Attach<Platform::Camera>(probe);
-        TestSupport::Attach<Platform::Camera>(TestSupport::Object("Deep", &TestSupport::Object("Hidden", &probe, false)));
+        TestSupport::Attach<Platform::Camera>(
+            TestSupport::Object("Deep", &TestSupport::Object("Hidden", &probe, false)));
         AddProbe(probe, "P");
     });
     w.Load(0);
@@ -127,7 +128,8 @@ TEST_F(MonoDITest, GetChildFindsInactiveDescendants) {
     w.Add("S", [](Engine::World&) {
         TestSupport::Attach<MonoDI>(TestSupport::Object("System"));
         auto& probe = TestSupport::Object("Probe");
-        TestSupport::Attach<Platform::Camera>(TestSupport::Object("Deep", &TestSupport::Object("Hidden", &probe, false)));
+        TestSupport::Attach<Platform::Camera>(
+            TestSupport::Object("Deep", &TestSupport::Object("Hidden", &probe, false)));
         AddProbe(probe, "P");
     });
     w.Load(0);

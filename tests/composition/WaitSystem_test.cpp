@@ -18,7 +18,8 @@ class WaitSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Template::RegisterCompositionKinds();
-        int index = w.Add("S", [this](Engine::World&) { wait = &TestSupport::Attach<WaitSystem>(TestSupport::Object("System")); });
+        int index = w.Add(
+            "S", [this](Engine::World&) { wait = &TestSupport::Attach<WaitSystem>(TestSupport::Object("System")); });
         w.Add("Other", [](Engine::World&) { TestSupport::Object("Empty"); });
         w.Load(index);
     }

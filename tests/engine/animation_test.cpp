@@ -77,8 +77,8 @@ TEST_F(AnimatorClips, AFloatParameterSetsItsClipsTimeHeldAtBothEnds) {
         Color tint;
     };
     const Case cases[] = {
-        {0, 1, {1, 1, 1, 1}}, {0.25f, 2, {0.5f, 0.5f, 1, 1}}, {0.5f, 3, {0, 0, 1, 1}}, {9, 3, {0, 0, 1, 1}},
-        {-4, 1, {1, 1, 1, 1}},
+        {0, 1, {1, 1, 1, 1}}, {0.25f, 2, {0.5f, 0.5f, 1, 1}}, {0.5f, 3, {0, 0, 1, 1}},
+        {9, 3, {0, 0, 1, 1}}, {-4, 1, {1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         animator->SetFloat("Fill", c.value);

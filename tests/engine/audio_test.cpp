@@ -141,7 +141,8 @@ TEST_F(AudioService, InSlicesSoundsComeShortestFirstOrWhenPlayed) {
     EXPECT_TRUE(Platform::Audio::Play("bad"));
     int slices = 0;
     while (Engine::MakeSounds(1000) && slices < 100000) ++slices;
-    EXPECT_EQ(out.calls, (std::vector<std::string>{"gain 1", "load bad", "play 0", "load blip", "load loop", "music 2"}));
+    EXPECT_EQ(out.calls,
+              (std::vector<std::string>{"gain 1", "load bad", "play 0", "load blip", "load loop", "music 2"}));
     // The loop alone is half a second of samples, made and converted over
     // many slices; the trace does not change with the way they are made.
     EXPECT_GT(slices, static_cast<int>(0.5 * Engine::kSoundSampleRate / 1000));
@@ -172,8 +173,7 @@ TEST_F(AudioService, InSlicesASoundPlayedWhileInTheMakingIsFinishedForIt) {
     ASSERT_TRUE(Engine::RenderSound("blip", clip, why)) << why;
     ASSERT_EQ(out.clips.size(), 1u);
     EXPECT_EQ(out.clips[0], clip.samples);
-    while (Engine::MakeSounds(5000)) {
-    }
+    while (Engine::MakeSounds(5000)) {}
     EXPECT_EQ(out.calls.size(), 5u);  // bad and loop as well, blip not again
 }
 
@@ -206,11 +206,14 @@ TEST_F(AudioService, BadOrMissingSoundsAreContentErrorsReportedOnce) {
     std::string dir = _files.Dir();
     std::vector<std::string> expected = {
         dir + "/sounds/bad.json: /volume: 2 is out of range (0 to 1)",
-        dir + "/sounds/bad.json: /notes: note 2 \"H9\": a note is a letter A to G, an optional # or b and an octave 0 to 8",
+        dir +
+            "/sounds/bad.json: /notes: note 2 \"H9\": a note is a letter A to G, an optional # or b and an octave 0 to "
+            "8",
         dir + "/sounds/other.json: not a Sound asset",
     };
     ASSERT_EQ(errors.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(errors.begin(), errors.begin() + 2), std::vector<std::string>(expected.begin(), expected.begin() + 2));
+    EXPECT_EQ(std::vector<std::string>(errors.begin(), errors.begin() + 2),
+              std::vector<std::string>(expected.begin(), expected.begin() + 2));
     EXPECT_EQ(errors[2], expected[2]);
     EXPECT_NE(errors[3].find("sounds/nothing.json"), std::string::npos) << errors[3];
     // A bad sound still plays, as far as its values allow.
@@ -334,7 +337,7 @@ TEST(SoundSynthesis, LoopsWrapTheirTailAndLayersStartAtTheirDelay) {
             p = std::max(p, std::fabs(s[i]));
         return p;
     };
-    EXPECT_EQ(peak(0.1, 0.29), 0.0f);  // nothing between the wrapped tail and the layer's start
+    EXPECT_EQ(peak(0.1, 0.29), 0.0f);   // nothing between the wrapped tail and the layer's start
     EXPECT_GT(peak(0.31, 0.35), 0.5f);  // the layer, 0.3 s in
     EXPECT_GT(peak(0.0, 0.04), 0.5f);   // its last 0.05 s, wrapped to the start
 }
@@ -416,6 +419,7 @@ TEST(SoundWork, PastTheBoundsASoundIsOneProblemAndSilence) {
         small[i].layers.assign(4, Platform::Ref<Engine::Sound>(&small[i + 1]));
     std::vector<std::string> problems = Engine::CheckSound(small[0]);
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_NE(problems[0].find("/layers/0 (): /layers/0 (): /volume: 2 is out of range"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("/layers/0 (): /layers/0 (): /volume: 2 is out of range"), std::string::npos)
+        << problems[0];
     EXPECT_FALSE(Engine::Synthesize(small[0]).empty());
 }

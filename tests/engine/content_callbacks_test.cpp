@@ -164,8 +164,7 @@ TEST_F(ContentCallbacks, BadBindingsAreOneErrorLineEach) {
         Loaded r = BuildAndRun(Level(ButtonWith(c.onClick)));
         EXPECT_EQ(r.errors, 1);
         ASSERT_EQ(r.lines.size(), 1u);
-        EXPECT_NE(r.lines[0].find("scenes/level.json: " + c.place + ": " + c.message), std::string::npos)
-            << r.lines[0];
+        EXPECT_NE(r.lines[0].find("scenes/level.json: " + c.place + ": " + c.message), std::string::npos) << r.lines[0];
     }
 }
 
@@ -174,8 +173,7 @@ TEST_F(ContentCallbacks, AnAssetCannotBindToSceneObjects) {
     files.emplace("assets/chime.json", R"({"type": "Chime", "onChime": {"object": "System", "action": "Bell::Ring"}})");
     Loaded r = BuildAndRun(files, "assets/chime.json");
     ASSERT_EQ(r.lines.size(), 1u);
-    EXPECT_NE(r.lines[0].find("assets/chime.json: /onChime: an asset cannot refer to scene objects"),
-              std::string::npos)
+    EXPECT_NE(r.lines[0].find("assets/chime.json: /onChime: an asset cannot refer to scene objects"), std::string::npos)
         << r.lines[0];
 }
 

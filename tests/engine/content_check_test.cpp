@@ -76,7 +76,8 @@ TEST(CheckContent, ReportsWhatTheGameNeedsAndTheScenesLack) {
                                       {"name": "L1", "path": "scenes/l1.json"},
                                       {"name": "L2", "path": "scenes/l2.json"}]})"},
         {"scenes/boot.json", R"({"objects": []})"},
-        {"scenes/l1.json", R"({"objects": [{"name": "S", "components": [{"type": "ContentProbe"}, {"type": "Canvas"}]}]})"},
+        {"scenes/l1.json",
+         R"({"objects": [{"name": "S", "components": [{"type": "ContentProbe"}, {"type": "Canvas"}]}]})"},
         {"scenes/l2.json", R"({"objects": [{"name": "S", "children": [{"name": "Deep", "active": false,
                               "components": [{"type": "ContentProbe"}]}]}]})"},
         {"resources/Named.json", R"({"type": "Material"})"},
@@ -87,16 +88,17 @@ TEST(CheckContent, ReportsWhatTheGameNeedsAndTheScenesLack) {
     needs.assets = {{"Named", "ContentSettings"}, {"Missing", "ContentSettings"}};
     Engine::LogCapture log;
     EXPECT_EQ(Engine::CheckContent(dir.Dir(), needs), 4);
-    for (const std::string& expected : {
-             dir.Dir() + "/scenes/boot.json: the boot scene needs a ContentProbe (what boots) and this scene has none",
-             dir.Dir() + "/scenes/l2.json: a level needs a Canvas (the screens) and this scene has none",
-             dir.Dir() + "/resources/Missing.json: no such asset file",
-             dir.Dir() + "/resources/Named.json: the game loads \"Named\" as a ContentSettings, and this is a Material"})
-        EXPECT_TRUE(log.Contains(expected)) << expected << "\n" << [&] {
-            std::string all;
-            for (const auto& l : log.Lines()) all += l.text + "\n";
-            return all;
-        }();
+    for (const std::string& expected :
+         {dir.Dir() + "/scenes/boot.json: the boot scene needs a ContentProbe (what boots) and this scene has none",
+          dir.Dir() + "/scenes/l2.json: a level needs a Canvas (the screens) and this scene has none",
+          dir.Dir() + "/resources/Missing.json: no such asset file",
+          dir.Dir() + "/resources/Named.json: the game loads \"Named\" as a ContentSettings, and this is a Material"})
+        EXPECT_TRUE(log.Contains(expected)) << expected << "\n"
+                                            << [&] {
+                                                   std::string all;
+                                                   for (const auto& l : log.Lines()) all += l.text + "\n";
+                                                   return all;
+                                               }();
 }
 
 TEST(CheckContent, AMissingManifestIsAnError) {

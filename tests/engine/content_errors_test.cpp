@@ -38,8 +38,9 @@ Files WithLevel(const std::string& level, Files more = {}) {
 
 // A level of one object drawing the mesh at `path`, with the files given.
 Files WithMesh(const std::string& path, Files more) {
-    return WithLevel(R"({"objects": [{"name": "M", "components": [{"type": "MeshRenderer", "mesh": ")" + path + R"("}]}]})",
-                     std::move(more));
+    return WithLevel(
+        R"({"objects": [{"name": "M", "components": [{"type": "MeshRenderer", "mesh": ")" + path + R"("}]}]})",
+        std::move(more));
 }
 
 // A level whose prefab places `copies` instances of a prefab of `children`
@@ -134,8 +135,8 @@ const BadCase kBadCases[] = {
      "scenes/level.json", "scenes/level.json:3:18: ", "malformed JSON"},
     {"NumberTooLargeForJson", WithLevel(R"({"objects": [{"name": "A", "position": [1e400, 0, 0]}]})"),
      Action::BuildLevel, "", "scenes/level.json", "scenes/level.json:1:", "number overflow"},
-    {"KeyWrittenTwice", WithLevel(ProbeWith(R"("count": 1, "count": 2)")), Action::BuildLevel, "",
-     "scenes/level.json", ": /objects/0/components/0/count: ", "written twice"},
+    {"KeyWrittenTwice", WithLevel(ProbeWith(R"("count": 1, "count": 2)")), Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/components/0/count: ", "written twice"},
     {"SceneNotAnObject", WithLevel("[]"), Action::BuildLevel, "", "scenes/level.json",
      "scenes/level.json: ", "a scene file is an object"},
     {"UnknownComponentKind", WithLevel(R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})"),
@@ -158,32 +159,35 @@ const BadCase kBadCases[] = {
     {"FloatOutOfRange", WithLevel(ProbeWith(R"("speed": 1e39)")), Action::BuildLevel, "", "scenes/level.json",
      ": /objects/0/components/0/speed: ", "1e+39 is outside -1000000 to 1000000"},
     // Within a float, but casts of it (and of products of it) would overflow.
-    {"FloatPastTheContentLimit", WithLevel(ProbeWith(R"("speed": -3e38)")), Action::BuildLevel, "",
-     "scenes/level.json", ": /objects/0/components/0/speed: ", "is outside -1000000 to 1000000"},
+    {"FloatPastTheContentLimit", WithLevel(ProbeWith(R"("speed": -3e38)")), Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/components/0/speed: ", "is outside -1000000 to 1000000"},
     {"PositionPastTheContentLimit", WithLevel(R"({"objects": [{"name": "Tooth", "position": [2147483647, 0, 0]}]})"),
-     Action::BuildLevel, "", "scenes/level.json", ": /objects/0/position: ",
-     "element 0 (2147483647) is outside -1000000 to 1000000"},
+     Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/position: ", "element 0 (2147483647) is outside -1000000 to 1000000"},
     {"FieldWithItsOwnRange",
      WithLevel(R"({"objects": [{"name": "P", "components": [{"type": "ParticleSystem", "emissionRate": 1e19}]}]})"),
-     Action::BuildLevel, "", "scenes/level.json", ": /objects/0/components/0/emissionRate: ",
-     "is outside 0 to 1000"},
+     Action::BuildLevel, "", "scenes/level.json", ": /objects/0/components/0/emissionRate: ", "is outside 0 to 1000"},
     // A mesh is a glTF file of the content: a bad one is named with the
     // place in it that is wrong.
     {"MeshThatIsNoFile", WithMesh("teapot", {}), Action::BuildLevel, "", "scenes/level.json",
-     ": /objects/0/components/0/mesh: ", "\"teapot\": the path does not name an asset (a .json, .gltf, .glb or .ppm file)"},
+     ": /objects/0/components/0/mesh: ",
+     "\"teapot\": the path does not name an asset (a .json, .gltf, .glb or .ppm file)"},
     {"MissingMeshFile", WithMesh("meshes/none.gltf", {}), Action::BuildLevel, "", "scenes/level.json",
      ": /objects/0/components/0/mesh: ", "no asset file \"meshes/none.gltf\""},
     {"MalformedGltf", WithMesh("meshes/m.gltf", {{"meshes/m.gltf", "{\"asset\": "}}), Action::BuildLevel, "",
      "meshes/m.gltf", "meshes/m.gltf: ", "not a glTF file: malformed JSON"},
     {"GltfBufferOutsideTheContent",
-     WithMesh("meshes/m.gltf", {{"meshes/m.gltf", TestSupport::TriangleGltf({{TestSupport::kTriangleBuffer, "../../etc/passwd"}})}}),
+     WithMesh("meshes/m.gltf",
+              {{"meshes/m.gltf", TestSupport::TriangleGltf({{TestSupport::kTriangleBuffer, "../../etc/passwd"}})}}),
      Action::BuildLevel, "", "meshes/m.gltf", ": /buffers/0/uri: ", "must name a file of the content folder"},
     {"GltfBufferFileMissing",
-     WithMesh("meshes/m.gltf", {{"meshes/m.gltf", TestSupport::TriangleGltf({{TestSupport::kTriangleBuffer, "m.bin"}})}}),
+     WithMesh("meshes/m.gltf",
+              {{"meshes/m.gltf", TestSupport::TriangleGltf({{TestSupport::kTriangleBuffer, "m.bin"}})}}),
      Action::BuildLevel, "", "meshes/m.gltf", "meshes/m.gltf: ", "m.bin"},
     {"GltfAccessorPastItsBuffer",
-     WithMesh("meshes/m.gltf", {{"meshes/m.gltf", TestSupport::TriangleGltf({{"\"count\": 3, \"type\": \"VEC3\"",
-                                                                              "\"count\": 4000000, \"type\": \"VEC3\""}})}}),
+     WithMesh("meshes/m.gltf",
+              {{"meshes/m.gltf", TestSupport::TriangleGltf({{"\"count\": 3, \"type\": \"VEC3\"",
+                                                             "\"count\": 4000000, \"type\": \"VEC3\""}})}}),
      Action::BuildLevel, "", "meshes/m.gltf", ": /accessors/0: ", "more than 3145728 elements"},
     {"GltfAccessorPastItsView",
      WithMesh("meshes/m.gltf", {{"meshes/m.gltf", TestSupport::TriangleGltf({{"\"count\": 3, \"type\": \"VEC3\"",
@@ -201,24 +205,25 @@ const BadCase kBadCases[] = {
      Action::LoadAsset, "sprites/a.ppm", "sprites/a.ppm", "sprites/a.ppm: ", "not a binary PPM image"},
     {"ImageCutShort", WithLevel(R"({"objects": []})", {{"sprites/a.ppm", "P6\n4 4\n255\nabc"}}), Action::LoadAsset,
      "sprites/a.ppm", "sprites/a.ppm", "sprites/a.ppm: ", "fewer pixels than its 4x4"},
-    {"ImagePastTheSizeLimit", WithLevel(R"({"objects": []})", {{"sprites/a.ppm", "P6 99999 2 255 "}}), Action::LoadAsset,
-     "sprites/a.ppm", "sprites/a.ppm", "sprites/a.ppm: ", "more than 4096 a side"},
+    {"ImagePastTheSizeLimit", WithLevel(R"({"objects": []})", {{"sprites/a.ppm", "P6 99999 2 255 "}}),
+     Action::LoadAsset, "sprites/a.ppm", "sprites/a.ppm", "sprites/a.ppm: ", "more than 4096 a side"},
     {"ControllerThatIsNoAsset",
      WithLevel(R"({"objects": [{"name": "A", "components": [{"type": "Animator", "controller": "Dance"}]}]})"),
      Action::BuildLevel, "", "scenes/level.json", ": /objects/0/components/0/controller: ",
      "\"Dance\": the path does not name an asset (a .json, .gltf, .glb or .ppm file)"},
-    {"UnknownShader", WithLevel(R"({"objects": []})", {{"assets/m.json", R"({"type": "Material", "shader": "toon"})"}}), Action::LoadAssetWithDefaults,
-     "assets/m.json", "assets/m.json", ": /shader: ", "\"toon\" is not one of \"lit\", \"unlit\", \"bend\""},
+    {"UnknownShader", WithLevel(R"({"objects": []})", {{"assets/m.json", R"({"type": "Material", "shader": "toon"})"}}),
+     Action::LoadAssetWithDefaults, "assets/m.json", "assets/m.json",
+     ": /shader: ", "\"toon\" is not one of \"lit\", \"unlit\", \"bend\""},
     // Records inside an asset (an animation clip's curves) are checked field by field.
     {"UnknownFieldOfARecord",
      WithLevel(R"({"objects": []})",
                {{"assets/c.json", R"({"type": "AnimationClip", "curves": [{"path": "Cap", "speed": 2}]})"}}),
-     Action::LoadAssetWithDefaults, "assets/c.json", "assets/c.json", ": /curves/0/speed: ",
-     "unknown field \"speed\" of AnimationCurve"},
+     Action::LoadAssetWithDefaults, "assets/c.json", "assets/c.json",
+     ": /curves/0/speed: ", "unknown field \"speed\" of AnimationCurve"},
     {"RecordThatIsNoObject",
      WithLevel(R"({"objects": []})", {{"assets/c.json", R"({"type": "AnimationClip", "curves": [3]})"}}),
-     Action::LoadAssetWithDefaults, "assets/c.json", "assets/c.json", ": /curves/0: ",
-     "expected an object of AnimationCurve fields, got the number 3"},
+     Action::LoadAssetWithDefaults, "assets/c.json", "assets/c.json",
+     ": /curves/0: ", "expected an object of AnimationCurve fields, got the number 3"},
     {"BadValueInARecord",
      WithLevel(R"({"objects": []})",
                {{"assets/c.json", R"({"type": "AnimationClip", "curves": [{"property": "size"}]})"}}),
@@ -291,8 +296,8 @@ const BadCase kBadCases[] = {
     {"JsonNestingTooDeep", WithLevel(Deep(20000)), Action::BuildLevel, "", "scenes/level.json",
      ": malformed JSON: ", "nested deeper than 512 levels"},
     // The parser would take the NUL for the end and ignore the rest.
-    {"NulByte", WithLevel(std::string(R"({"objects": []})") + '\0' + "{]"), Action::BuildLevel, "",
-     "scenes/level.json", ":1:16: malformed JSON: ", "a NUL byte"},
+    {"NulByte", WithLevel(std::string(R"({"objects": []})") + '\0' + "{]"), Action::BuildLevel, "", "scenes/level.json",
+     ":1:16: malformed JSON: ", "a NUL byte"},
     {"MissingManifest",
      {{"scenes/boot.json", R"({"objects": []})"}},
      Action::Construct,
@@ -323,8 +328,8 @@ const BadCase kBadCases[] = {
     {"ManifestPointsAtMissingSample",
      WithLevel("", {{"build.json", R"({"scenes": [{"name": "Boot", "path": "scenes/boot.json"}],
                                       "samples": [{"name": "S", "path": "samples/gone.json"}]})"}}),
-     Action::BuildFirstSample, "", "build.json", "build.json: /samples/0/path: ",
-     "no scene file \"samples/gone.json\""},
+     Action::BuildFirstSample, "", "build.json",
+     "build.json: /samples/0/path: ", "no scene file \"samples/gone.json\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BadContent, ::testing::ValuesIn(kBadCases),
@@ -390,8 +395,8 @@ TEST(BadContentRepeats, ABrokenAssetFailsEveryBuildThatNeedsIt) {
 // the load. A symlink that stays inside is fine.
 TEST(ContentFiles, SymlinksOutOfTheFolderAndNonRegularFilesAreRefused) {
     ContentTest::RegisterKinds();
-    TempContent outside({{"level.json", R"({"objects": [{"name": "Outside"}]})"},
-                         {"prefabs/p.json", R"({"root": {"name": "P"}})"}});
+    TempContent outside(
+        {{"level.json", R"({"objects": [{"name": "Outside"}]})"}, {"prefabs/p.json", R"({"root": {"name": "P"}})"}});
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> arrange;
@@ -399,18 +404,23 @@ TEST(ContentFiles, SymlinksOutOfTheFolderAndNonRegularFilesAreRefused) {
     };
     const fs::path out = outside.Dir();
     const Case cases[] = {
-        {"file symlinked out", [&](const fs::path& d) { fs::create_symlink(out / "level.json", d / "scenes/level.json"); },
+        {"file symlinked out",
+         [&](const fs::path& d) { fs::create_symlink(out / "level.json", d / "scenes/level.json"); },
          ": a symlink leads out of the content folder"},
-        {"folder symlinked out", [&](const fs::path& d) {
+        {"folder symlinked out",
+         [&](const fs::path& d) {
              fs::create_symlink(out / "prefabs", d / "prefabs");
              std::ofstream(d / "scenes/level.json") << R"({"objects": [{"prefab": "prefabs/p.json"}]})";
-         }, "/prefabs/p.json: a symlink leads out of the content folder"},
+         },
+         "/prefabs/p.json: a symlink leads out of the content folder"},
         {"FIFO", [&](const fs::path& d) { ::mkfifo((d / "scenes/level.json").c_str(), 0644); },
          "/scenes/level.json: the file cannot be read (not a regular file (a FIFO))"},
-        {"symlink inside", [&](const fs::path& d) {
+        {"symlink inside",
+         [&](const fs::path& d) {
              std::ofstream(d / "scenes/real.json") << R"({"objects": [{"name": "A"}]})";
              fs::create_symlink("real.json", d / "scenes/level.json");
-         }, ""},
+         },
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

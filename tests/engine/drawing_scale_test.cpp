@@ -20,7 +20,8 @@ int Feed(DrawingScale& scale, int n, double seconds) {
 constexpr double kOnTime = 1.0 / 60, kSlow = 0.040;
 
 TEST(DrawingScale, StartsAtTheDevicesRatioUpToThreeAndStaysWhileFramesKeepTime) {
-    for (auto [device, want] : {std::pair{1.0, 1.0f}, {2.0, 2.0f}, {3.0, 3.0f}, {4.0, 3.0f}, {0.5, 1.0f}, {-1.0, 1.0f}}) {
+    for (auto [device, want] :
+         {std::pair{1.0, 1.0f}, {2.0, 2.0f}, {3.0, 3.0f}, {4.0, 3.0f}, {0.5, 1.0f}, {-1.0, 1.0f}}) {
         DrawingScale scale;
         scale.SetDevice(device);
         EXPECT_EQ(scale.Ratio(), want) << device;

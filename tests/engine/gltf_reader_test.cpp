@@ -103,7 +103,9 @@ TEST(GltfReader, NodesPlaceTheirPrimitivesAndMaterialsColourThem) {
 
 TEST(GltfReader, NodesInACycleAreRefusedNotFollowedForever) {
     Read read;
-    EXPECT_FALSE(read("meshes/t.gltf", TriangleGltf({{R"("nodes": [{"mesh": 0}])", R"("nodes": [{"mesh": 0, "children": [1]}, {"children": [0]}])"}})));
+    EXPECT_FALSE(
+        read("meshes/t.gltf", TriangleGltf({{R"("nodes": [{"mesh": 0}])",
+                                             R"("nodes": [{"mesh": 0, "children": [1]}, {"children": [0]}])"}})));
     EXPECT_EQ(read.where.rfind("/nodes/", 0), 0u) << read.where;
 }
 

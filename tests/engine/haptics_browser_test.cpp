@@ -45,7 +45,8 @@ TEST_F(DeviceServices, HapticPulsesAreCountedTracedAndPlayed) {
     EXPECT_EQ(Engine::HapticLog::Count(HapticStrength::Medium), 0);
     EXPECT_EQ(Engine::HapticLog::Count(HapticStrength::Heavy), 1);
     EXPECT_EQ(Engine::HapticLog::Total(), 3);
-    EXPECT_EQ(played, (std::vector<HapticStrength>{HapticStrength::Light, HapticStrength::Heavy, HapticStrength::Light}));
+    EXPECT_EQ(played,
+              (std::vector<HapticStrength>{HapticStrength::Light, HapticStrength::Heavy, HapticStrength::Light}));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], R"({"frame":0,"event":"haptic","strength":"light"})");
     EXPECT_EQ(nlohmann::json::parse(lines[1])["strength"], "heavy");

@@ -96,9 +96,10 @@ struct ScriptedRun {
         std::vector<Seen> seen;
         for (long i = 0; i < steps; ++i) {
             session.Advance(1);
-            seen.push_back({Platform::Input::PointerDown(), Platform::Input::PointerHeld(), Platform::Input::PointerUp(),
-                            Platform::Input::PointerPosition(), Platform::Input::KeyDown(Platform::Key::Space),
-                            Platform::Input::KeyHeld(Platform::Key::Space), Platform::Input::KeyUp(Platform::Key::Space)});
+            seen.push_back(
+                {Platform::Input::PointerDown(), Platform::Input::PointerHeld(), Platform::Input::PointerUp(),
+                 Platform::Input::PointerPosition(), Platform::Input::KeyDown(Platform::Key::Space),
+                 Platform::Input::KeyHeld(Platform::Key::Space), Platform::Input::KeyUp(Platform::Key::Space)});
         }
         return seen;
     }

@@ -184,7 +184,8 @@ TEST_F(InstantiateObject, ObjectsNotBuiltFromTheirOwnContentAreRefused) {
     };
     const Case cases[] = {
         {"created by code", &created, "cannot copy \"Made In Code\": it was not built from content"},
-        {"inside a prefab instance", crown, "cannot copy \"Placed/Crown\": it is part of a prefab instance (prefabs/tooth.json)"},
+        {"inside a prefab instance", crown,
+         "cannot copy \"Placed/Crown\": it is part of a prefab instance (prefabs/tooth.json)"},
     };
     std::size_t roots = world.Roots().size();
     for (const Case& c : cases) {

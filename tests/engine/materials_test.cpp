@@ -73,9 +73,9 @@ TEST(Material, KnownNamesDoNotAllocate) {
 TEST(EngineKinds, AreRegisteredUnderTheirClassNames) {
     Engine::RegisterEngineKinds();
     Engine::RegisterEngineKinds();  // a second call changes nothing
-    for (const char* name : {"ParticleSystem", "Camera", "Canvas", "Material", "MeshRenderer", "Animator",
-                             "BulgeModifier", "BoxCollider", "SphereCollider", "Rigidbody", "RectTransform", "Image",
-                             "Text"}) {
+    for (const char* name :
+         {"ParticleSystem", "Camera", "Canvas", "Material", "MeshRenderer", "Animator", "BulgeModifier", "BoxCollider",
+          "SphereCollider", "Rigidbody", "RectTransform", "Image", "Text"}) {
         const Platform::ClassInfo* cls = Platform::FindClass(name);
         ASSERT_NE(cls, nullptr) << name;
         EXPECT_TRUE(cls->createComponent || cls->createAsset) << name;

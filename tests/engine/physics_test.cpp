@@ -283,7 +283,14 @@ TEST_F(Contacts, VolumeShapes) {
         {"sphere radius follows the largest scale", Shape::Sphere, Shape::Sphere, {0, 1.9f, 0}, true, {}, {1, 3, 1}},
         {"scaled sphere, beyond", Shape::Sphere, Shape::Sphere, {0, 2.1f, 0}, false, {}, {1, 3, 1}},
         {"box centre offset", Shape::Box, Shape::Box, {2.9f, 0, 0}, true, {}, {1, 1, 1}, {2, 0, 0}},
-        {"box centre offset scaled by the parent", Shape::Box, Shape::Box, {4.9f, 0, 0}, true, {}, {2, 1, 1}, {2, 0, 0}},
+        {"box centre offset scaled by the parent",
+         Shape::Box,
+         Shape::Box,
+         {4.9f, 0, 0},
+         true,
+         {},
+         {2, 1, 1},
+         {2, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

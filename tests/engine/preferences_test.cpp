@@ -44,8 +44,7 @@ class PreferencesFile : public ::testing::Test {
 protected:
     void SetUp() override {
         static int counter = 0;
-        _dir = fs::temp_directory_path() /
-               ("tp-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        _dir = fs::temp_directory_path() / ("tp-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         fs::remove_all(_dir);
         fs::create_directories(_dir);
         _file = _dir / "prefs.json";
@@ -116,14 +115,14 @@ TEST_F(PreferencesFile, UnchangedValueIsNotWrittenAgain) {
 
 TEST_F(PreferencesFile, DamagedFileStartsFromDefaultsAndIsKeptAside) {
     const std::string cases[] = {
-        "",                                                                          // empty
-        R"({"format":"toothpaste-prefs","version":1,"values":{"CurrentScene":)",     // truncated
-        "\x00\x01garbage\xff"s,                                                      // not text
-        R"([1,2,3])",                                                                // not an object
-        R"({"format":"other","version":1,"values":{}})",                             // someone else's
-        R"({"format":"toothpaste-prefs","version":2,"values":{}})",                  // unknown version
-        R"({"format":"toothpaste-prefs","values":{}})",                              // no version
-        R"({"format":"toothpaste-prefs","version":1,"values":[]})",                  // values not an object
+        "",                                                                            // empty
+        R"({"format":"toothpaste-prefs","version":1,"values":{"CurrentScene":)",       // truncated
+        "\x00\x01garbage\xff"s,                                                        // not text
+        R"([1,2,3])",                                                                  // not an object
+        R"({"format":"other","version":1,"values":{}})",                               // someone else's
+        R"({"format":"toothpaste-prefs","version":2,"values":{}})",                    // unknown version
+        R"({"format":"toothpaste-prefs","values":{}})",                                // no version
+        R"({"format":"toothpaste-prefs","version":1,"values":[]})",                    // values not an object
         R"({"format":"toothpaste-prefs","version":1,"values":{"CurrentScene":"2"}})",  // text value
         R"({"format":"toothpaste-prefs","version":1,"values":{"CurrentScene":1.5}})",  // fraction
         R"({"format":"toothpaste-prefs","version":1,"values":{"A":2147483648}})",      // past int32

@@ -86,7 +86,8 @@ TEST(ReplayFormat, WhatIsWrittenReadsBackTheSame) {
     ExpectSame(run, back);
 
     std::string text = Engine::Replay::ToLinkText(bytes);
-    EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"), std::string::npos);
+    EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+              std::string::npos);
     std::string fromLink;
     ASSERT_EQ(Engine::Replay::FromLinkText(text, fromLink), std::nullopt);
     EXPECT_EQ(fromLink, bytes);
@@ -200,7 +201,8 @@ TEST_F(ReplayStore, KeepsTheLastTwentyRunsAndEachLevelsBest) {
     };
     auto bestCleaned = [&](int scene) {
         Recording best;
-        auto error = Engine::Replay::ReadFile((_dir / "replays" / Engine::Replay::Store::BestName(scene)).string(), best);
+        auto error =
+            Engine::Replay::ReadFile((_dir / "replays" / Engine::Replay::Store::BestName(scene)).string(), best);
         EXPECT_EQ(error, std::nullopt);
         return best.result.outcome == Outcome::Win ? best.result.cleaned : -best.result.cleaned;
     };

@@ -80,7 +80,8 @@ TEST(SampleScenes, FollowTheBuildListAndOnlyTheWorldLoadsThem) {
 
 TEST(SampleScenes, TheContentCheckBuildsThemToo) {
     ContentTest::RegisterKinds();
-    TestSupport::TempContent files(WithManifest({{"samples/a.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})"}}));
+    TestSupport::TempContent files(
+        WithManifest({{"samples/a.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})"}}));
     Engine::LogCapture log;
     EXPECT_EQ(Engine::CheckContent(files.Dir()), 1);
     EXPECT_TRUE(log.Contains(files.Dir() + "/samples/a.json: /objects/0/components/0/type: unknown component kind"));

@@ -48,12 +48,14 @@ TEST_F(TraceLines, TextIsEscapedIntoValidJson) {
         {"line\nnext\ttab\rcr", R"(line\nnext\ttab\rcr)"},
         {std::string("nul\0bell\x07", 9), R"(nul\u0000bell\u0007)"},
         {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\xa6\xb7", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\xa6\xb7"},  // kept as UTF-8
-        {"bad \xff end", "bad \xef\xbf\xbd end"},                      // not UTF-8
-        {"cut \xe2\x82", "cut \xef\xbf\xbd\xef\xbf\xbd"},              // truncated sequence
-        {"long \xc0\xaf", "long \xef\xbf\xbd\xef\xbf\xbd"},            // overlong '/'
+        {"bad \xff end", "bad \xef\xbf\xbd end"},                                                    // not UTF-8
+        {"cut \xe2\x82", "cut \xef\xbf\xbd\xef\xbf\xbd"},                    // truncated sequence
+        {"long \xc0\xaf", "long \xef\xbf\xbd\xef\xbf\xbd"},                  // overlong '/'
         {"half \xed\xa0\x80", "half \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // surrogate
         // Valid, but they turn or hide the rest of the line in a viewer.
-        {"txt.\xe2\x80\xae" "exe", R"(txt.\u202eexe)"},                   // right-to-left override
+        {"txt.\xe2\x80\xae"
+         "exe",
+         R"(txt.\u202eexe)"},                                               // right-to-left override
         {"\xe2\x81\xa6x\xe2\x81\xa9 \xc2\x9b", R"(\u2066x\u2069 \u009b)"},  // isolate, C1 control
     };
     for (const Case& c : cases) {
@@ -72,7 +74,9 @@ TEST(LogText, ControlAndBidirectionalCharactersAreEscaped) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain caf\xc3\xa9 \xe2\x82\xac", "plain caf\xc3\xa9 \xe2\x82\xac"},
         {"a\x1b[31mred\nnext", "a\\x1B[31mred\\x0Anext"},
-        {"txt.\xe2\x80\xae" "exe \xe2\x80\x8f \xd8\x9c", "txt.<U+202E>exe <U+200F> <U+061C>"},
+        {"txt.\xe2\x80\xae"
+         "exe \xe2\x80\x8f \xd8\x9c",
+         "txt.<U+202E>exe <U+200F> <U+061C>"},
         {"c1 \xc2\x9b bad \xff", "c1 <U+009B> bad \\xFF"},
     };
     for (const auto& [text, shown] : cases) EXPECT_EQ(Engine::PrintableLogText(text), shown);
@@ -84,8 +88,8 @@ TEST_F(TraceLines, NumbersReadBackExactly) {
         const char* written;
     };
     const Case cases[] = {
-        {1.0, "1.0"},     {0.1, "0.1"},       {-2.5, "-2.5"},       {1e20, "1e+20"},
-        {1.5e-7, "1.5e-07"}, {-0.0, "-0.0"}, {5e-324, "5e-324"},  {123456789.0, "123456789.0"},
+        {1.0, "1.0"},        {0.1, "0.1"},   {-2.5, "-2.5"},     {1e20, "1e+20"},
+        {1.5e-7, "1.5e-07"}, {-0.0, "-0.0"}, {5e-324, "5e-324"}, {123456789.0, "123456789.0"},
     };
     for (const Case& c : cases) {
         _lines.clear();

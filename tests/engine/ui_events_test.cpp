@@ -167,16 +167,20 @@ TEST_F(ButtonPress, PressesThatDoNothing) {
         {"down on nothing, up on a button", [](Screen&) {}, kNowhere, kOnA},
         {"down on a button, up beside it", [](Screen&) {}, kOnA, kNowhere},
         {"covered by an image that is no button", [](Screen& s) { s.overlay->SetActive(true); }, kOnA, kOnA},
-        {"image not a raycast target", [](Screen& s) {
+        {"image not a raycast target",
+         [](Screen& s) {
              s.a->GetComponent<Platform::Image>()->raycastTarget = false;
              s.label->SetActive(false);
-         }, kOnA, kOnA},
+         },
+         kOnA, kOnA},
         // The button of a hit that is not interactable takes the press: the
         // button behind it does not get it.
-        {"not interactable over another button", [](Screen& s) {
+        {"not interactable over another button",
+         [](Screen& s) {
              s.b->GetComponent<Platform::RectTransform>()->anchoredPosition = {0, 0};
              s.buttonB->interactable = false;
-         }, kOnA, kOnA},
+         },
+         kOnA, kOnA},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

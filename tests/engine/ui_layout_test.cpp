@@ -61,7 +61,10 @@ TEST_F(UserInterface, RectanglesAreLaidOutFromAnchorsAndPivots) {
         {"stretched over the canvas", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}, {{0, 0}, {540, 960}}, 1080},
         {"bottom-left corner", {{0, 0}, {0, 0}, {0, 0}, {10, 20}, {100, 50}}, {{5, 10}, {55, 35}}, 100},
         {"top-right corner", {{1, 1}, {1, 1}, {1, 1}, {-10, -20}, {200, 100}}, {{435, 900}, {535, 950}}, 200},
-        {"stretched across, inset", {{0, 0.5f}, {1, 0.5f}, {0.5f, 0}, {0, 0}, {-40, 80}}, {{10, 480}, {530, 520}}, 1040},
+        {"stretched across, inset",
+         {{0, 0.5f}, {1, 0.5f}, {0.5f, 0}, {0, 0}, {-40, 80}},
+         {{10, 480}, {530, 520}},
+         1040},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,8 +144,11 @@ TEST_F(UserInterface, CanvasScaleFollowsTheWidthOrFitsInside) {
     const struct {
         int width, height;
         float byWidth, inside;
-    } cases[] = {{540, 960, 0.5f, 0.5f},   {2160, 3840, 2.0f, 2.0f}, {540, 1260, 0.5f, 0.5f},
-                 {540, 720, 0.5f, 0.375f}, {960, 540, 0.888889f, 0.28125f}};
+    } cases[] = {{540, 960, 0.5f, 0.5f},
+                 {2160, 3840, 2.0f, 2.0f},
+                 {540, 1260, 0.5f, 0.5f},
+                 {540, 720, 0.5f, 0.375f},
+                 {960, 540, 0.888889f, 0.28125f}};
     for (const auto& c : cases) {
         w.world.SetScreenSize(c.width, c.height);
         canvas->fitInside = false;

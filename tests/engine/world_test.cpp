@@ -70,11 +70,10 @@ TEST_F(WorldTest, CreationHooksOfTheWholeSceneRunBeforeAnyFirstFrameHook) {
         Rec(TestSupport::Object("Off", nullptr, false), "off");
     });
     w.Load(0);
-    std::vector<std::string> expected = {"a1.Awake", "a1.OnEnable", "a2.Awake", "a2.OnEnable", "c.Awake",
-                                         "c.OnEnable", "b.Awake",   "b.OnEnable", "a1.Start",   "a2.Start",
-                                         "c.Start",  "b.Start",    "a1.Update", "a2.Update",  "c.Update",
-                                         "b.Update", "a1.LateUpdate", "a2.LateUpdate", "c.LateUpdate",
-                                         "b.LateUpdate"};
+    std::vector<std::string> expected = {
+        "a1.Awake",   "a1.OnEnable", "a2.Awake",      "a2.OnEnable",   "c.Awake",      "c.OnEnable",  "b.Awake",
+        "b.OnEnable", "a1.Start",    "a2.Start",      "c.Start",       "b.Start",      "a1.Update",   "a2.Update",
+        "c.Update",   "b.Update",    "a1.LateUpdate", "a2.LateUpdate", "c.LateUpdate", "b.LateUpdate"};
     EXPECT_EQ(g_calls, expected);
 }
 
@@ -234,8 +233,7 @@ TEST(Transform, KeptWorldPlacementFollowsEveryChangeAbove) {
             glm::mat4 want = composed(*o);
             glm::mat4 kept = t.LocalToWorld();
             for (int c = 0; c < 4; ++c)
-                for (int r = 0; r < 4; ++r)
-                    ASSERT_NEAR(kept[c][r], want[c][r], 1e-4) << change << ": " << o->Name();
+                for (int r = 0; r < 4; ++r) ASSERT_NEAR(kept[c][r], want[c][r], 1e-4) << change << ": " << o->Name();
             Platform::Vector3 p = t.Position();
             for (int i = 0; i < 3; ++i) ASSERT_NEAR(p[i], want[3][i], 1e-4) << change << ": " << o->Name();
             Platform::Vector3 f = t.Forward(), wantF = glm::normalize(Platform::Vector3(want[2]));
@@ -251,18 +249,46 @@ TEST(Transform, KeptWorldPlacementFollowsEveryChangeAbove) {
     };
     using O = Platform::GameObject;
     const Change changes[] = {
-        {"root moved", [](O& r, O&, O&, O&, O&) { r.GetTransform().SetLocalPosition({5, -1, 2}); }},
-        {"root turned", [](O& r, O&, O&, O&, O&) { r.GetTransform().SetLocalEulerAngles({10, 45, 0}); }},
-        {"root scaled", [](O& r, O&, O&, O&, O&) { r.GetTransform().SetLocalScale({2, 2, 2}); }},
-        {"parent rotated by itself", [](O&, O& p, O&, O&, O&) { p.GetTransform().Rotate({0, 20, 0}); }},
-        {"parent translated", [](O&, O& p, O&, O&, O&) { p.GetTransform().Translate({0, 0, 1}); }},
-        {"parent placed in the world", [](O&, O& p, O&, O&, O&) { p.GetTransform().SetPosition({3, 3, 3}); }},
-        {"child turned to look", [](O&, O&, O& c, O&, O&) { c.GetTransform().LookAt({0, 0, 10}); }},
-        {"root moved again", [](O& r, O&, O&, O&, O&) { r.GetTransform().SetLocalPosition({-2, 0, 1}); }},
+        {"root moved",
+         [](O& r, O&, O&, O&, O&) {
+             r.GetTransform().SetLocalPosition({5, -1, 2});
+         }},
+        {"root turned",
+         [](O& r, O&, O&, O&, O&) {
+             r.GetTransform().SetLocalEulerAngles({10, 45, 0});
+         }},
+        {"root scaled",
+         [](O& r, O&, O&, O&, O&) {
+             r.GetTransform().SetLocalScale({2, 2, 2});
+         }},
+        {"parent rotated by itself",
+         [](O&, O& p, O&, O&, O&) {
+             p.GetTransform().Rotate({0, 20, 0});
+         }},
+        {"parent translated",
+         [](O&, O& p, O&, O&, O&) {
+             p.GetTransform().Translate({0, 0, 1});
+         }},
+        {"parent placed in the world",
+         [](O&, O& p, O&, O&, O&) {
+             p.GetTransform().SetPosition({3, 3, 3});
+         }},
+        {"child turned to look",
+         [](O&, O&, O& c, O&, O&) {
+             c.GetTransform().LookAt({0, 0, 10});
+         }},
+        {"root moved again",
+         [](O& r, O&, O&, O&, O&) {
+             r.GetTransform().SetLocalPosition({-2, 0, 1});
+         }},
         {"child under another parent", [](O&, O&, O& c, O&, O& q) { c.SetParent(&q, false); }},
-        {"new parent moved", [](O&, O&, O&, O&, O& q) { q.GetTransform().SetLocalPosition({7, 0, 0}); }},
+        {"new parent moved",
+         [](O&, O&, O&, O&, O& q) {
+             q.GetTransform().SetLocalPosition({7, 0, 0});
+         }},
         {"child back, world placement kept", [](O&, O& p, O& c, O&, O&) { c.SetParent(&p, true); }},
-        {"grandchild rotated in the world", [](O&, O&, O&, O& g, O&) {
+        {"grandchild rotated in the world",
+         [](O&, O&, O&, O& g, O&) {
              g.GetTransform().Rotate({0, 90, 0}, Platform::Space::World);
          }},
     };

@@ -168,7 +168,8 @@ protected:
     // Presses an element as a player does: pointer down over the centre of
     // its rectangle in one frame, up in the next.
     void Tap(const Platform::Component& element) {
-        Platform::Vector2 at = element.GetGameObject().GetComponent<Platform::RectTransform>()->ScreenRectangle().Center();
+        Platform::Vector2 at =
+            element.GetGameObject().GetComponent<Platform::RectTransform>()->ScreenRectangle().Center();
         Engine::InputEvents down;
         down.pointer = at;
         down.pointerHeld = true;

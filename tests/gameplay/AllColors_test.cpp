@@ -10,10 +10,10 @@
 namespace {
 
 using namespace GameplayTest;
-using Project::Scripts::Colors::AllColors;
-using Project::Scripts::Colors::ColorSystem;
 using Platform::Color;
 using Platform::Material;
+using Project::Scripts::Colors::AllColors;
+using Project::Scripts::Colors::ColorSystem;
 
 class AllColorsTest : public LevelTest {
 protected:

@@ -83,7 +83,8 @@ TEST_F(PlayAllocationTest, FramesOfPlayDoNotAllocate) {
         auto& gumRenderer = Attach<Platform::MeshRenderer>(Object("Gum"));
         gumRenderer.material.Reset(&gum);
         auto& painter = Attach<Project::Scripts::Colors::AllColors>(level->GetGameObject());
-        for (const char* field : {"_rendererPaste", "_rendererHealthyTooth", "_rendererMediumTooth", "_rendererSaw", "_paste"})
+        for (const char* field :
+             {"_rendererPaste", "_rendererHealthyTooth", "_rendererMediumTooth", "_rendererSaw", "_paste"})
             Authored<Platform::Ref<Platform::Material>>(painter, field).Reset(&tooth);
         Authored<Platform::Ref<Platform::MeshRenderer>>(painter, "_rendererGum").Reset(&gumRenderer);
         Authored<Platform::Ref<Level>>(painter, "_levelController").Reset(level);

@@ -13,12 +13,12 @@
 namespace {
 
 using namespace GameplayTest;
+using Platform::CameraStage;
+using Platform::Vector3;
 using Project::Scripts::Cameras::CameraManager;
 using Project::Scripts::Cameras::CameraMovement;
 using Project::Scripts::Cameras::LockCameraX;
 using Project::Scripts::ToothPaste::OnTriggerFinishAnimation;
-using Platform::CameraStage;
-using Platform::Vector3;
 
 class CameraRigTest : public LevelTest {
 protected:
@@ -72,8 +72,8 @@ TEST_F(CameraRigTest, BlendStepEdgeCases) {
         float after0, after1;  // weights after the first step
     };
     const Case cases[] = {
-        {1, 0.003f, 0, 0, 0.02f / 3},             // below one step: 0, never negative
-        {0, 1, 0, 1, 0},                          // speed 0: the view stays on child 0
+        {1, 0.003f, 0, 0, 0.02f / 3},            // below one step: 0, never negative
+        {0, 1, 0, 1, 0},                         // speed 0: the view stays on child 0
         {2.5f, 1, 0, 1 - 0.05f / 3, 0.05f / 3},  // the levels' speed: about a second
     };
     for (const Case& c : cases) {

@@ -27,9 +27,11 @@ protected:
             auto& system = TestSupport::Object("System");
             TestSupport::Attach<Template::Scripts::DI::MonoDI>(system);
             auto& level = TestSupport::Attach<LevelController>(system);
-            if (withStream) level.toothPaste.Reset(&TestSupport::Attach<Platform::ParticleSystem>(TestSupport::Object("Stream")));
+            if (withStream)
+                level.toothPaste.Reset(&TestSupport::Attach<Platform::ParticleSystem>(TestSupport::Object("Stream")));
             for (int i = 0; i < finishCount; ++i)
-                level.finishParticles.emplace_back(&TestSupport::Attach<Platform::ParticleSystem>(TestSupport::Object("Finish")));
+                level.finishParticles.emplace_back(
+                    &TestSupport::Attach<Platform::ParticleSystem>(TestSupport::Object("Finish")));
         });
         w.Load(0);
         level = Platform::Scenes::Find("System")->GetComponent<LevelController>();

@@ -133,8 +133,8 @@ protected:
     // A tooth (or hazard) object with its renderer, volume and particle effect,
     // placed far off the track until a test touches it.
     Project::Scripts::Teeth::TeethCheck& MakeTooth(const char* name, Project::Scripts::Teeth::Teeth& config,
-                                                    Project::Scripts::Teeth::TeethValList* list = nullptr,
-                                                    bool active = true, bool withEffect = true) {
+                                                   Project::Scripts::Teeth::TeethValList* list = nullptr,
+                                                   bool active = true, bool withEffect = true) {
         auto& o = Object(name, nullptr, active);
         o.GetTransform().SetPosition({1000, 0, 0});
         Attach<Platform::MeshRenderer>(o);

@@ -39,7 +39,8 @@ protected:
             labels.clear();
             for (int i = 0; i < kTeeth; ++i) {
                 std::string name = "Tooth " + std::to_string(i);
-                auto& tooth = Button(name.c_str(), panel, {-250.0f + 100 * i, 0}, {{lottery, "LotteryMechanics::ClickTime"}});
+                auto& tooth =
+                    Button(name.c_str(), panel, {-250.0f + 100 * i, 0}, {{lottery, "LotteryMechanics::ClickTime"}});
                 Object("Covered", &tooth.GetGameObject());
                 Object("Revealed", &tooth.GetGameObject(), false);
                 teeth.push_back(&tooth);

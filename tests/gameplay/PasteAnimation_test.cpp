@@ -34,7 +34,8 @@ protected:
     }
     // A level with one tube; the load frame ran before the level froze time,
     // so the body and position are put back to a full tube at the origin.
-    Tube LoadTube(float value, float bulge = 0, std::function<void()> more = [] {}) {
+    Tube LoadTube(
+        float value, float bulge = 0, std::function<void()> more = [] {}) {
         Tube t;
         Load([&] {
             t = MakeTube(value);

@@ -54,10 +54,10 @@ TEST_F(SwipeControllerTest, MoveAtOrPastTheBandEdgeIsRefusedWhole) {
         float expected;
     };
     const Case cases[] = {
-        {9, 9},     // inside
-        {10, 0},    // onto _maxX: refused
-        {-10, 0},   // onto _minX: refused
-        {15, 0},    // past the edge: refused, not clamped
+        {9, 9},    // inside
+        {10, 0},   // onto _maxX: refused
+        {-10, 0},  // onto _minX: refused
+        {15, 0},   // past the edge: refused, not clamped
         {-8, -8},
     };
     for (const Case& c : cases) {

@@ -147,8 +147,7 @@ TEST_F(HoleTest, SawsSpinAHundredDegreesPerFrameEvenWhileFrozen) {
     auto yaw = [](const TeethCheck& t) { return t.GetTransform().Rotation(); };
     const Platform::Quaternion before = yaw(*saw);
     w.Frames(2);  // time scale 0: the level waits for the first tap
-    const Platform::Quaternion expected =
-        glm::angleAxis(glm::radians(200.0f), Platform::Vector3(0, 1, 0)) * before;
+    const Platform::Quaternion expected = glm::angleAxis(glm::radians(200.0f), Platform::Vector3(0, 1, 0)) * before;
     EXPECT_NEAR(std::fabs(glm::dot(yaw(*saw), expected)), 1.0f, 1e-5f);
     EXPECT_EQ(yaw(*tooth), Platform::Quaternion(1, 0, 0, 0));
 }

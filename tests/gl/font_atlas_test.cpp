@@ -86,7 +86,8 @@ TEST_F(FontAtlasFile, DamagedAtlasIsRefusedNamingTheFile) {
         {"an older format", with(6, {1}), "is of format 1, not 2"},
         {"no level step", with(16, {0, 0}), "level step of 0"},
         // The glyph of 'A' moved past the stored rows.
-        {"a glyph outside", with(kHeader + ('A' - Font::kFirst) * 21 + 2, {char(0xFF), 0x7F}), "U+0041 outside the atlas"},
+        {"a glyph outside", with(kHeader + ('A' - Font::kFirst) * 21 + 2, {char(0xFF), 0x7F}),
+         "U+0041 outside the atlas"},
         {"no question mark", with(kHeader + ('?' - Font::kFirst) * 21 + 20, {0}), "no '?' glyph"},
     };
     for (const Case& c : cases) {
@@ -113,7 +114,8 @@ TEST(FontGlyphs, EveryCharacterOfTheContentHasItsOwnGlyph) {
     ASSERT_TRUE(font.Load(GlRender::kDefaultFontPath, error)) << error;
     const GlRender::Glyph* fallback = &font.Get('?');
     int strings = 0;
-    std::function<void(const nlohmann::json&, const fs::path&)> walk = [&](const nlohmann::json& value, const fs::path& file) {
+    std::function<void(const nlohmann::json&, const fs::path&)> walk = [&](const nlohmann::json& value,
+                                                                           const fs::path& file) {
         if (value.is_string()) {
             ++strings;
             const std::string& text = value.get_ref<const std::string&>();
@@ -143,8 +145,12 @@ TEST(FontGlyphs, CharactersOutsideTheAtlasDrawAsAQuestionMark) {
         std::uint32_t codepoint;
     };
     const Case cases[] = {
-        {"a control character", 0x07}, {"delete", 0x7F},         {"a C1 control", 0x9B},
-        {"a Latin-1 letter", 0xE9},    {"the division sign", 0xF7}, {"the euro sign", 0x20AC},
+        {"a control character", 0x07},
+        {"delete", 0x7F},
+        {"a C1 control", 0x9B},
+        {"a Latin-1 letter", 0xE9},
+        {"the division sign", 0xF7},
+        {"the euro sign", 0x20AC},
         {"a bad byte's replacement", 0xFFFD},
     };
     for (const Case& c : cases) {

@@ -161,7 +161,8 @@ TEST_F(Golden, FiveLaneLevelOnThreeScreenShapes) {
     for (Shape shape : {Shape{390, 844}, Shape{768, 1024}, Shape{1920, 1080}}) {
         // In the game's pixels (540 wide, at least 720 tall on these shapes).
         std::string input = "0.5 down 270 600\n0.6 up\n0.8 down 270 600\n";
-        for (int i = 1; i <= 30; ++i) input += std::to_string(0.8 + i * 0.03) + " move " + std::to_string(270 + i * 12) + " 600\n";
+        for (int i = 1; i <= 30; ++i)
+            input += std::to_string(0.8 + i * 0.03) + " move " + std::to_string(270 + i * 12) + " 600\n";
         input += "1.8 up\n";
         // Level 18: the first with five lanes.
         auto run = Start(18, input);
@@ -239,8 +240,7 @@ bool Traced(const TestSupport::ContentSession& run, const char* type) {
 TEST_F(Golden, GameFeelMoments) {
     const std::string route = TestSupport::ReadAll(std::string(TP_FIXTURES_DIR) + "/input/steer_to_win.txt");
     const std::string pick = TestSupport::ReadAll(std::string(TP_FIXTURES_DIR) + "/input/win_and_pick.txt");
-    const std::string settings =
-        TestSupport::ReadAll(std::string(TP_FIXTURES_DIR) + "/input/settings_haptics_off.txt");
+    const std::string settings = TestSupport::ReadAll(std::string(TP_FIXTURES_DIR) + "/input/settings_haptics_off.txt");
     {
         // The paste gauge full, and warning below a quarter (level 2, left alone).
         auto run = Start(2, kTap);

@@ -40,7 +40,8 @@ bool Inside(const Platform::ScreenRect& box, const Platform::RectTransform& back
     if (sprite != "circle") return true;
     // Every corner of the text's box within the disc.
     Platform::Vector2 centre = r.Center(), half = r.Size() * 0.5f;
-    for (Platform::Vector2 corner : {box.min, box.max, Platform::Vector2(box.min.x, box.max.y), Platform::Vector2(box.max.x, box.min.y)}) {
+    for (Platform::Vector2 corner :
+         {box.min, box.max, Platform::Vector2(box.min.x, box.max.y), Platform::Vector2(box.max.x, box.min.y)}) {
         Platform::Vector2 d = (corner - centre) / half;
         if (glm::dot(d, d) > 1.0f) return false;
     }

@@ -157,8 +157,8 @@ glm::vec2 Project(const Platform::Camera& camera, glm::vec3 world) {
     view.farClip = camera.farClip;
     view.holdWidthBelowAspect = camera.holdWidthBelowAspect;
     view.extraHeightBelow = camera.extraHeightBelow;
-    glm::vec4 c = Engine::Projection(view, static_cast<float>(kWidth) / kHeight) * Engine::ViewMatrix(view) *
-                  glm::vec4(world, 1);
+    glm::vec4 c =
+        Engine::Projection(view, static_cast<float>(kWidth) / kHeight) * Engine::ViewMatrix(view) * glm::vec4(world, 1);
     return {(c.x / c.w + 1) * 0.5f * kWidth, (1 - c.y / c.w) * 0.5f * kHeight};
 }
 
@@ -300,9 +300,9 @@ TEST(RunnerScreenshot, WritesTheLastFrameAtTheScreenSize) {
     auto dir = TempDir();
     std::string png = (dir / "shot.png").string();
     std::string said = (dir / "said.txt").string();
-    std::string command = std::string(kChildEnvironment) + TP_RUNNER + " --screenshot " + png + " --frames 20 --seed 3 --screen 360x640 --data-dir " +
-                          (dir / "data").string() + " --input " + TP_FIXTURES_DIR + "/input/tap_once.txt > " + said +
-                          " 2>/dev/null";
+    std::string command = std::string(kChildEnvironment) + TP_RUNNER + " --screenshot " + png +
+                          " --frames 20 --seed 3 --screen 360x640 --data-dir " + (dir / "data").string() + " --input " +
+                          TP_FIXTURES_DIR + "/input/tap_once.txt > " + said + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     // It says which file it wrote.
     {
@@ -319,8 +319,9 @@ TEST(RunnerScreenshot, WritesTheLastFrameAtTheScreenSize) {
     EXPECT_EQ(h, 640);
     // A file that cannot be written fails the run and says where.
     std::string bad = (dir / "missing" / "shot.png").string();
-    std::string failing = std::string(kChildEnvironment) + TP_RUNNER + " --screenshot " + bad + " --frames 2 --data-dir " + (dir / "data").string() +
-                          " > " + (dir / "out.txt").string() + " 2>&1";
+    std::string failing = std::string(kChildEnvironment) + TP_RUNNER + " --screenshot " + bad +
+                          " --frames 2 --data-dir " + (dir / "data").string() + " > " + (dir / "out.txt").string() +
+                          " 2>&1";
     EXPECT_NE(std::system(failing.c_str()), 0);
     std::FILE* f = std::fopen((dir / "out.txt").string().c_str(), "r");
     ASSERT_NE(f, nullptr);
@@ -402,8 +403,10 @@ TEST(TextContrast, EveryHudTextStandsOutFromWhatIsBehindIt) {
             text->color.a = alpha;
             Platform::ScreenRect r = text->GetGameObject().GetComponent<Platform::RectTransform>()->ScreenRectangle();
             std::vector<double> contrasts;
-            for (int y = std::max(0, kHeight - static_cast<int>(r.max.y) - 2); y < std::min(kHeight, kHeight - static_cast<int>(r.min.y) + 2); ++y)
-                for (int x = std::max(0, static_cast<int>(r.min.x) - 2); x < std::min(kWidth, static_cast<int>(r.max.x) + 2); ++x) {
+            for (int y = std::max(0, kHeight - static_cast<int>(r.max.y) - 2);
+                 y < std::min(kHeight, kHeight - static_cast<int>(r.min.y) + 2); ++y)
+                for (int x = std::max(0, static_cast<int>(r.min.x) - 2);
+                     x < std::min(kWidth, static_cast<int>(r.max.x) + 2); ++x) {
                     Pixel a = with.At(x, y), b = without.At(x, y);
                     if (a.r != b.r || a.g != b.g || a.b != b.b) contrasts.push_back(Contrast(a, b));
                 }
@@ -424,7 +427,8 @@ void SetBendPower(float power) {
     std::vector<Platform::MeshRenderer*> renderers;
     for (Platform::GameObject* root : Platform::Scenes::Roots()) root->GetComponentsInChildren(renderers, true);
     for (Platform::MeshRenderer* r : renderers)
-        if (Platform::Material* m = r->SharedMaterial(); m && m->shader.rfind("bend", 0) == 0) m->SetFloat("_Power", power);
+        if (Platform::Material* m = r->SharedMaterial(); m && m->shader.rfind("bend", 0) == 0)
+            m->SetFloat("_Power", power);
 }
 
 TEST_F(LevelRender, BendMaterialCurvesTheTrackAwayAndShowsTheHorizon) {

@@ -30,8 +30,8 @@ protected:
     // A stand-in for xdg-open that records its arguments and exits with code.
     std::string FakeOpener(int code) {
         fs::path script = _dir / ("opener-" + std::to_string(code));
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << (_dir / "args").string()
-                              << "'\nexit " << code << "\n";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << (_dir / "args").string() << "'\nexit "
+                              << code << "\n";
         fs::permissions(script, fs::perms::owner_all);
         return script.string();
     }

@@ -111,8 +111,8 @@ std::string RunRunner(const std::string& args, int& status) {
     std::filesystem::create_directories(data);
     // Under AddressSanitizer the software GL driver's own leaks would fail
     // the child at its exit (this executable turns leak checks off for itself).
-    std::string command = "ASAN_OPTIONS=detect_leaks=0 '" TP_RUNNER "' --scene 1 --frames 60 --data-dir '" + data + "' " +
-                          args + " 2>&1";
+    std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 '" TP_RUNNER "' --scene 1 --frames 60 --data-dir '" + data + "' " + args + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return "cannot run " + command;
     std::string out;
@@ -130,7 +130,8 @@ TEST(WindowRunner, PlaysWithoutFocus) {
     std::string out = RunRunner("--mute --trace", status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("\"event\":\"log\",\"level\":\"info\",\"text\":\"window of"), std::string::npos)
-        << "the runner did not open a window:\n" << out;
+        << "the runner did not open a window:\n"
+        << out;
     EXPECT_EQ(out.find("\"event\":\"pause\""), std::string::npos) << out;
     EXPECT_NE(out.find("\"event\":\"end\",\"frames\":60"), std::string::npos) << out;
 }

@@ -77,7 +77,8 @@ protected:
     }
 
     Result Run(const std::vector<std::string>& args) {
-        std::vector<std::string> all = {"--headless", "--data-dir", (_dir / ("data-" + std::to_string(++_runs))).string()};
+        std::vector<std::string> all = {"--headless", "--data-dir",
+                                        (_dir / ("data-" + std::to_string(++_runs))).string()};
         all.insert(all.end(), args.begin(), args.end());
         return TestSupport::RunRunner(all, _dir / "stderr.txt");
     }
@@ -269,7 +270,9 @@ TEST_F(Autoplay, FullSkillPlaysTheHardestLevelAlikeForFortySeeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BuildList, EveryLevel, ::testing::ValuesIn(LevelIndices()),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Level" + std::to_string(info.param);
+                         });
 
 // A weaker bot is still a repeatable one: the seed drives its wobble, so a
 // seed gives the same run, and another seed another run. Skill 1 is the bot

@@ -78,15 +78,20 @@ TEST_F(CheckGameContent, WhatALevelNeedsToBePlayed) {
              std::ofstream(d / level, std::ios::trunc) << scene.dump(2);
          },
          level + ": a level needs a Canvas"},
-        {"no publishing configuration", [&](const fs::path& d) { fs::remove(d / "resources/BrimloPublishingConfig.json"); },
+        {"no publishing configuration",
+         [&](const fs::path& d) { fs::remove(d / "resources/BrimloPublishingConfig.json"); },
          "resources/BrimloPublishingConfig.json: no such asset file"},
         {"empty boot scene", [&](const fs::path& d) { std::ofstream(d / "scenes/boot.json") << R"({"objects": []})"; },
          "scenes/boot.json: the boot scene needs a FirstScene (what leaves the boot scene)"},
         {"unknown mesh",
-         [&](const fs::path& d) { Replace(d / level, R"("mesh": "meshes/gum.gltf")", R"("mesh": "meshes/teapot.gltf")"); },
+         [&](const fs::path& d) {
+             Replace(d / level, R"("mesh": "meshes/gum.gltf")", R"("mesh": "meshes/teapot.gltf")");
+         },
          R"(: no asset file "meshes/teapot.gltf")"},
         {"sprite that no atlas holds",
-         [&](const fs::path& d) { Replace(d / "prefabs/ui/level_ui.json", R"("sprite": "gear")", R"("sprite": "star")"); },
+         [&](const fs::path& d) {
+             Replace(d / "prefabs/ui/level_ui.json", R"("sprite": "gear")", R"("sprite": "star")");
+         },
          R"(prefabs/ui/level_ui.json: Canvas/SettingsButton/Icon: the image's sprite "star" is not in sprites/icons.json)"},
         {"mesh file whose accessor reaches past its buffer",
          [&](const fs::path& d) { Replace(d / "meshes/cube.gltf", R"("count": 24)", R"("count": 25)"); },

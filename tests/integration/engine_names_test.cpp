@@ -27,8 +27,10 @@ TEST(EngineNames, NoGameNameInTheEngineOrTheBackends) {
         const char* text;  // lower case, as found
     };
     const Allowed allowed[] = {
-        {"engine/sound.h", "saw"},       {"engine/sound.cpp", "saw"},
-        {"engine/preferences.h", "toothpaste-prefs"}, {"engine/preferences.cpp", "toothpaste-prefs"},
+        {"engine/sound.h", "saw"},
+        {"engine/sound.cpp", "saw"},
+        {"engine/preferences.h", "toothpaste-prefs"},
+        {"engine/preferences.cpp", "toothpaste-prefs"},
         {"engine/replay.cpp", "\"toothpaste \""},
     };
     std::vector<std::string> found;

@@ -23,9 +23,9 @@
 
 namespace {
 
-using Project::Scripts::Feedback::TrackRun;
 using Project::Scripts::Feedback::PasteGauge;
 using Project::Scripts::Feedback::RunSummary;
+using Project::Scripts::Feedback::TrackRun;
 using Session = TestSupport::ContentSession;
 
 bool Shown(const char* path) {
@@ -39,7 +39,9 @@ std::string TextOf(const char* path) {
     return text ? text->GetText() : std::string("<no text at ") + path + ">";
 }
 
-float Width(const char* path) { return Platform::Scenes::Find(path)->GetComponent<Platform::RectTransform>()->sizeDelta.x; }
+float Width(const char* path) {
+    return Platform::Scenes::Find(path)->GetComponent<Platform::RectTransform>()->sizeDelta.x;
+}
 
 float TubeZ() { return Platform::Scenes::Find("Tube")->GetTransform().Position().z; }
 
@@ -58,7 +60,7 @@ TEST(FeedbackFormulas, SharesAndTexts) {
     EXPECT_FLOAT_EQ(TrackRun::Share(0, 100, 25), 0.25f);
     EXPECT_FLOAT_EQ(TrackRun::Share(0, 100, -5), 0.0f);
     EXPECT_FLOAT_EQ(TrackRun::Share(0, 100, 130), 1.0f);
-    EXPECT_FLOAT_EQ(TrackRun::Share(50, 50, 60), 0.0f);   // no track in front of the tube
+    EXPECT_FLOAT_EQ(TrackRun::Share(50, 50, 60), 0.0f);  // no track in front of the tube
     EXPECT_FLOAT_EQ(TrackRun::Share(50, 10, 60), 0.0f);
     EXPECT_FLOAT_EQ(PasteGauge::Share(0), 1.0f);
     EXPECT_FLOAT_EQ(PasteGauge::Share(Project::Scripts::ToothPaste::PasteAnimation::LoseThreshold), 0.0f);
@@ -141,9 +143,11 @@ TEST_F(Feedback, PasteGaugeEmptiesWarnsBelowAQuarterAndAHitShowsItsCostAndFlashe
     run.Frames(30);  // 70 frames, past the second of faster drain
     EXPECT_EQ(TextOf("Canvas/PasteGauge/Cost/Text"), label) << "the tag does not count up";
     // What the hit took beyond the level's own drain over those frames.
-    float base = std::fabs(Platform::Scenes::Find("Tube")->GetComponent<Project::Scripts::ToothPaste::PasteAnimation>()->temporaryValue);
+    float base = std::fabs(
+        Platform::Scenes::Find("Tube")->GetComponent<Project::Scripts::ToothPaste::PasteAnimation>()->temporaryValue);
     float extra = (before - Bulge()) - base * 2 * 70 / 60.0f;
-    int cost = static_cast<int>(std::lround(100 * extra / -Project::Scripts::ToothPaste::PasteAnimation::LoseThreshold));
+    int cost =
+        static_cast<int>(std::lround(100 * extra / -Project::Scripts::ToothPaste::PasteAnimation::LoseThreshold));
     EXPECT_GT(cost, 0);
     EXPECT_NEAR(std::stoi(label.substr(1)), cost, 2);
     run.Frames(60);
@@ -265,7 +269,8 @@ TEST_F(Feedback, ThePayoutCountsUpAndItsCoinsFlyIntoTheBalance) {
     EXPECT_GT(between, 0) << "the balance passes through values between 0 and the payout";
     EXPECT_GT(total, 0);
     EXPECT_EQ(last, total) << "a fresh game's balance is the payout once every coin has landed";
-    EXPECT_EQ(TextOf("Canvas/WinPanel/View/Hint"), "+" + std::to_string(total) + " COINS") << "the result, not the prompt";
+    EXPECT_EQ(TextOf("Canvas/WinPanel/View/Hint"), "+" + std::to_string(total) + " COINS")
+        << "the result, not the prompt";
     for (int k = 0; k < 8; ++k) EXPECT_FALSE(Shown(coin(k).c_str()));
     // The coins' container comes before every text of the panel.
     Platform::GameObject* view = Platform::Scenes::Find("Canvas/WinPanel/View");

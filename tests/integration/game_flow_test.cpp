@@ -149,8 +149,7 @@ TEST_F(GameFlow, WinLotteryNextLevelLossReplayThenRebootIntoTheStoredLevel) {
             EXPECT_FALSE(Shown((tooth + "/Covered").c_str()));
             auto* look = Find((tooth + "/Revealed").c_str())->GetComponent<Platform::Image>();
             const Platform::Color gold{1.0f, 0xD2 / 255.0f, 0x4A / 255.0f, 1};
-            EXPECT_EQ(look->color == gold, tapped)
-                << "the teeth not picked look different";
+            EXPECT_EQ(look->color == gold, tapped) << "the teeth not picked look different";
             if (!tapped) continue;
             int m = Multiplier(TextOf(tooth + "/Revealed/Multiplier"));
             EXPECT_GE(m, 1);
@@ -173,11 +172,13 @@ TEST_F(GameFlow, WinLotteryNextLevelLossReplayThenRebootIntoTheStoredLevel) {
         ASSERT_TRUE(run.StepUntil([] { return Shown(kLoseView); }, 10 * 60));
         EXPECT_FALSE(Shown(kWinView));
         std::size_t lostAt = run.trace.size();
-        ASSERT_TRUE(run.StepUntil([&] {
-            for (std::size_t i = lostAt; i < run.trace.size(); ++i)
-                if (run.trace[i]["event"] == "scene") return true;
-            return false;
-        }, 4 * 60));
+        ASSERT_TRUE(run.StepUntil(
+            [&] {
+                for (std::size_t i = lostAt; i < run.trace.size(); ++i)
+                    if (run.trace[i]["event"] == "scene") return true;
+                return false;
+            },
+            4 * 60));
         EXPECT_EQ(run.Scene(), 2);
         run.Frames(3);
         EXPECT_TRUE(Shown("Canvas/StartScreen/View"));
@@ -189,7 +190,8 @@ TEST_F(GameFlow, WinLotteryNextLevelLossReplayThenRebootIntoTheStoredLevel) {
 
         int lossSignals = 0;
         for (const Json& e : run.trace)
-            lossSignals += e["event"] == "signal" && e["type"] == "FinishLevelHandler::FinishSignal" && e["IsWin"] == false;
+            lossSignals +=
+                e["event"] == "signal" && e["type"] == "FinishLevelHandler::FinishSignal" && e["IsWin"] == false;
         EXPECT_GT(lossSignals, 1) << "the loss is signalled once per frame of its wait";
         // Start and finish carry the player's level number (the finish the one
         // before the increment), the failure the stored scene index, the
@@ -238,9 +240,9 @@ TEST_F(GameFlow, WinLotteryNextLevelLossReplayThenRebootIntoTheStoredLevel) {
 
     // The event log of the folder holds all three runs, as the traces told them.
     std::vector<Sent> logged = Analytics(JsonLines(ReadAll(Data() / "events.jsonl")));
-    std::vector<Sent> expected = {{"level_start", 1, 1},   {"level_finish", 1, 1}, {"level_start", 2, 2},
-                                  {"level_fail", 2, 2},    {"level_restart", 2, 2}, {"level_start", 2, 2},
-                                  {"level_start", 2, 2},   {"level_start", 2, 2}};
+    std::vector<Sent> expected = {{"level_start", 1, 1}, {"level_finish", 1, 1},  {"level_start", 2, 2},
+                                  {"level_fail", 2, 2},  {"level_restart", 2, 2}, {"level_start", 2, 2},
+                                  {"level_start", 2, 2}, {"level_start", 2, 2}};
     EXPECT_EQ(logged, expected);
 }
 

@@ -142,7 +142,8 @@ TEST(HostSession, TheSamePlayAt30_60And144FramesASecond) {
             EXPECT_EQ(events.size(), reference.size()) << fps << " frames a second";
             for (std::size_t i = 0; i < std::min(events.size(), reference.size()); ++i)
                 if (events[i] != reference[i]) {
-                    ADD_FAILURE() << fps << " frames a second, line " << i << ": " << events[i] << " instead of " << reference[i];
+                    ADD_FAILURE() << fps << " frames a second, line " << i << ": " << events[i] << " instead of "
+                                  << reference[i];
                     break;
                 }
         }
@@ -211,10 +212,10 @@ TEST(HostSession, PausingLosesNoInputAndJumpsNoTime) {
     EXPECT_EQ(run.session.Steps(), steps + 5);
     EXPECT_NEAR(Platform::Time::UnscaledTime() - time, 5 * Engine::kStepSeconds, 1e-5);
     ASSERT_EQ(seen.size(), 5u);
-    EXPECT_TRUE(seen[0].down && seen[0].held);   // the start-screen tap
+    EXPECT_TRUE(seen[0].down && seen[0].held);  // the start-screen tap
     EXPECT_TRUE(seen[1].up && !seen[1].held);
-    EXPECT_TRUE(seen[2].down && seen[2].held);   // the held press
-    EXPECT_TRUE(seen[3].up && !seen[3].held);    // let go by the pause
+    EXPECT_TRUE(seen[2].down && seen[2].held);                   // the held press
+    EXPECT_TRUE(seen[3].up && !seen[3].held);                    // let go by the pause
     EXPECT_TRUE(!seen[4].down && !seen[4].held && !seen[4].up);  // and nothing of the overlay's tap
     EXPECT_TRUE(Contains(run.Events(), "\"phase\":\"Game\"")) << "the tap queued before leaving started the level";
     EXPECT_TRUE(Contains(run.Events(), "\"event\":\"pause\"") && Contains(run.Events(), "\"event\":\"resume\""));

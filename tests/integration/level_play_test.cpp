@@ -32,10 +32,10 @@ using Project::Scripts::Level::LevelController;
 using Project::Scripts::Level::LevelSystem;
 using Project::Scripts::ToothPaste::PasteAnimation;
 
-constexpr int kLevel = 1;       // steering and cleaning, refills on the way
-constexpr int kHolesLevel = 2;  // holes, the first in the lane the tube starts in
-constexpr float kBaseDrain = -8;   // the tube's authored value
-constexpr float kHoleDamage = 3;   // TeethHoleReaction.holeDamage on the tube
+constexpr int kLevel = 1;            // steering and cleaning, refills on the way
+constexpr int kHolesLevel = 2;       // holes, the first in the lane the tube starts in
+constexpr float kBaseDrain = -8;     // the tube's authored value
+constexpr float kHoleDamage = 3;     // TeethHoleReaction.holeDamage on the tube
 constexpr float kRefillAmount = 50;  // assets/collectables/refill.json
 
 class RealLevel : public ::testing::Test {
@@ -143,7 +143,9 @@ TEST_F(RealLevel, CounterAndSettingsPanelsAreWired) {
     int dirty = 0;
     for (auto* t : teeth) dirty += t->teeth->teethType == Project::Scripts::Teeth::HealthLevel::Medium;
     EXPECT_GE(dirty, 20);
-    auto text = [](const char* path) { return Platform::Scenes::Find(path)->GetComponent<Platform::Text>()->GetText(); };
+    auto text = [](const char* path) {
+        return Platform::Scenes::Find(path)->GetComponent<Platform::Text>()->GetText();
+    };
     EXPECT_EQ(text("Canvas/TeethPanel/Cleaned"), "0");
     EXPECT_EQ(text("Canvas/TeethPanel/Remains"), std::to_string(dirty));
 

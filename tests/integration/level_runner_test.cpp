@@ -145,7 +145,7 @@ TEST_F(LevelRun, LevelWaitsInStartUntilTheFirstTap) {
 // signal per frame of the following 1.5 s, each answered with the teeth count.
 TEST_F(LevelRun, TubeLeftUnsteeredRunsEmptyAndLoses) {
     Played r = Play({"--content", TP_CONTENT_DIR, "--scene", "Level 2", "--frames", "600", "--trace", "--input",
-                  kInput + "tap_once.txt"});
+                     kInput + "tap_once.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Phases(), (std::vector<std::string>{"Start", "Game", "FinishLose"}));
     EXPECT_EQ(r.End()["contentErrors"], 0);
@@ -183,7 +183,7 @@ TEST_F(LevelRun, TubeLeftUnsteeredRunsEmptyAndLoses) {
 // refills, avoids the holes and saws, and crosses the finish line.
 TEST_F(LevelRun, SteeringWellCleansTeethAndWins) {
     Played r = Play({"--content", TP_CONTENT_DIR, "--scene", "1", "--frames", "900", "--trace", "--input",
-                  kInput + "steer_to_win.txt"});
+                     kInput + "steer_to_win.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Phases(), (std::vector<std::string>{"Start", "Game", "FinishWin"}));
     EXPECT_EQ(r.Errors(), std::vector<std::string>{});
@@ -285,7 +285,7 @@ TEST_F(LevelRun, SettingsPanelSwitchesHapticsOffAndOpensThePrivacyPolicy) {
 // level plays on to the finish. Runtime errors do not change the exit status.
 TEST_F(LevelRun, MissingReferenceFailsWhereItIsUsedAndPlayGoesOn) {
     Played r = Play({"--content", kRefsLevel, "--scene", "Level", "--frames", "300", "--trace", "--input",
-                  kInput + "tap_once.txt"});
+                     kInput + "tap_once.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.End()["contentErrors"], 0);
     std::vector<std::string> errors = r.Errors();

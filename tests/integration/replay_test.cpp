@@ -101,7 +101,8 @@ TEST_F(Replays, AHundredBotRunsReplayFromTheirFilesToTheSameTrace) {
         fs::path data = _dir / ("data-" + std::to_string(session));
         std::string scene = std::to_string(1 + (session * 7) % levels);
         std::string skill = session % 2 ? "0.5" : "1";
-        Result played = Play(data, {"--levels", "10", "--seed", std::to_string(100 + session), "--skill", skill, "--scene", scene});
+        Result played =
+            Play(data, {"--levels", "10", "--seed", std::to_string(100 + session), "--skill", skill, "--scene", scene});
         ASSERT_EQ(played.status, 0) << played.err;
         std::vector<std::vector<Json>> runs = LevelRuns(TraceEvents(played.out));
         std::vector<std::string> files = Engine::Replay::Store((data / "replays").string()).Runs();
@@ -164,9 +165,12 @@ TEST_F(Replays, AChangedContentValueStopsTheReplayAtTheFirstDifferingCheck) {
     Result changed = Run({"--headless", "--content", content.string(), "--replay", file.string()});
     EXPECT_EQ(changed.status, 1);
     EXPECT_NE(changed.err.find(file.string() + ": the replay stopped at step 60 (1.00 s into the level): "
-                               "the objects' positions"), std::string::npos) << changed.err;
+                                               "the objects' positions"),
+              std::string::npos)
+        << changed.err;
     EXPECT_NE(changed.err.find("differed from the recording; the content has changed since the run was recorded"),
-              std::string::npos) << changed.err;
+              std::string::npos)
+        << changed.err;
     EXPECT_EQ(changed.out.find("checks matched"), std::string::npos) << changed.out;
 }
 
@@ -205,7 +209,8 @@ TEST_F(Replays, BadRecordingsAreRefusedAndTheSavedGameIsUntouched) {
     }
     // A good one plays on the recording's own values: nothing of the data
     // folder changes, and no recording of the replay is kept.
-    Result r = Run({"--headless", "--data-dir", data.string(), "--replay", (data / "replays" / "run-000001.tpr").string()});
+    Result r =
+        Run({"--headless", "--data-dir", data.string(), "--replay", (data / "replays" / "run-000001.tpr").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Slurp(data / "prefs.json"), prefs);
     EXPECT_EQ(Engine::Replay::Store((data / "replays").string()).Runs().size(), 1u);

@@ -54,8 +54,10 @@ TEST_F(RunnerProgram, ExitCodesForHelpAndUsageErrors) {
         {{"--screen", "540"}, 2, "bad value \"540\" for --screen"},
         {{"--seed"}, 2, "option --seed needs a value"},
         {{"--headless", "--content", kFixture, "--scene", "Nope"}, 2, "no scene \"Nope\""},
-        {{"--headless", "--content", kFixture, "--scene", "7"}, 2,
-         "scene index 7 is out of range: the build list and its samples go from 0 to 1 (scenes: 0 \"Main\", 1 \"Broken\")"},
+        {{"--headless", "--content", kFixture, "--scene", "7"},
+         2,
+         "scene index 7 is out of range: the build list and its samples go from 0 to 1 (scenes: 0 \"Main\", 1 "
+         "\"Broken\")"},
         {{"--headless", "--content", kFixture, "--scene", "99999999999999999999"}, 2, "is out of range"},
         {{"--headless", "--content", "/nonexistent/content"}, 1, "\"/nonexistent/content\""},
     };

@@ -21,9 +21,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Platform::Vector3;
 using TestSupport::ContentSession;
 using TestSupport::ReadAll;
-using Platform::Vector3;
 
 std::string Input(const std::string& name) { return ReadAll(std::string(TP_FIXTURES_DIR) + "/input/" + name); }
 
@@ -123,7 +123,10 @@ TEST_F(SampleRuns, SpaceReleasesTakeCopiesFromThePoolAndReuseThem) {
 // With 19 coins stored: the -20 button does not take the press, +10 makes
 // 29, and -20 then leaves 9, which is stored.
 TEST_F(SampleRuns, MoneyButtonsChangeTheStoredBalance) {
-    { std::ofstream(_dir / "prefs.json") << R"({"format": "toothpaste-prefs", "version": 1, "values": {"PlayerMoney": 19}})"; }
+    {
+        std::ofstream(_dir / "prefs.json")
+            << R"({"format": "toothpaste-prefs", "version": 1, "values": {"PlayerMoney": 19}})";
+    }
     auto balance = [] {
         auto* text = Platform::Scenes::Find("Canvas/Balance")->GetComponent<Platform::Text>();
         return text->GetText();

@@ -89,8 +89,8 @@ TEST_F(EntryScripts, HelpShowsTheScriptsUsageWithoutBuilding) {
     fs::create_directories(bin);
     fs::path calls = _dir / "calls.txt";
     auto stub = [&](const fs::path& path, const std::string& tool) {
-        std::ofstream(path) << "#!/bin/sh\necho \"" << tool << " $*\" >> " << ShellQuote(calls.string())
-                            << "\necho \"(" << tool << "'s own text)\"\n";
+        std::ofstream(path) << "#!/bin/sh\necho \"" << tool << " $*\" >> " << ShellQuote(calls.string()) << "\necho \"("
+                            << tool << "'s own text)\"\n";
         fs::permissions(path, fs::perms::owner_all);
     };
     for (const char* tool : {"cmake", "ctest", "ninja", "apt-get", "dpkg-query", "sudo", "node", "npm"})
@@ -113,9 +113,8 @@ TEST_F(EntryScripts, HelpShowsTheScriptsUsageWithoutBuilding) {
         fs::remove(calls);
         // play.sh without TP_RUNNER looks for a runner in the checkout's build
         // folder; a checkout without one names the command instead.
-        Result r = TestSupport::RunCommand("env -u TP_RUNNER PATH=" + ShellQuote(bin.string()) + ":/usr/bin:/bin " +
-                                               c.command,
-                                           _dir / "stderr.txt");
+        Result r = TestSupport::RunCommand(
+            "env -u TP_RUNNER PATH=" + ShellQuote(bin.string()) + ":/usr/bin:/bin " + c.command, _dir / "stderr.txt");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.rfind(c.usage, 0), 0u) << r.out.substr(0, 200);
         EXPECT_NE(r.out.find("CMAKE_BUILD_PARALLEL_LEVEL"), std::string::npos) << r.out;

@@ -47,7 +47,8 @@ TEST_F(TubeAnimation, EmptyingGreysTheTubeAndTheEndPopsTheCap) {
     EXPECT_FALSE(animator->IsTriggerSet(PasteAnimation::EndTrigger));
     EXPECT_GT(Find("Tube/Cap").GetTransform().LocalPosition().y, capY + 0.8f);
     run.Frames(120);
-    EXPECT_EQ(Find("Tube/Paste/Blob").GetTransform().LocalScale(), Platform::Vector3(0, 0, 0)) << "the last paste is out";
+    EXPECT_EQ(Find("Tube/Paste/Blob").GetTransform().LocalScale(), Platform::Vector3(0, 0, 0))
+        << "the last paste is out";
     EXPECT_EQ(run.ContentErrors(), 0);
 }
 

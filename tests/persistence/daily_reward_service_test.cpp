@@ -13,9 +13,9 @@
 namespace {
 
 using namespace Template::Scripts::Daily;
+using PersistenceTests::MemoryFile;
 using Template::Scripts::Savable::SavableAPI;
 using Template::Scripts::Time::DateTime;
-using PersistenceTests::MemoryFile;
 
 constexpr std::uint16_t kId = 3;
 const DateTime kStart{638'448'912'000'000'000};
@@ -54,8 +54,8 @@ TEST_F(DailyTest, FirstQueryFixesTheReferenceAtDayZero) {
 }
 
 TEST_F(DailyTest, RewardsDueOnTheCurrentDayInConfigurationOrder) {
-    const auto rewards = std::make_shared<std::vector<DailyReward>>(std::vector<DailyReward>{
-        {0, 1, 0, 0}, {1, 10, 0, 0}, {2, 20, 0, 0}, {1, 0, 5, 0}});
+    const auto rewards = std::make_shared<std::vector<DailyReward>>(
+        std::vector<DailyReward>{{0, 1, 0, 0}, {1, 10, 0, 0}, {2, 20, 0, 0}, {1, 0, 5, 0}});
     DailyRewardService service(store, kId, {rewards});
 
     EXPECT_EQ(service.GetRewards(kStart), std::vector<DailyReward>{(*rewards)[0]});

@@ -26,8 +26,8 @@ inline std::vector<std::uint8_t> KillTestState(std::uint32_t k) {
     }
     record.CountString = 1;
     record.StringIds = std::make_shared<std::vector<std::uint16_t>>(1, 2);
-    record.Strings = std::make_shared<std::vector<std::string>>(
-        1, std::string((k * 997u) % 6000u, static_cast<char>('a' + k % 26)));
+    record.Strings =
+        std::make_shared<std::vector<std::string>>(1, std::string((k * 997u) % 6000u, static_cast<char>('a' + k % 26)));
     std::vector<std::uint8_t> bytes;
     SaveFileFormat::Encode(record, bytes);
     return bytes;

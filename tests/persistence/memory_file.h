@@ -64,7 +64,8 @@ public:
         _failuresLeft = count;
     }
     // True once filePath has had at least count completed writes.
-    bool WaitForWrites(const std::string& filePath, int count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    bool WaitForWrites(const std::string& filePath, int count,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         std::unique_lock lock(_mutex);
         return _changed.wait_for(lock, timeout, [&] {
             auto it = _writes.find(filePath);

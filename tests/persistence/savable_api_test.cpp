@@ -177,12 +177,12 @@ TEST_F(SavableApiTest, WrittenFileKeepsTheStoredOrderByteForByte) {
     file->Put(kPath, Encoded(loaded));
     {
         auto store = Open();
-        store->SaveInt(9, 90);      // new: appended
-        store->SaveInt(4, 40);      // the first 4
-        store->GetInt(11, 110);     // a stored default: appended
-        store->DeleteInt(6);        // the rest moves up
+        store->SaveInt(9, 90);   // new: appended
+        store->SaveInt(4, 40);   // the first 4
+        store->GetInt(11, 110);  // a stored default: appended
+        store->DeleteInt(6);     // the rest moves up
         store->SaveInt(2, 20);
-        store->DeleteInt(4);        // the last 4
+        store->DeleteInt(4);  // the last 4
         store->SaveString(8, "again");
         store->SaveDouble(65535, 0.5);
     }

@@ -36,8 +36,8 @@ DataSource ExampleRecord() {
 }
 
 const Bytes kExampleSections = {0x01, 0x00, 0x2A, 0x00, 0x00, 0x00, 0x03, 0x00,  // int32 section
-                                0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                0x01, 0x00, 0x02, 0x61, 0x62, 0x01, 0x00};  // text section
+                                0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                0x00, 0x01, 0x00, 0x02, 0x61, 0x62, 0x01, 0x00};  // text section
 
 Bytes ExampleFile() {
     Bytes bytes = kExampleSections;
@@ -100,9 +100,8 @@ TEST(SaveFileFormat, FileSizeIsThePowerOfTwoBufferThatHoldsTheSections) {
         std::size_t file;
     };
     const Case cases[] = {
-        {0, 17, 256},       {127, 144, 256},     {238, 256, 256},    {239, 257, 512},
-        {494, 512, 512},    {495, 513, 1024},    {16000, 16018, 16384}, {16366, 16384, 16384},
-        {16367, 16385, 32768},  {16384, 16403, 32768},
+        {0, 17, 256},     {127, 144, 256},       {238, 256, 256},       {239, 257, 512},       {494, 512, 512},
+        {495, 513, 1024}, {16000, 16018, 16384}, {16366, 16384, 16384}, {16367, 16385, 32768}, {16384, 16403, 32768},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.textLength);
@@ -120,8 +119,14 @@ TEST(SaveFileFormat, TextLengthIsAnUnsignedLeb128Prefix) {
         Bytes prefix;
     };
     const Case cases[] = {
-        {0, {0x00}}, {1, {0x01}}, {127, {0x7F}}, {128, {0x80, 0x01}}, {300, {0xAC, 0x02}},
-        {16383, {0xFF, 0x7F}}, {16384, {0x80, 0x80, 0x01}}, {70000, {0xF0, 0xA2, 0x04}},
+        {0, {0x00}},
+        {1, {0x01}},
+        {127, {0x7F}},
+        {128, {0x80, 0x01}},
+        {300, {0xAC, 0x02}},
+        {16383, {0xFF, 0x7F}},
+        {16384, {0x80, 0x80, 0x01}},
+        {70000, {0xF0, 0xA2, 0x04}},
     };
     // The text section starts after six empty sections and its own count.
     constexpr std::size_t prefixAt = 12 + 2;
@@ -158,12 +163,12 @@ TEST(SaveFileFormat, FileCutInsideASection) {
         std::vector<std::uint16_t> textIds;
     };
     const Case cases[] = {
-        {1, 0, 0, {}, {}},           // inside the first count: no entries at all
-        {5, 0, 42, {}, {}},          // inside the int value: the id comes from the bytes left
-        {7, 42, 0, {}, {}},          // inside the int id
-        {20, 42, 3, {""}, {0}},      // after the text count
-        {22, 42, 3, {""}, {0}},      // inside the text: the prefix promises more than remains
-        {24, 42, 3, {"ab"}, {0}},    // inside the text id
+        {1, 0, 0, {}, {}},         // inside the first count: no entries at all
+        {5, 0, 42, {}, {}},        // inside the int value: the id comes from the bytes left
+        {7, 42, 0, {}, {}},        // inside the int id
+        {20, 42, 3, {""}, {0}},    // after the text count
+        {22, 42, 3, {""}, {0}},    // inside the text: the prefix promises more than remains
+        {24, 42, 3, {"ab"}, {0}},  // inside the text id
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);

@@ -20,8 +20,8 @@ struct Recorder final : IUpdater {
 TEST(TimeServiceMono, TicksWithTheScaledFrameTime) {
     Engine::World world;
     Platform::GameObject& object = world.NewObject("Time", nullptr);
-    auto& mono = static_cast<TimeServiceMono&>(
-        world.AttachComponent(object, std::make_unique<TimeServiceMono>(), nullptr));
+    auto& mono =
+        static_cast<TimeServiceMono&>(world.AttachComponent(object, std::make_unique<TimeServiceMono>(), nullptr));
     world.Activate(object);
     Recorder recorder;
     mono.Register(recorder);

@@ -22,9 +22,9 @@
 namespace {
 
 using namespace Template::Scripts::Time;
-using Template::Scripts::Savable::SavableAPI;
 using PersistenceTests::FakeClock;
 using PersistenceTests::MemoryFile;
+using Template::Scripts::Savable::SavableAPI;
 
 struct Recorder final : IUpdater {
     std::function<void(float&)> action;
@@ -109,11 +109,8 @@ TEST_F(MissingDetectorTest, OnlyGapsOfMoreThanOneSecondAreReported) {
         bool reported;
     };
     const Case cases[] = {
-        {DateTime::TicksPerSecond / 2, false},
-        {DateTime::TicksPerSecond, false},
-        {DateTime::TicksPerSecond + 1, true},
-        {90 * DateTime::TicksPerSecond, true},
-        {-DateTime::TicksPerHour, false},  // the clock was set back
+        {DateTime::TicksPerSecond / 2, false}, {DateTime::TicksPerSecond, false}, {DateTime::TicksPerSecond + 1, true},
+        {90 * DateTime::TicksPerSecond, true}, {-DateTime::TicksPerHour, false},  // the clock was set back
     };
     Tick();
     for (const Case& c : cases) {
@@ -162,10 +159,10 @@ TEST(OfflineBonusService, AddsRoundedFloatProducts) {
     };
     const Case cases[] = {
         {90.0, {2, 0, 1}, 0, 180, 0, 90},
-        {0.25, {2, 0, 0}, 5, 5, 0, 0},           // 0.5 rounds to the even 0
-        {0.75, {2, 0, 0}, 0, 2, 0, 0},           // 1.5 rounds to the even 2
+        {0.25, {2, 0, 0}, 5, 5, 0, 0},  // 0.5 rounds to the even 0
+        {0.75, {2, 0, 0}, 0, 2, 0, 0},  // 1.5 rounds to the even 2
         {2.5, {1, 1, 1}, 0, 2, 2, 2},
-        {-10.0, {5, 5, 5}, 7, 7, 0, 0},          // a negative absence changes nothing
+        {-10.0, {5, 5, 5}, 7, 7, 0, 0},                  // a negative absence changes nothing
         {1.0, {16'777'217, 0, 0}, 0, 16'777'216, 0, 0},  // a float32 rate keeps 24 bits
         {1e9, {10, 0, 0}, 0, 2'147'483'647, 0, 0},       // limited to the int32 range
         {1.0, {3, 0, 0}, maxU64 - 1, maxU64, 0, 0},      // a full balance stays full
@@ -188,16 +185,25 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
         std::int32_t rounded;
     };
     const Case cases[] = {
-        {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {0.49999999, 0}, {0.50000001, 1},
-        {1e12, 2'147'483'647}, {-1e12, -2'147'483'647 - 1}, {std::numeric_limits<double>::quiet_NaN(), 0},
+        {0.5, 0},
+        {1.5, 2},
+        {2.5, 2},
+        {-0.5, 0},
+        {-1.5, -2},
+        {-2.5, -2},
+        {0.49999999, 0},
+        {0.50000001, 1},
+        {1e12, 2'147'483'647},
+        {-1e12, -2'147'483'647 - 1},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
     };
     for (const Case& c : cases) EXPECT_EQ(RoundToInt32HalfEven(c.value), c.rounded) << c.value;
 }
 
 // Local time differs from UTC by less than a day, whatever the device's zone.
 TEST(SystemLocalClock, CountsTicksFromYearOne) {
-    const auto utcSeconds = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto utcSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     const std::int64_t utcTicks = DateTime::UnixEpochTicks + utcSeconds * DateTime::TicksPerSecond;
     const std::int64_t local = SystemLocalClock().Now().Ticks;
     EXPECT_LT(std::abs(local - utcTicks), DateTime::TicksPerDay);

@@ -23,7 +23,8 @@ TEST_F(SampleSceneTest, GetRigidbodyLogsTheNameOfItsOwnObjectsBody) {
     };
     const Case cases[] = {
         {"on its own object", Body::OwnObject, "Crate", nullptr},
-        {"only on a child", Body::ChildOnly, nullptr, "field '_rigidbody' of component 'GetRigidbody' on object 'Crate'"},
+        {"only on a child", Body::ChildOnly, nullptr,
+         "field '_rigidbody' of component 'GetRigidbody' on object 'Crate'"},
         {"none", Body::None, nullptr, "field '_rigidbody' of component 'GetRigidbody' on object 'Crate'"},
     };
     for (const Case& c : cases) {

@@ -37,7 +37,9 @@ protected:
         ASSERT_NE(info, nullptr) << action;
         info->invoke(Platform::Scenes::Find("Canvas")->GetComponent<MoneyExample>());
     }
-    static std::string Label() { return Platform::Scenes::Find("Canvas/Balance")->GetComponent<Platform::Text>()->GetText(); }
+    static std::string Label() {
+        return Platform::Scenes::Find("Canvas/Balance")->GetComponent<Platform::Text>()->GetText();
+    }
     static bool DecrementPressable() {
         return Platform::Scenes::Find("Canvas/Decrement")->GetComponent<Platform::Button>()->interactable;
     }

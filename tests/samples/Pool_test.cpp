@@ -42,7 +42,8 @@ protected:
         RegisterAllKinds();
         Pool<PoolObjectMono>::ForceClearAll();
         static int serial = 0;
-        dir = fs::temp_directory_path() / ("tp-pool-sample-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+        dir = fs::temp_directory_path() /
+              ("tp-pool-sample-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
         for (const auto& [path, text] : kFiles) {
             fs::create_directories((dir / path).parent_path());
             std::ofstream(dir / path) << text;

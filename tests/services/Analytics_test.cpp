@@ -82,7 +82,10 @@ TEST_F(AnalyticsTest, EachCallLogsItsAppEvent) {
         {"LevelFinish(4)", [](AnalyticsHandler& h) { h.LevelFinish(4); }, "level_finish", 4.0f, {{"level", 4}}},
         {"LevelFail(5)", [](AnalyticsHandler& h) { h.LevelFail(5); }, "level_fail", 5.0f, {{"level", 5}}},
         {"Restart(6)", [](AnalyticsHandler& h) { h.Restart(6); }, "level_restart", 6.0f, {{"level", 6}}},
-        {"CustomEvent(abc)", [](AnalyticsHandler& h) { h.CustomEvent("abc"); }, "fb_mobile_spent_credits", 1.0f,
+        {"CustomEvent(abc)",
+         [](AnalyticsHandler& h) { h.CustomEvent("abc"); },
+         "fb_mobile_spent_credits",
+         1.0f,
          {{"param", std::string("abc")}}},
     };
     for (const Case& c : cases) {
@@ -227,8 +230,9 @@ TEST_F(AnalyticsTest, EachEventIsTracedAsAnAnalyticsLine) {
     Handler().CustomEvent("abc");
     long frame = w.world.FrameCount();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "{\"frame\":" + std::to_string(frame) +
-                            ",\"event\":\"analytics\",\"name\":\"level_start\",\"value\":1.0,\"params\":{\"level\":1}}");
+    EXPECT_EQ(lines[0],
+              "{\"frame\":" + std::to_string(frame) +
+                  ",\"event\":\"analytics\",\"name\":\"level_start\",\"value\":1.0,\"params\":{\"level\":1}}");
     EXPECT_EQ(lines[1], "{\"frame\":" + std::to_string(frame) +
                             ",\"event\":\"analytics\",\"name\":\"fb_mobile_spent_credits\",\"value\":1.0,"
                             "\"params\":{\"param\":\"abc\"}}");

@@ -49,7 +49,10 @@ TEST_F(AttributionSdkTest, StartRecordsTheConfigurationAndLogsNoToken) {
     EXPECT_NE(line.find("production"), std::string::npos) << line;
     EXPECT_NE(line.find("stand-in"), std::string::npos) << line;
     EXPECT_NE(line.find("neither sends anything"), std::string::npos) << line;
-    EXPECT_NE(line.find("ab\xe2\x80\xa6" "78"), std::string::npos) << line;
+    EXPECT_NE(line.find("ab\xe2\x80\xa6"
+                        "78"),
+              std::string::npos)
+        << line;
     // No run of three characters of the token's inside is shown.
     for (std::size_t i = 1; i + 3 < token.size(); ++i)
         EXPECT_EQ(line.find(token.substr(i, 3)), std::string::npos) << line;

@@ -111,7 +111,8 @@ TEST(StringUtilsAllocation, BufferFormsDoNotAllocate) {
     char buffer[StringUtils::BufferSize];
     std::size_t total = 0;
     TestSupport::CountAllocations count;
-    for (int v : {0, 999, 12345, 123456789, std::numeric_limits<int>::max()}) total += StringUtils::ToKMB(v, buffer).size();
+    for (int v : {0, 999, 12345, 123456789, std::numeric_limits<int>::max()})
+        total += StringUtils::ToKMB(v, buffer).size();
     for (float v : {12.7f, 999999.5f, 2e11f, 3e38f}) total += StringUtils::ToKMB(v, buffer).size();
     for (float s : {0.0f, 3725.0f, 90000.0f}) {
         total += StringUtils::ToDateFromSecondsOneLine(s, buffer).size();

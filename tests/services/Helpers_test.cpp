@@ -23,8 +23,15 @@ struct AngleCase {
 };
 
 TEST(MathUtils, WrapAngle) {
-    for (AngleCase c : {AngleCase{370, 10}, {190, -170}, {180, 180}, {540, 180}, {720, 0}, {-190, -190}, {-400, -40},
-                        {0, 0}, {359, -1}})
+    for (AngleCase c : {AngleCase{370, 10},
+                        {190, -170},
+                        {180, 180},
+                        {540, 180},
+                        {720, 0},
+                        {-190, -190},
+                        {-400, -40},
+                        {0, 0},
+                        {359, -1}})
         EXPECT_FLOAT_EQ(MathUtils::WrapAngle(c.in), c.out) << c.in;
 }
 

@@ -125,8 +125,10 @@ TEST_F(PoolTest, MissingActionThatLeavesNothingGivesNothingAndAnError) {
         int action;  // 0 pools nothing, 1 pools under another key, 2 clears the pool
     };
     const Case cases[] = {
-        {"new key, nothing pooled", false, 0}, {"new key, pooled elsewhere", false, 1},
-        {"known key, nothing pooled", true, 0}, {"known key, pool cleared", true, 2},
+        {"new key, nothing pooled", false, 0},
+        {"new key, pooled elsewhere", false, 1},
+        {"known key, nothing pooled", true, 0},
+        {"known key, pool cleared", true, 2},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -165,9 +167,10 @@ TEST_F(PoolTest, ObjectsThatDiedWithTheirSceneAreNeverHandedOut) {
 
     int made = 0;
     EXPECT_EQ(Pool<PooledSaw>::GetFromPool([&]() -> PooledSaw* {
-        ++made;
-        return nullptr;
-    }), nullptr);
+                  ++made;
+                  return nullptr;
+              }),
+              nullptr);
     EXPECT_EQ(made, 1) << "the dead object is passed over and the factory asked";
     Engine::LogCapture log;
     EXPECT_EQ((PoolWithSO<Key, PooledSaw>::GetFromPool(&key, [] {})), nullptr);

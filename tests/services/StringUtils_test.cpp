@@ -126,8 +126,8 @@ TEST(StringUtils, MinuteTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {30.0f, "1 minute"},   {0.0f, "0 minutes"},      {60.0f, "1 minutes"},    {90.0f, "1.5 minutes"},
-        {7200.0f, "120 minutes"}, {0.0004f, "0 minutes"},  // under half a millisecond
+        {30.0f, "1 minute"},    {0.0f, "0 minutes"},      {60.0f, "1 minutes"},
+        {90.0f, "1.5 minutes"}, {7200.0f, "120 minutes"}, {0.0004f, "0 minutes"},      // under half a millisecond
         {0.0005f, "1 minute"},  {-90.0f, "-1.5 minutes"}, {86400.0f, "1440 minutes"},  // days count here
     };
     for (const Case& c : cases) EXPECT_EQ(StringUtils::ToDateMinutes_Format1(c.seconds), c.text) << c.seconds;

@@ -15,7 +15,8 @@ template <class F, class Owner>
 F& Authored(Owner& owner, const char* name) {
     static F scratch{};
     // Assets made in code have no class attached; their registered kind stands in.
-    const Platform::ClassInfo* cls = owner.Class() ? owner.Class() : Platform::FindClass(std::type_index(typeid(Owner)));
+    const Platform::ClassInfo* cls =
+        owner.Class() ? owner.Class() : Platform::FindClass(std::type_index(typeid(Owner)));
     const Platform::FieldInfo* field = cls ? cls->FindField(name) : nullptr;
     if (!field) {
         ADD_FAILURE() << "no authored field \"" << name << "\" on " << (cls ? cls->name : "an unregistered kind");

@@ -47,8 +47,10 @@ public:
         Engine::HostServices services;
         services.trace = [this](std::string_view line) { trace.push_back(nlohmann::json::parse(line)); };
         services.log = [this](Platform::LogLevel level, std::string_view text) {
-            if (level == Platform::LogLevel::Info) infos.push_back(std::string(text));
-            else logged.push_back(std::string(Engine::LogLevelName(level)) + ": " + std::string(text));
+            if (level == Platform::LogLevel::Info)
+                infos.push_back(std::string(text));
+            else
+                logged.push_back(std::string(Engine::LogLevelName(level)) + ": " + std::string(text));
         };
         return services;
     }

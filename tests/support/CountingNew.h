@@ -36,18 +36,18 @@ inline void* CountedAllocNoThrow(std::size_t size) noexcept {
 
 }  // namespace TestSupport
 
-#define TP_DEFINE_COUNTING_NEW                                                                      \
-    void* operator new(std::size_t size) { return TestSupport::CountedAlloc(size); }                \
-    void* operator new[](std::size_t size) { return TestSupport::CountedAlloc(size); }              \
-    void operator delete(void* p) noexcept { std::free(p); }                                        \
-    void operator delete[](void* p) noexcept { std::free(p); }                                      \
-    void operator delete(void* p, std::size_t) noexcept { std::free(p); }                           \
-    void operator delete[](void* p, std::size_t) noexcept { std::free(p); }                        \
-    void* operator new(std::size_t size, const std::nothrow_t&) noexcept {                          \
-        return TestSupport::CountedAllocNoThrow(size);                                              \
-    }                                                                                               \
-    void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {                        \
-        return TestSupport::CountedAllocNoThrow(size);                                              \
-    }                                                                                               \
-    void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }                 \
+#define TP_DEFINE_COUNTING_NEW                                                         \
+    void* operator new(std::size_t size) { return TestSupport::CountedAlloc(size); }   \
+    void* operator new[](std::size_t size) { return TestSupport::CountedAlloc(size); } \
+    void operator delete(void* p) noexcept { std::free(p); }                           \
+    void operator delete[](void* p) noexcept { std::free(p); }                         \
+    void operator delete(void* p, std::size_t) noexcept { std::free(p); }              \
+    void operator delete[](void* p, std::size_t) noexcept { std::free(p); }            \
+    void* operator new(std::size_t size, const std::nothrow_t&) noexcept {             \
+        return TestSupport::CountedAllocNoThrow(size);                                 \
+    }                                                                                  \
+    void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {           \
+        return TestSupport::CountedAllocNoThrow(size);                                 \
+    }                                                                                  \
+    void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }    \
     void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }

@@ -18,7 +18,8 @@ inline std::string TriangleGltf(const std::vector<std::pair<std::string, std::st
  "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 1, 0]},
                {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"}],
  "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 6}],
- "buffers": [{"uri": ")") + kTriangleBuffer + R"(", "byteLength": 44}]})";
+ "buffers": [{"uri": ")") +
+                       kTriangleBuffer + R"(", "byteLength": 44}]})";
     for (const auto& [from, to] : edits) {
         std::size_t at = text.find(from);
         if (at != std::string::npos) text.replace(at, from.size(), to);

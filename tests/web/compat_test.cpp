@@ -23,9 +23,10 @@ using WebCheck::Expect;
 template <class T>
 std::string Chars(T value, int format) {
     char buffer[400];
-    std::to_chars_result r = format == 0   ? std::to_chars(buffer, buffer + sizeof buffer, value)
-                             : format == 1 ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific)
-                                           : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    std::to_chars_result r = format == 0 ? std::to_chars(buffer, buffer + sizeof buffer, value)
+                             : format == 1
+                                 ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific)
+                                 : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     if (r.ec != std::errc()) return "<error>";
     return std::string(buffer, r.ptr);
 }
@@ -135,11 +136,13 @@ Task Count(int& counter) {
 int main() {
     for (const DoubleCase& c : kDoubles) {
         std::string got = Chars(c.value, c.format);
-        Expect(got == c.text, "to_chars(double " + std::string(c.text) + ", format " + std::to_string(c.format) + ") gave " + got);
+        Expect(got == c.text,
+               "to_chars(double " + std::string(c.text) + ", format " + std::to_string(c.format) + ") gave " + got);
     }
     for (const FloatCase& c : kFloats) {
         std::string got = Chars(c.value, c.format);
-        Expect(got == c.text, "to_chars(float " + std::string(c.text) + ", format " + std::to_string(c.format) + ") gave " + got);
+        Expect(got == c.text,
+               "to_chars(float " + std::string(c.text) + ", format " + std::to_string(c.format) + ") gave " + got);
     }
     // Every shortest form reads back as the same value.
     for (double v : {0.1, 0.2, 0.3, 1e-300, 123.456, 6.02214076e23, 1.0 / 7.0}) {
@@ -149,7 +152,8 @@ int main() {
         Expect(back == v, "to_chars then from_chars of " + text);
     }
     char small[3];
-    Expect(std::to_chars(small, small + sizeof small, 1234.5).ec == std::errc::value_too_large, "a short buffer is refused");
+    Expect(std::to_chars(small, small + sizeof small, 1234.5).ec == std::errc::value_too_large,
+           "a short buffer is refused");
 
     for (const ParseCase& c : kParses) {
         double value = -7;
@@ -157,7 +161,8 @@ int main() {
         std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), value);
         bool ok = r.ec == c.ec && r.ptr - text.data() == c.used && (c.ec != std::errc() || value == c.value);
         if (c.ec == std::errc::invalid_argument) ok = ok && value == -7;
-        Expect(ok, "from_chars(\"" + text + "\") read " + std::to_string(r.ptr - text.data()) + " characters as " + std::to_string(value));
+        Expect(ok, "from_chars(\"" + text + "\") read " + std::to_string(r.ptr - text.data()) + " characters as " +
+                       std::to_string(value));
     }
     // Only the given range is read, not what follows it.
     const char digits[] = "1234";

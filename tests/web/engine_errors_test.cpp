@@ -45,8 +45,8 @@ int main() {
     w.Frames(2);
     Expect(user && user->updates == 3, "the hook ran up to the missing reference in each of 3 frames");
     Expect(after && after->updates == 3, "the next component's hook ran in every frame");
-    Expect(log.Count(Platform::LogLevel::Error) == 3, "one error line per use, got " +
-                                                         std::to_string(log.Count(Platform::LogLevel::Error)));
+    Expect(log.Count(Platform::LogLevel::Error) == 3,
+           "one error line per use, got " + std::to_string(log.Count(Platform::LogLevel::Error)));
     const std::string line = log.Lines().empty() ? std::string() : log.Lines()[0].text;
     Expect(line.find("stream") != std::string::npos && line.find("UsesMissing") != std::string::npos &&
                line.find("Tube") != std::string::npos,

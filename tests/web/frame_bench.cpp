@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     session.Advance(kFrames);
     double done = emscripten_get_now();
     double cpu = tp_cpu_ms() - cpuStart;
-    std::printf("content and Level 1 loaded in %.1f ms; %d frames of play: %.1f us a frame (%.1f us of processor time)\n",
-                loaded - start, kFrames, (done - loaded) * 1000.0 / kFrames, cpu * 1000.0 / kFrames);
+    std::printf(
+        "content and Level 1 loaded in %.1f ms; %d frames of play: %.1f us a frame (%.1f us of processor time)\n",
+        loaded - start, kFrames, (done - loaded) * 1000.0 / kFrames, cpu * 1000.0 / kFrames);
     return 0;
 }

@@ -47,17 +47,17 @@ std::string BeforeExponent(const std::string& e, const std::string& more) {
 
 std::vector<std::string> LongNumbers() {
     std::vector<std::string> texts = {
-        "1" + Zeros(1000) + "e-1000",          // 1
-        "1" + Zeros(900) + "e-550",            // 1e350: past a double
-        "1" + Zeros(900) + "e-600",            // 1e300
-        "0." + Zeros(1000) + "1e1001",         // 1
-        "-0." + Zeros(5000) + "25e5000",       // -0.25
-        "9" + Zeros(100000) + "e-100000",      // 9, a hundred thousand digits
-        Zeros(2000) + "1.5",                   // leading zeros only
-        "1." + Zeros(2000) + "1",              // a tail past the kept digits
-        "1" + Zeros(309),                      // 1e309: past a double, no exponent
-        "17976931348623157" + Zeros(292),      // the largest double, spelt out
-        "0." + Zeros(330) + "1" + Zeros(1000), // 1e-331: below every double
+        "1" + Zeros(1000) + "e-1000",           // 1
+        "1" + Zeros(900) + "e-550",             // 1e350: past a double
+        "1" + Zeros(900) + "e-600",             // 1e300
+        "0." + Zeros(1000) + "1e1001",          // 1
+        "-0." + Zeros(5000) + "25e5000",        // -0.25
+        "9" + Zeros(100000) + "e-100000",       // 9, a hundred thousand digits
+        Zeros(2000) + "1.5",                    // leading zeros only
+        "1." + Zeros(2000) + "1",               // a tail past the kept digits
+        "1" + Zeros(309),                       // 1e309: past a double, no exponent
+        "17976931348623157" + Zeros(292),       // the largest double, spelt out
+        "0." + Zeros(330) + "1" + Zeros(1000),  // 1e-331: below every double
     };
     for (int n : {799, 800, 801, 802, 1000, 1600}) {
         texts.push_back("1" + Zeros(static_cast<std::size_t>(n)) + "e-" + std::to_string(n));

@@ -55,10 +55,10 @@ const Case kDoubles[] = {
     {"0x1.8p-2", 0.375, kAll, false},
     {"-0X.8", -0.5, kAll, false},
     {"0x1p", 1.0, 3, false},
-    {"0x1.fffffffffffff8p0", 2.0, kAll, false},        // a tie, to even
+    {"0x1.fffffffffffff8p0", 2.0, kAll, false},  // a tie, to even
     {"0x1.fffffffffffff7ffffp0", 0x1.fffffffffffffp0, kAll, false},
     {"0x1p-1074", 0x1p-1074, kAll, false},
-    {"0x1p-1075", 0.0, kAll, true},                    // a tie with zero, to even
+    {"0x1p-1075", 0.0, kAll, true},  // a tie with zero, to even
     {"0x1.0000000000001p-1075", 0x1p-1074, kAll, false},
     {"0x1p1024", kInf, kAll, true},
     {"inf", kInf, kAll, false},
@@ -107,7 +107,7 @@ const FloatCase kFloats[] = {
     {"7.1e-46", 0x1p-149f, false},
     {"7e-46", 0.0f, true},
     {"7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094181060791015625e-46",
-     0.0f, true},                      // the tie with zero, to even
+     0.0f, true},  // the tie with zero, to even
     {"1.00000005960464477539062500001", 0x1.000002p0f, false},
     {"1.000000059604644775390625", 1.0f, false},
 };
@@ -160,8 +160,7 @@ int main() {
         errno = 0;
         Expect(std::strtod(one.c_str(), nullptr) == 1.0 && std::strtof(one.c_str(), nullptr) == 1.0f && errno == 0,
                "1 and 1000 zeros e-1000 reads as 1");
-        Expect(std::isinf(std::strtod(past.c_str(), nullptr)) && errno == ERANGE,
-               "1 and 900 zeros e-550 overflows");
+        Expect(std::isinf(std::strtod(past.c_str(), nullptr)) && errno == ERANGE, "1 and 900 zeros e-550 overflows");
     }
 
     // Every finite double and float comes back from its own shortest-enough

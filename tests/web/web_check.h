@@ -18,8 +18,10 @@ inline void Expect(bool ok, const std::string& what) {
 
 // Prints "NAME: all cases passed" or "NAME: N failed"; the exit status.
 inline int Finish(const char* name) {
-    if (failures) std::printf("%s: %d failed\n", name, failures);
-    else std::printf("%s: all cases passed\n", name);
+    if (failures)
+        std::printf("%s: %d failed\n", name, failures);
+    else
+        std::printf("%s: all cases passed\n", name);
     return failures ? 1 : 0;
 }
 
