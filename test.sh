@@ -46,9 +46,12 @@ export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 # ctest is given the same, ahead of the arguments so that theirs wins.
 jobs=()
 if [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then jobs=(-j "$CMAKE_BUILD_PARALLEL_LEVEL"); fi
-cmake --preset headless
-cmake --build --preset headless
-ctest --preset headless "${jobs[@]}" "$@"
+# TP_PRESET picks another configure/build/test preset of the same folder
+# (CI uses ci-headless: the same build with warnings as errors and ccache).
+preset=${TP_PRESET:-headless}
+cmake --preset "$preset"
+cmake --build --preset "$preset"
+ctest --preset "$preset" "${jobs[@]}" "$@"
 
 if [ "$web" = 1 ]; then
   echo "::: browser"
