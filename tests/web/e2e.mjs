@@ -451,12 +451,13 @@ async function desktop(browser, url) {
 
 // --- the download and the start: sizes as sent, time to the first frame -------
 // What a first visit downloads before it plays, gzipped as serve.sh sends
-// it: at most 350 KB (350,000 bytes). The aim was 250 KB; the art as content
-// added 40.5 KB (docs/performance.md), and the page's code has grown by some
-// 50 KB more since (347 KB at f6b82a2 with the art): a limit that catches a
-// jump, not the aim. The icons, which the offline copy fetches after the
-// game has started (and a browser for its tab), are listed beside it.
-const kMostDownloadBytes = 350 * 1000;
+// it: at most 325 KB (325,000 bytes). The aim was 250 KB; the art as content
+// added 40.5 KB and the replays, the text fitting and the other work of that
+// round some 20 KB of code (311.5 KB in all, docs/performance.md): a limit a
+// few percent above what is sent, so that a jump shows. The icons, which the
+// offline copy fetches after the game has started (and a browser for its
+// tab), are listed beside it.
+const kMostDownloadBytes = 325 * 1000;
 const kPageFiles = ["index.html", "toothpaste.js", "toothpaste.wasm", "toothpaste.data", "sw.js", "manifest.webmanifest"];
 const kIconFiles = ["icon-192.png", "icon-512.png", "icon-maskable-512.png"];
 
