@@ -28,21 +28,12 @@ constexpr std::size_t kMakingPerFrame = 1 << 16;
 // effect voice and one for the music. A context made before any touch is
 // refused by the browser, which says so on the console. Lives in
 // Module.tpWebAudio.
+// clang-format off
 EM_JS(int, tp_web_audio_open, (int voices), {
     var Context = window["AudioContext"] || window["webkitAudioContext"];
-    if (!Context || typeof AudioBuffer != = "function") return 0;
-    var a = {
-        ctx : null,
-        master : null,
-        musicGain : null,
-        music : null,
-        musicId : -1,
-        levels : [ 1, 1 ],
-        buffers : [],
-        voices : [],
-        next : 0,
-        plays : 0
-    };
+    if (!Context || typeof AudioBuffer !== "function") return 0;
+    var a = {ctx: null, master: null, musicGain: null, music: null, musicId: -1, levels: [1, 1], buffers: [],
+             voices: [], next: 0, plays: 0};
     a.stopMusic = function() {
         a.musicId = -1;
         if (!a.music) return;
@@ -78,7 +69,7 @@ EM_JS(int, tp_web_audio_open, (int voices), {
         for (var i = 0; i < voices; i++) {
             var gain = a.ctx.createGain();
             gain.connect(a.master);
-            a.voices.push({gain : gain, source : null});
+            a.voices.push({gain: gain, source: null});
         }
         // Made within a touch it runs; made after one (or suspended by the
         // browser at once), it is asked to.
@@ -90,27 +81,31 @@ EM_JS(int, tp_web_audio_open, (int voices), {
     if (Module["tpAudioTouched"] && !document.hidden) a.start();
     return 1;
 });
+// clang-format on
 
 // Mono 16-bit samples into an AudioBuffer, once per sound.
+// clang-format off
 EM_JS(void, tp_web_audio_load, (int id, const std::int16_t* samples, int count, int rate), {
     var a = Module["tpWebAudio"];
     // A buffer of no samples is refused; a sound of none plays a silent one.
-    var buffer = new AudioBuffer({"numberOfChannels" : 1, "length" : Math.max(count, 1), "sampleRate" : rate});
+    var buffer = new AudioBuffer({"numberOfChannels": 1, "length": Math.max(count, 1), "sampleRate": rate});
     var data = buffer.getChannelData(0);
     var from = samples >> 1;
     for (var i = 0; i < count; i++) data[i] = HEAP16[from + i] / 32768;
     a.buffers[id] = buffer;
 });
+// clang-format on
 
 // Whether the context plays, or is resuming after a touch: the click of the
 // very tap that unlocks it is asked for before the resume completes, and is
 // heard as it does. Effects asked for before are dropped, not heard in a
 // burst later.
+// clang-format off
 EM_JS(int, tp_web_audio_play, (int id, float gain, float pitch), {
     var a = Module["tpWebAudio"];
     var buffer = a.buffers[id];
     var state = a.ctx ? a.ctx.state : "none";
-    if (!buffer || !(state == = "running" || (state == = "suspended" && Module["tpAudioTouched"]))) return 0;
+    if (!buffer || !(state === "running" || (state === "suspended" && Module["tpAudioTouched"]))) return 0;
     // A free voice, else the one after the last taken (the oldest, roughly).
     var voice = null;
     for (var i = 0; i < a.voices.length && !voice; i++)
@@ -128,7 +123,7 @@ EM_JS(int, tp_web_audio_play, (int id, float gain, float pitch), {
     voice.gain.gain.value = gain;
     source.connect(voice.gain);
     source.onended = function() {
-        if (voice.source == = source) voice.source = null;
+        if (voice.source === source) voice.source = null;
         source.disconnect();
     };
     voice.source = source;
@@ -136,11 +131,15 @@ EM_JS(int, tp_web_audio_play, (int id, float gain, float pitch), {
     a.plays++;
     return 1;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, tp_web_audio_stop_music, (), { Module["tpWebAudio"].stopMusic(); });
+// clang-format on
 
 // Music asked for before the first touch plays from its start once the
 // touch has made the context.
+// clang-format off
 EM_JS(void, tp_web_audio_music, (int id, float gain), {
     var a = Module["tpWebAudio"];
     if (!a.buffers[id]) return;
@@ -148,7 +147,9 @@ EM_JS(void, tp_web_audio_music, (int id, float gain), {
     if (a.musicGain) a.musicGain.gain.value = gain;
     a.startMusic(id);
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, tp_web_audio_stop_all, (), {
     var a = Module["tpWebAudio"];
     a.voices.forEach(function(voice) {
@@ -160,53 +161,53 @@ EM_JS(void, tp_web_audio_stop_all, (), {
     });
     a.stopMusic();
 });
+// clang-format on
 
 // which: 0 the master, 1 the music.
+// clang-format off
 EM_JS(void, tp_web_audio_gain, (int which, float gain), {
     var a = Module["tpWebAudio"];
     a.levels[which] = gain;
     var node = which ? a.musicGain : a.master;
     if (node) node.gain.value = gain;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, tp_web_audio_suspend, (int away), {
     var ctx = Module["tpWebAudio"].ctx;
     if (!ctx) return;
-    if (away)
-        ctx.suspend();
-    else if (!document.hidden)
-        ctx.resume();
+    if (away) ctx.suspend();
+    else if (!document.hidden) ctx.resume();
 });
+// clang-format on
 
 // Makes the context at the player's first touch, and resumes it on later
 // ones (browsers allow either only within one); a touch before the sounds
 // are there is remembered for them.
 // Leaving the page pauses the session, which suspends it (the output's Suspend,
 // tp_web_audio_suspend). Module.tpAudio tells the page's test what it plays.
+// clang-format off
 EM_JS(void, tp_web_audio_install, (), {
     var resume = function() {
         if (document.hidden) return;
         Module["tpAudioTouched"] = true;
         var a = Module["tpWebAudio"];
         if (!a) return;
-        if (!a.ctx)
-            a.start();
-        else if (a.ctx.state == = "suspended")
-            a.ctx.resume();
+        if (!a.ctx) a.start();
+        else if (a.ctx.state === "suspended") a.ctx.resume();
     };
-    [ "pointerdown", "pointerup", "touchstart", "touchend", "mousedown", "keydown" ].forEach(
-        function(type) { window.addEventListener(type, resume, {capture : true, passive : true}); });
+    ["pointerdown", "pointerup", "touchstart", "touchend", "mousedown", "keydown"].forEach(function(type) {
+        window.addEventListener(type, resume, {capture: true, passive: true});
+    });
     Module["tpAudio"] = function() {
         var a = Module["tpWebAudio"];
-        if (!a) return {"state" : "none", "plays" : 0, "sounds" : 0, "music" : false};
-        return {
-            "state" : a.ctx ? a.ctx.state : "none",
-            "plays" : a.plays,
-            "sounds" : a.buffers.filter(Boolean).length,
-            "music" : !!a.music
-        };
+        if (!a) return {"state": "none", "plays": 0, "sounds": 0, "music": false};
+        return {"state": a.ctx ? a.ctx.state : "none", "plays": a.plays, "sounds": a.buffers.filter(Boolean).length,
+                "music": !!a.music};
     };
 });
+// clang-format on
 
 // The engine's audio output on the page's Web Audio (engine/audio.h): every
 // sound one AudioBuffer, each play a buffer source on one of kVoices voices.

@@ -106,25 +106,27 @@ bool PlayReplay(Page& page, const std::string& bytes) {
 }
 
 // What the page (and its test) can read; see web_host.h.
-EM_JS(void, tp_web_status,
-      (int frames, int steps, int width, int height, int presses, float x, float y, int held, int paused), {
-          var s = Module["tpStatus"] || (Module["tpStatus"] = {});
-          s["frames"] = frames;
-          s["steps"] = steps;
-          s["width"] = width;
-          s["height"] = height;
-          s["presses"] = presses;
-          s["pointerX"] = x;
-          s["pointerY"] = y;
-          s["held"] = !!held;
-          s["paused"] = !!paused;
-          if (frames == = 1) {
-              var status = document.getElementById("status");
-              if (status) status.style.display = "none";
-          }
-      });
+// clang-format off
+EM_JS(void, tp_web_status, (int frames, int steps, int width, int height, int presses, float x, float y, int held, int paused), {
+    var s = Module["tpStatus"] || (Module["tpStatus"] = {});
+    s["frames"] = frames;
+    s["steps"] = steps;
+    s["width"] = width;
+    s["height"] = height;
+    s["presses"] = presses;
+    s["pointerX"] = x;
+    s["pointerY"] = y;
+    s["held"] = !!held;
+    s["paused"] = !!paused;
+    if (frames === 1) {
+        var status = document.getElementById("status");
+        if (status) status.style.display = "none";
+    }
+});
+// clang-format on
 
 // The test hooks of web_host.h, bound to this page.
+// clang-format off
 EM_JS(void, tp_web_install_hooks, (const char* selector, void* page), {
     var canvas = document.querySelector(UTF8ToString(selector));
     Module["tpElementCentre"] = function(path) {
@@ -138,7 +140,7 @@ EM_JS(void, tp_web_install_hooks, (const char* selector, void* page), {
         _free(out);
         if (!found) return null;
         var r = canvas.getBoundingClientRect();
-        return {"x" : r.left + x * r.width / canvas.width, "y" : r.top + y * r.height / canvas.height};
+        return {"x": r.left + x * r.width / canvas.width, "y": r.top + y * r.height / canvas.height};
     };
     Module["tpPinClock"] = function(on) { Module["_tp_web_pin_clock"](page, on ? 1 : 0); };
     Module["tpStep"] = function(n) { return Module["_tp_web_step"](page, n | 0); };
@@ -150,8 +152,7 @@ EM_JS(void, tp_web_install_hooks, (const char* selector, void* page), {
         return r;
     };
     Module["tpPlayReplay"] = function(text) {
-        return withText(
-            String(text), function(p) { return !!Module["_tp_web_play_replay"](page, p); });
+        return withText(String(text), function(p) { return !!Module["_tp_web_play_replay"](page, p); });
     };
     Module["tpRecording"] = function() {
         var p = Module["_tp_web_recording"](page), text = UTF8ToString(p);
@@ -160,48 +161,44 @@ EM_JS(void, tp_web_install_hooks, (const char* selector, void* page), {
     };
     // A recording dropped on the page plays (a file the player opens).
     var most = 1048576;
-    window.addEventListener(
-        "dragover", function(e) { e.preventDefault(); });
-    window.addEventListener(
-        "drop", function(e) {
-            e.preventDefault();
-            var file = e.dataTransfer && e.dataTransfer.files && e.dataTransfer.files[0];
-            if (!file) return;
-            // One byte past the limit tells the reader it is too large.
-            file.slice(0, most + 1).arrayBuffer().then(function(buffer) {
-                var bytes = new Uint8Array(buffer), p = _malloc(bytes.length || 1);
-                HEAPU8.set(bytes, p);
-                Module["_tp_web_open_replay"](page, p, bytes.length);
-                _free(p);
-            });
+    window.addEventListener("dragover", function(e) { e.preventDefault(); });
+    window.addEventListener("drop", function(e) {
+        e.preventDefault();
+        var file = e.dataTransfer && e.dataTransfer.files && e.dataTransfer.files[0];
+        if (!file) return;
+        // One byte past the limit tells the reader it is too large.
+        file.slice(0, most + 1).arrayBuffer().then(function(buffer) {
+            var bytes = new Uint8Array(buffer), p = _malloc(bytes.length || 1);
+            HEAPU8.set(bytes, p);
+            Module["_tp_web_open_replay"](page, p, bytes.length);
+            _free(p);
         });
+    });
 });
+// clang-format on
 
 // A test asks for a pinned clock before the page starts (window.__tpPinClock),
 // so that not even the first frames step on their own.
-EM_JS(int, tp_web_pinned_at_start, (), { return typeof window != = "undefined" && window["__tpPinClock"] ? 1 : 0; });
+// clang-format off
+EM_JS(int, tp_web_pinned_at_start, (), { return typeof window !== "undefined" && window["__tpPinClock"] ? 1 : 0; });
+// clang-format on
 
+// clang-format off
 EM_JS(void, tp_web_scale, (float ratio, float device, const char* reason), {
     var s = Module["tpStatus"] || (Module["tpStatus"] = {});
     s["pixelRatio"] = ratio;
     s["deviceRatio"] = device;
     s["scaleReason"] = UTF8ToString(reason);
 });
+// clang-format on
 
 // The replay being played or just played, for the page's tests.
-EM_JS(void, tp_web_replay_status,
-      (int playing, int done, int offering, int step, int steps, int checks, const char* result, const char* error), {
-          Module["tpReplay"] = {
-              "playing" : !!playing,
-              "done" : !!done,
-              "offering" : !!offering,
-              "step" : step,
-              "steps" : steps,
-              "checks" : checks,
-              "result" : UTF8ToString(result),
-              "error" : UTF8ToString(error)
-          };
-      });
+// clang-format off
+EM_JS(void, tp_web_replay_status, (int playing, int done, int offering, int step, int steps, int checks, const char* result, const char* error), {
+    Module["tpReplay"] = {"playing": !!playing, "done": !!done, "offering": !!offering, "step": step, "steps": steps,
+                          "checks": checks, "result": UTF8ToString(result), "error": UTF8ToString(error)};
+});
+// clang-format on
 
 void Report(Page& page) {
     const Engine::Session& s = page.session;

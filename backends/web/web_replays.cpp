@@ -21,12 +21,13 @@ constexpr int kMostLinkText = static_cast<int>(Engine::Replay::kMostBytes / 3 * 
 
 // The names of the kept items, one a line, on the heap (freed by the
 // caller); null when storage cannot be read.
+// clang-format off
 EM_JS(char*, tp_web_replay_names, (const char* prefix), {
     try {
         var p = UTF8ToString(prefix), names = [];
         for (var i = 0; i < window.localStorage.length; i++) {
             var k = window.localStorage.key(i);
-            if (k && k.indexOf(p) == = 0) names.push(k.substring(p.length));
+            if (k && k.indexOf(p) === 0) names.push(k.substring(p.length));
         }
         var text = names.join("\n"), n = lengthBytesUTF8(text) + 1, out = _malloc(n);
         stringToUTF8(text, out, n);
@@ -35,17 +36,21 @@ EM_JS(char*, tp_web_replay_names, (const char* prefix), {
         return 0;
     }
 });
+// clang-format on
 
 // The text after "#replay=" of the page's address, at most `most` characters
 // of it; null without one.
+// clang-format off
 EM_JS(char*, tp_web_replay_hash, (int most), {
     var h = (window.location && window.location.hash) || "";
-    if (h.indexOf("#replay=") != = 0) return 0;
+    if (h.indexOf("#replay=") !== 0) return 0;
     var text = h.substring(8, 8 + most), n = lengthBytesUTF8(text) + 1, p = _malloc(n);
     stringToUTF8(text, p, n);
     return p;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, tp_web_notice, (const char* text), {
     var t = UTF8ToString(text), box = document.getElementById("tp-notice");
     if (!box) {
@@ -53,19 +58,20 @@ EM_JS(void, tp_web_notice, (const char* text), {
         box.id = "tp-notice";
         box.setAttribute("role", "status");
         box.style.cssText = "position:fixed;left:50%;bottom:8%;transform:translateX(-50%);max-width:80%;" +
-                            "padding:12px 18px;border-radius:12px;background:rgba(22,48,70,0.92);color:#fff;" +
-                            "font:bold 16px sans-serif;text-align:center;z-index:10;pointer-events:none";
+            "padding:12px 18px;border-radius:12px;background:rgba(22,48,70,0.92);color:#fff;" +
+            "font:bold 16px sans-serif;text-align:center;z-index:10;pointer-events:none";
         document.body.appendChild(box);
     }
     box.textContent = t;
     box.style.display = "block";
     clearTimeout(box.tpTimer);
-    box.tpTimer = setTimeout(
-        function() { box.style.display = "none"; }, 5000);
+    box.tpTimer = setTimeout(function() { box.style.display = "none"; }, 5000);
 });
+// clang-format on
 
 // The link of this page with the recording; the share sheet, else the
 // clipboard. The last link is kept on Module for the page's tests.
+// clang-format off
 EM_JS(void, tp_web_share, (const char* text, const char* title), {
     var url = window.location.href.split("#")[0] + "#replay=" + UTF8ToString(text);
     var name = UTF8ToString(title);
@@ -73,20 +79,19 @@ EM_JS(void, tp_web_share, (const char* text, const char* title), {
     var copied = function() { Module["_tp_web_notice_shared"](0); };
     var failed = function() { Module["_tp_web_notice_shared"](1); };
     var copy = function() {
-        if (navigator.clipboard && navigator.clipboard.writeText)
-            navigator.clipboard.writeText(url).then(copied, failed);
-        else
-            failed();
+        if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(url).then(copied, failed);
+        else failed();
     };
     if (navigator.share) {
-        navigator.share({"title" : name, "url" : url}).catch(function(e) {
+        navigator.share({"title": name, "url": url}).catch(function(e) {
             // Dismissed by the player: nothing to say. Refused: the clipboard.
-            if (!e || e.name != = "AbortError") copy();
+            if (!e || e.name !== "AbortError") copy();
         });
     } else {
         copy();
     }
 });
+// clang-format on
 
 // A kept run's file name, as the store makes them: nothing else is restored.
 bool KeptName(std::string_view name) {

@@ -12,32 +12,33 @@
 namespace WebBackend {
 namespace {
 
+// clang-format off
 EM_JS(void, tp_web_console, (int level, const char* text, int length), {
     var line = UTF8ToString(text, length);
-    if (level == = 2)
-        console.error(line);
-    else if (level == = 1)
-        console.warn(line);
-    else if (level == = 3)
-        console.info(line);
-    else
-        console.log(line);
+    if (level === 2) console.error(line);
+    else if (level === 1) console.warn(line);
+    else if (level === 3) console.info(line);
+    else console.log(line);
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, tp_web_vibrate, (int ms), {
     try {
         if (navigator.vibrate) navigator.vibrate(ms);
     } catch (e) {}
 });
+// clang-format on
 
 // noopener: the opened page gets no handle on this one. window.open then
 // returns null whether or not a window opened, so a blocked pop-up cannot be
 // told apart.
+// clang-format off
 EM_JS(int, tp_web_open, (const char* address), {
     var url = UTF8ToString(address);
     try {
         var protocol = new URL(url).protocol;
-        if (protocol != = "http:" && protocol != = "https:") return 0;
+        if (protocol !== "http:" && protocol !== "https:") return 0;
         window.open(url, "_blank", "noopener");
         return 1;
     } catch (e) {
@@ -45,16 +46,16 @@ EM_JS(int, tp_web_open, (const char* address), {
         return 0;
     }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, tp_web_show_failure, (const char* text, int length), {
     var message = UTF8ToString(text, length);
     var status = document.getElementById("status");
-    if (status) {
-        status.textContent = message;
-        status.style.display = "block";
-    }
+    if (status) { status.textContent = message; status.style.display = "block"; }
     console.error("toothpaste: " + message);
 });
+// clang-format on
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;

@@ -14,10 +14,11 @@ namespace {
 
 // A copy of the item's text on the heap (freed by the caller), or null when
 // there is none or storage cannot be read.
+// clang-format off
 EM_JS(char*, tp_web_storage_get, (const char* key), {
     try {
         var v = window.localStorage.getItem(UTF8ToString(key));
-        if (v == = null) return 0;
+        if (v === null) return 0;
         var n = lengthBytesUTF8(v) + 1;
         var p = _malloc(n);
         stringToUTF8(v, p, n);
@@ -27,8 +28,10 @@ EM_JS(char*, tp_web_storage_get, (const char* key), {
         return 0;
     }
 });
+// clang-format on
 
 // 1 when stored.
+// clang-format off
 EM_JS(int, tp_web_storage_set, (const char* key, const char* text), {
     try {
         window.localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
@@ -37,12 +40,13 @@ EM_JS(int, tp_web_storage_set, (const char* key, const char* text), {
         return 0;
     }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, tp_web_storage_remove, (const char* key), {
-    try {
-        window.localStorage.removeItem(UTF8ToString(key));
-    } catch (e) {}
+    try { window.localStorage.removeItem(UTF8ToString(key)); } catch (e) {}
 });
+// clang-format on
 
 bool ReadText(const std::string& path, std::string& text) {
     text.clear();

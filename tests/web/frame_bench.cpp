@@ -15,7 +15,9 @@
 
 // The process's processor time in ms: on a busy machine wall time says more
 // about the other work than about this code.
+// clang-format off
 EM_JS(double, tp_cpu_ms, (), { return process.cpuUsage().user / 1000; });
+// clang-format on
 
 int main(int argc, char** argv) {
     if (argc != 3) {
