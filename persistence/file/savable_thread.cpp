@@ -92,14 +92,18 @@ void SavableThread::WriteIfChanged() {
 
 bool SavableThread::WriteFile(std::uint64_t& writtenTimes) {
     std::vector<std::uint8_t> bytes;
-    bool encoded = false;
     // The record is only held while it is turned into bytes; the disk is reached after
     // the owning thread is free again.
-    _container.ReadRecord([&](std::uint64_t savedTimes, const DataSource& record) {
-        writtenTimes = savedTimes;
+    return _container.EncodeRecord(writtenTimes, bytes) && _file->WriteBytes(_context.SourceFilePath, bytes);
+}
+
+bool ISavableContainer::EncodeRecord(std::uint64_t& savedTimes, std::vector<std::uint8_t>& bytes) const {
+    bool encoded = false;
+    ReadRecord([&](std::uint64_t times, const Savable::DataSource& record) {
+        savedTimes = times;
         encoded = SaveFileFormat::Encode(record, bytes);
     });
-    return encoded && _file->WriteBytes(_context.SourceFilePath, bytes);
+    return encoded;
 }
 
 }  // namespace Template::Scripts::Savable

@@ -35,11 +35,37 @@ bool Matches(std::uint16_t count, const SharedArray<std::uint16_t>& ids, const S
 }
 
 template <typename T>
-std::size_t SectionSize(std::uint16_t count, const SharedArray<T>& values) {
-    std::size_t size = 2 + 2 * static_cast<std::size_t>(count);
-    if constexpr (std::is_arithmetic_v<T>) return size + sizeof(T) * count;
-    for (std::size_t i = 0; i < count; ++i) size += ValueSize((*values)[i]);
+std::size_t SectionSize(const SectionView<T>& section) {
+    std::size_t size = 2 + 2 * static_cast<std::size_t>(section.count);
+    if constexpr (std::is_arithmetic_v<T>) return size + sizeof(T) * section.count;
+    for (std::size_t i = 0; i < section.count; ++i) size += ValueSize(section.values[i]);
     return size;
+}
+
+template <typename T>
+SectionView<T> View(std::uint16_t count, const SharedArray<std::uint16_t>& ids, const SharedArray<T>& values) {
+    if (count == 0) return {};
+    return {count, ids->data(), values->data()};
+}
+
+// Only for a record whose sections all match their arrays.
+RecordView ViewOf(const DataSource& r) {
+    return {View(r.CountInts, r.IntIds, r.Ints),        View(r.CountUInts, r.UIntIds, r.UInts),
+            View(r.CountLong, r.LongIds, r.Longs),      View(r.CountULong, r.ULongIds, r.ULongs),
+            View(r.CountFloat, r.FloatIds, r.Floats),   View(r.CountDouble, r.DoubleIds, r.Doubles),
+            View(r.CountString, r.StringIds, r.Strings)};
+}
+
+bool AllMatch(const DataSource& r) {
+    return Matches(r.CountInts, r.IntIds, r.Ints) && Matches(r.CountUInts, r.UIntIds, r.UInts) &&
+           Matches(r.CountLong, r.LongIds, r.Longs) && Matches(r.CountULong, r.ULongIds, r.ULongs) &&
+           Matches(r.CountFloat, r.FloatIds, r.Floats) && Matches(r.CountDouble, r.DoubleIds, r.Doubles) &&
+           Matches(r.CountString, r.StringIds, r.Strings);
+}
+
+std::size_t ViewSize(const RecordView& v) {
+    return SectionSize(v.ints) + SectionSize(v.uints) + SectionSize(v.longs) + SectionSize(v.ulongs) +
+           SectionSize(v.floats) + SectionSize(v.doubles) + SectionSize(v.strings);
 }
 
 // Writes into a buffer that is already as large as the whole file.
@@ -70,16 +96,17 @@ public:
     }
 
     template <typename T>
-    void WriteSection(std::uint16_t count, const SharedArray<std::uint16_t>& ids, const SharedArray<T>& values) {
-        Write(count);
-        if (count == 0) return;
-        WriteAll</*Live=*/true>(values->data(), count);
-        WriteAll</*Live=*/false>(ids->data(), count);
+    void WriteSection(const SectionView<T>& section) {
+        Write(section.count);
+        if (section.count == 0) return;
+        WriteAll</*Live=*/true>(section.values, section.count);
+        WriteAll</*Live=*/false>(section.ids, section.count);
     }
 
 private:
-    // The writer holds the store's lock while it encodes, so whole arrays are copied at
-    // once where the machine's byte order already is the file's. Live values are the
+    // The writer holds the store's lock while it encodes, and the ids below a section's
+    // count only change under that lock, so whole arrays are copied at once where the
+    // machine's byte order already is the file's. Live values are the
     // exception: the store overwrites the numbers of existing ids without the lock, so
     // they are read one by one as atomics (plain loads on the machines we build for).
     template <bool Live, typename T>
@@ -119,31 +146,29 @@ void ReadSection(LittleEndianReader& bytes, IByteReader<T>& valueReader, std::ui
 }  // namespace
 
 std::size_t SaveFileFormat::SectionsSize(const DataSource& r) {
-    if (!Matches(r.CountInts, r.IntIds, r.Ints) || !Matches(r.CountUInts, r.UIntIds, r.UInts) ||
-        !Matches(r.CountLong, r.LongIds, r.Longs) || !Matches(r.CountULong, r.ULongIds, r.ULongs) ||
-        !Matches(r.CountFloat, r.FloatIds, r.Floats) || !Matches(r.CountDouble, r.DoubleIds, r.Doubles) ||
-        !Matches(r.CountString, r.StringIds, r.Strings))
-        return 0;
-    return SectionSize(r.CountInts, r.Ints) + SectionSize(r.CountUInts, r.UInts) + SectionSize(r.CountLong, r.Longs) +
-           SectionSize(r.CountULong, r.ULongs) + SectionSize(r.CountFloat, r.Floats) +
-           SectionSize(r.CountDouble, r.Doubles) + SectionSize(r.CountString, r.Strings);
+    if (!AllMatch(r)) return 0;
+    return ViewSize(ViewOf(r));
 }
 
 bool SaveFileFormat::Encode(const DataSource& r, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
-    const std::size_t size = SectionsSize(r);
-    if (size == 0) return false;
+    if (!AllMatch(r)) return false;
+    Encode(ViewOf(r), bytes);
+    return true;
+}
+
+void SaveFileFormat::Encode(const RecordView& v, std::vector<std::uint8_t>& bytes) {
+    const std::size_t size = ViewSize(v);
     const std::size_t capacity = std::bit_ceil(size < MinimumFileSize ? MinimumFileSize : size);
     bytes.assign(capacity, 0);
     ByteWriter writer(bytes);
-    writer.WriteSection(r.CountInts, r.IntIds, r.Ints);
-    writer.WriteSection(r.CountUInts, r.UIntIds, r.UInts);
-    writer.WriteSection(r.CountLong, r.LongIds, r.Longs);
-    writer.WriteSection(r.CountULong, r.ULongIds, r.ULongs);
-    writer.WriteSection(r.CountFloat, r.FloatIds, r.Floats);
-    writer.WriteSection(r.CountDouble, r.DoubleIds, r.Doubles);
-    writer.WriteSection(r.CountString, r.StringIds, r.Strings);
-    return true;
+    writer.WriteSection(v.ints);
+    writer.WriteSection(v.uints);
+    writer.WriteSection(v.longs);
+    writer.WriteSection(v.ulongs);
+    writer.WriteSection(v.floats);
+    writer.WriteSection(v.doubles);
+    writer.WriteSection(v.strings);
 }
 
 SaveFileFormat::LoadReport SaveFileFormat::Decode(std::span<const std::uint8_t> bytes, DataSource& r) {

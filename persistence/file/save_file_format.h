@@ -9,11 +9,33 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "persistence/store/data_source.h"
 
 namespace Template::Scripts::Savable {
+
+// One section as the encoder reads it: count entries at ids and values.
+template <typename T>
+struct SectionView {
+    std::uint16_t count = 0;
+    const std::uint16_t* ids = nullptr;
+    const T* values = nullptr;
+};
+
+// The seven sections, in file order, each with at least count elements behind its
+// pointers. The store hands its writer such a view of its live arrays: entries past a
+// count may be appended meanwhile, so nothing here reads a vector's own length.
+struct RecordView {
+    SectionView<std::int32_t> ints;
+    SectionView<std::uint32_t> uints;
+    SectionView<std::int64_t> longs;
+    SectionView<std::uint64_t> ulongs;
+    SectionView<float> floats;
+    SectionView<double> doubles;
+    SectionView<std::string> strings;
+};
 
 struct SaveFileFormat {
     static constexpr std::size_t MinimumFileSize = 256;
@@ -29,6 +51,8 @@ struct SaveFileFormat {
     // The file content for record. Returns false, leaving bytes empty, when a section's
     // count does not match its arrays.
     static bool Encode(const DataSource& record, std::vector<std::uint8_t>& bytes);
+    // The file content for view; its counts are taken as they are.
+    static void Encode(const RecordView& view, std::vector<std::uint8_t>& bytes);
 
     // Fills every section of record from bytes (all fourteen arrays exist afterwards).
     // Whatever the bytes do not hold reads as count 0, value 0 and id 0.

@@ -21,4 +21,20 @@ inline T LoadLive(const T& element) {
     return value;
 }
 
+// A count published after the entries it covers, and read before them: a reader that
+// sees the count sees every entry below it.
+template <typename T>
+inline void Publish(T& element, T value) {
+    static_assert(std::is_arithmetic_v<T>);
+    __atomic_store(&element, &value, __ATOMIC_RELEASE);
+}
+
+template <typename T>
+inline T LoadPublished(const T& element) {
+    static_assert(std::is_arithmetic_v<T>);
+    T value;
+    __atomic_load(const_cast<T*>(&element), &value, __ATOMIC_ACQUIRE);
+    return value;
+}
+
 }  // namespace Template::Scripts::Savable

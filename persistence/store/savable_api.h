@@ -10,6 +10,7 @@
 // their places in the index; a section is closed up once gaps are half of it, and every
 // view of the record (DataSource, the writer's read, GetAllIdsOfString) shows it closed
 // up, the remaining entries in their order.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "persistence/file/file_interface.h"
+#include "persistence/file/save_file_format.h"
 #include "persistence/file/savable_thread.h"
 #include "persistence/store/data_source.h"
 #include "persistence/store/live_value.h"
@@ -38,12 +40,12 @@ public:
 
     // The numbers' Save and Get of an id the section holds are inline: one read of the
     // index and one of the value.
-    void SaveInt(std::uint16_t id, std::int32_t value) { SaveNumber(Ints(), id, value); }
-    void SaveUInt(std::uint16_t id, std::uint32_t value) { SaveNumber(UInts(), id, value); }
-    void SaveLong(std::uint16_t id, std::int64_t value) { SaveNumber(Longs(), id, value); }
-    void SaveULong(std::uint16_t id, std::uint64_t value) { SaveNumber(ULongs(), id, value); }
-    void SaveFloat(std::uint16_t id, float value) { SaveNumber(Floats(), id, value); }
-    void SaveDouble(std::uint16_t id, double value) { SaveNumber(Doubles(), id, value); }
+    void SaveInt(std::uint16_t id, std::int32_t value) { SaveNumber<IntSection>(id, value); }
+    void SaveUInt(std::uint16_t id, std::uint32_t value) { SaveNumber<UIntSection>(id, value); }
+    void SaveLong(std::uint16_t id, std::int64_t value) { SaveNumber<LongSection>(id, value); }
+    void SaveULong(std::uint16_t id, std::uint64_t value) { SaveNumber<ULongSection>(id, value); }
+    void SaveFloat(std::uint16_t id, float value) { SaveNumber<FloatSection>(id, value); }
+    void SaveDouble(std::uint16_t id, double value) { SaveNumber<DoubleSection>(id, value); }
     void SaveString(std::uint16_t id, std::string value);
 
     void DeleteInt(std::uint16_t id);
@@ -56,17 +58,21 @@ public:
 
     // A missing id is stored with the default (without counting as a change) and the
     // default is returned.
-    std::int32_t GetInt(std::uint16_t id, std::int32_t defaultValue) { return GetNumber(Ints(), id, defaultValue); }
-    std::uint32_t GetUInt(std::uint16_t id, std::uint32_t defaultValue) { return GetNumber(UInts(), id, defaultValue); }
-    std::int64_t GetLong(std::uint16_t id, std::int64_t defaultValue) { return GetNumber(Longs(), id, defaultValue); }
+    std::int32_t GetInt(std::uint16_t id, std::int32_t defaultValue) { return GetNumber<IntSection>(id, defaultValue); }
+    std::uint32_t GetUInt(std::uint16_t id, std::uint32_t defaultValue) {
+        return GetNumber<UIntSection>(id, defaultValue);
+    }
+    std::int64_t GetLong(std::uint16_t id, std::int64_t defaultValue) {
+        return GetNumber<LongSection>(id, defaultValue);
+    }
     std::uint64_t GetULong(std::uint16_t id, std::uint64_t defaultValue) {
-        return GetNumber(ULongs(), id, defaultValue);
+        return GetNumber<ULongSection>(id, defaultValue);
     }
     // The stored 32-bit value, widened.
     double GetFloat(std::uint16_t id, float defaultValue) {
-        return static_cast<double>(GetNumber(Floats(), id, defaultValue));
+        return static_cast<double>(GetNumber<FloatSection>(id, defaultValue));
     }
-    double GetDouble(std::uint16_t id, double defaultValue) { return GetNumber(Doubles(), id, defaultValue); }
+    double GetDouble(std::uint16_t id, double defaultValue) { return GetNumber<DoubleSection>(id, defaultValue); }
     std::string GetString(std::uint16_t id, std::string defaultValue);
 
     // The store's own id array of the text section; it is replaced, not changed, when an
@@ -76,7 +82,10 @@ public:
     // Counts Saves and Deletes since construction.
     std::uint64_t SavedTimes() const override;
     Savable::DataSource DataSource() const override;
+    // A copy of the record of one moment; safe from any thread.
     void ReadRecord(const std::function<void(std::uint64_t, const Savable::DataSource&)>& reader) const override;
+    // What the background writer calls: the live arrays encoded as they are, under the lock.
+    bool EncodeRecord(std::uint64_t& savedTimes, std::vector<std::uint8_t>& bytes) const override;
 
     // Stops background writing after one last write of any unwritten change. The record
     // stays usable in memory; later changes are not written.
@@ -93,12 +102,21 @@ private:
         StringSection
     };
 
-    // Where a section's deleted entries still sit: position i is a gap when gaps[i]
-    // (positions past the end of gaps are not).
+    // Where a section's deleted entries still sit: a bit for each position (8 KiB, made
+    // at a section's first Delete and kept), set for a gap.
     struct Gaps {
-        std::vector<bool> at;
+        std::vector<std::uint64_t> bits;
         std::uint32_t count = 0;
-        bool IsGap(std::size_t i) const { return i < at.size() && at[i]; }
+        bool IsGap(std::size_t i) const { return count > 0 && ((bits[i >> 6] >> (i & 63)) & 1u); }
+        void Set(std::size_t i) {
+            if (bits.empty()) bits.assign((std::size_t{1} << 16) / 64, 0);
+            bits[i >> 6] |= std::uint64_t{1} << (i & 63);
+            ++count;
+        }
+        void Clear() {
+            std::fill(bits.begin(), bits.end(), 0);
+            count = 0;
+        }
     };
 
     // count is the length of the arrays, gaps included.
@@ -143,24 +161,74 @@ private:
                 _positions[StringSection], _gaps[StringSection], _repeated[StringSection]};
     }
 
-    template <typename T>
-    void SaveNumber(Section<T> section, std::uint16_t id, T value) {
+    template <SectionIndex S>
+    auto SectionAt() {
+        if constexpr (S == IntSection) return Ints();
+        if constexpr (S == UIntSection) return UInts();
+        if constexpr (S == LongSection) return Longs();
+        if constexpr (S == ULongSection) return ULongs();
+        if constexpr (S == FloatSection) return Floats();
+        if constexpr (S == DoubleSection) return Doubles();
+    }
+
+    // The section is named by S, so its fields are known offsets of the store rather than
+    // a record built on the stack for each call.
+    template <SectionIndex S, typename T>
+    void SaveNumber(std::uint16_t id, T value) {
+        auto section = SectionAt<S>();
         const std::uint32_t at = section.positions.Find(id);
         if (at == Savable::SectionIndex::NotFound) [[unlikely]]
-            return Save(section, id, value);
+            return SaveNew<S>(id, value);
         // Overwritten without the lock: the writer reads numbers one by one as atomics
         // too, and the counter, raised after the value, makes it write again if its copy
         // missed the new value.
         StoreLive((*section.values)[at], value);
         CountChange();
     }
-    template <typename T>
-    T GetNumber(Section<T> section, std::uint16_t id, T defaultValue) {
+    template <SectionIndex S, typename T>
+    T GetNumber(std::uint16_t id, T defaultValue) {
+        auto section = SectionAt<S>();
         // Only this thread changes the record, so reading it needs no lock.
         const std::uint32_t at = section.positions.Find(id);
         if (at == Savable::SectionIndex::NotFound) [[unlikely]]
-            return Get(section, id, defaultValue);
+            return GetNew<S>(id, defaultValue);
         return (*section.values)[at];
+    }
+    // A new id: compiled with everything it calls in it (the index, the arrays' appends),
+    // as calls left to the compiler's choice cost more than the work.
+    template <SectionIndex S, typename T>
+    [[gnu::noinline, gnu::flatten]] void SaveNew(std::uint16_t id, T value) {
+        auto section = SectionAt<S>();
+        if (!AppendInPlace(section, id, value)) return Save(section, id, value);
+        CountChange();
+    }
+    template <SectionIndex S, typename T>
+    [[gnu::noinline, gnu::flatten]] T GetNew(std::uint16_t id, T defaultValue) {
+        auto section = SectionAt<S>();
+        if (!AppendInPlace(section, id, defaultValue)) return Get(section, id, defaultValue);
+        return defaultValue;
+    }
+
+    // Appends a new id where the arrays have room, without the lock: the writer reads
+    // entries only below the counts it has read, and an array's memory only moves under
+    // the lock, so the new count is published after the entry it covers. False, changing
+    // nothing, when the arrays are full, shared (a copy of the record or a caller of
+    // GetAllIdsOfString never sees them change), the section is full or the writer waits
+    // for the counts to settle.
+    template <typename T>
+    [[gnu::always_inline]] bool AppendInPlace(Section<T> section, std::uint16_t id, T& value) {
+        const std::uint16_t count = section.count;
+        std::vector<std::uint16_t>& ids = *section.ids;
+        std::vector<T>& values = *section.values;
+        if (count == MaxSectionEntries || ids.size() != count || values.size() != count ||
+            ids.size() == ids.capacity() || values.size() == values.capacity() || section.ids.use_count() != 1 ||
+            section.values.use_count() != 1 || _writerWaits.load(std::memory_order_relaxed))
+            return false;
+        ids.push_back(id);
+        values.push_back(std::move(value));
+        section.positions.Add(id, count);
+        Publish(section.count, static_cast<std::uint16_t>(count + 1));
+        return true;
     }
 
     template <typename T>
@@ -169,13 +237,24 @@ private:
     void Delete(Section<T> section, std::uint16_t id);
     template <typename T>
     T Get(Section<T> section, std::uint16_t id, T defaultValue);
+    // Appends a new id; takes the lock only when the arrays must move or close up.
     template <typename T>
-    bool Append(Section<T> section, std::uint16_t id, T value);
+    bool AddNew(Section<T> section, std::uint16_t id, T value);
     // Closes up the section's gaps (under the record's lock).
     template <typename T>
     void CloseUp(Section<T> section);
-    // The record as the views show it: with every section closed up.
+    // The record as the views show it: with every section closed up. Owning thread.
     Savable::DataSource ClosedUp() const;
+    // The change counter and the seven counts of one moment, read under the lock while
+    // new ids may still be appended.
+    struct Moment {
+        std::uint64_t savedTimes = 0;
+        std::array<std::uint16_t, 7> counts{};
+    };
+    Moment ReadMoment() const;
+    // The record at moment, its sections closed up; a section with gaps is closed up into
+    // closed, the others are the live arrays. Under the lock.
+    RecordView ViewAt(const Moment& moment, Savable::DataSource& closed) const;
     bool HasGaps() const;
     // The store is the only writer of the counter, so it needs no atomic increment.
     void CountChange() {
@@ -188,6 +267,9 @@ private:
     SavableContext _context;
     // Held by every change of the record and by the background writer while it reads it.
     mutable std::mutex _recordMutex;
+    // Set by the writer when new ids keep coming while it reads the counts: appends then
+    // take the lock too, which it holds, until it has read them.
+    mutable std::atomic<bool> _writerWaits{false};
     std::atomic<std::uint64_t> _savedTimes{0};
     Savable::DataSource _data;
     // Per section, where each id first occurs; kept up to date by every change.

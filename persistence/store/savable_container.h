@@ -2,6 +2,7 @@
 // What the background writer reads from a store.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "persistence/store/data_source.h"
 
@@ -15,11 +16,14 @@ public:
     virtual std::uint64_t SavedTimes() const = 0;
     // A copy of the record (counts and array references). Owning thread only.
     virtual Savable::DataSource DataSource() const = 0;
-    // Calls reader with the change counter and the record while the owning thread cannot
-    // change either, so a reader on another thread sees one consistent moment. The reader
-    // must not keep the record's arrays beyond the call.
+    // Calls reader with the change counter and the record of one consistent moment, also
+    // from another thread. The reader must not keep the record's arrays beyond the call.
     virtual void ReadRecord(
         const std::function<void(std::uint64_t savedTimes, const Savable::DataSource&)>& reader) const = 0;
+    // The save file's bytes for the record of one moment and the change counter they
+    // match, for the background writer; false when the record cannot be encoded. By
+    // default the record of ReadRecord, encoded.
+    virtual bool EncodeRecord(std::uint64_t& savedTimes, std::vector<std::uint8_t>& bytes) const;
 };
 
 }  // namespace Template::Scripts::Savable

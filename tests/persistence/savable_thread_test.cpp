@@ -226,4 +226,36 @@ TEST(SavableThread, WritesAreConsistentWhileTheStoreChanges) {
     EXPECT_EQ(*last.Strings, *store.DataSource().Strings);
 }
 
+// New ids go in without the lock while the writer reads: a file may lag behind the store,
+// but never holds a later entry without an earlier one, in the same section or another.
+TEST(SavableThread, NewIdsAppendedWhileWritingGiveFilesOfOneMoment) {
+    auto file = std::make_shared<MemoryFile>();
+    Engine::LogCapture log;
+    SavableAPI store({kPath}, file);
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    std::uint16_t next = 0;
+    // In short bursts, so that the ids last for several of the writer's passes.
+    while (file->Writes(kPath) < 4 && next < 60000 && std::chrono::steady_clock::now() < deadline) {
+        for (int i = 0; i < 16; ++i, ++next) {
+            store.SaveInt(next, next);
+            store.SaveString(next, "s");
+        }
+        std::this_thread::sleep_for(100us);
+    }
+    store.Dispose();
+    EXPECT_EQ(log.Count(Platform::LogLevel::Warning), 0);
+    ASSERT_GE(file->Writes(kPath), 2);
+    for (const Bytes& bytes : file->Attempts()) {
+        const DataSource record = Decoded(bytes);
+        // Each int came before the text of the same id.
+        ASSERT_TRUE(record.CountString == record.CountInts || record.CountString + 1 == record.CountInts)
+            << record.CountInts << " ints, " << record.CountString << " texts";
+        for (std::uint16_t i = 0; i < record.CountInts; ++i) {
+            ASSERT_EQ((*record.IntIds)[i], i);
+            ASSERT_EQ((*record.Ints)[i], i);
+        }
+    }
+    EXPECT_EQ(Decoded(*file->Content(kPath)).CountInts, next);
+}
+
 }  // namespace
