@@ -71,6 +71,18 @@ struct Call {
     std::size_t index;
 };
 
+// A closure small enough to be kept in a Call's object pointer, bytes for bytes:
+// one of a pointer or a reference, say, copied and dropped as freely as the
+// pointer itself. A call runs a copy made of those bytes, so a closure that
+// changes its own state (mutable) is kept apart instead, where it stays put.
+template <class Closure, class T>
+inline constexpr bool fitsInCall = std::is_trivially_copyable_v<Closure>&& std::is_trivially_destructible_v<Closure> &&
+                                   sizeof(Closure) <= sizeof(void*) &&
+                                   alignof(Closure) <= alignof(void*) && std::is_invocable_v<const Closure&, Param<T>>;
+// What a closure kept in its call is bound to: no subscriber, so UnSub never
+// takes it for one.
+inline constexpr char closureTarget = 0;
+
 // A member handler called through its member pointer: the subscriber and
 // the member pointer, as bytes.
 struct MemberRecord {
@@ -181,6 +193,20 @@ public:
         auto& list = GetList<T>();
         std::size_t index = Count(list);
         if constexpr (std::is_pointer_v<Closure> || std::is_function_v<std::remove_reference_t<F>>) {
+            return *this;
+        } else if constexpr (detail::fitsInCall<Closure, T>) {
+            // Kept in the call itself, where the object pointer goes: a call reaches the
+            // closure's state with no load between, as a member handler reaches its object.
+            detail::Call<T>& call = list.calls.emplace_back();
+            std::memcpy(&call.object, &callBack, sizeof(Closure));
+            call.fn = [](void* object, detail::Param<T> data) {
+                alignas(Closure) unsigned char bytes[sizeof(Closure)];
+                std::memcpy(bytes, &object, sizeof(Closure));
+                (*std::launder(reinterpret_cast<const Closure*>(bytes)))(data);
+            };
+            call.target = &detail::closureTarget;
+            call.index = index;
+            ++list.generation;
             return *this;
         } else {
             detail::HeldClosure held(new Closure(std::forward<F>(callBack)),
