@@ -278,6 +278,33 @@ TEST(SignalBus, AClosureKeepsItsStateUntilClearAndAPlainFunctionIsOnlyCounted) {
     EXPECT_EQ(*token, 5);
 }
 
+// Closures of a pointer's size live in the bus's own call records; that must
+// not cost a mutable one its state, let one throw unguarded, or make it look
+// like the object it captures to UnSub.
+TEST(SignalBus, SmallClosuresKeepTheirStateAndAreNoSubscriberToUnSub) {
+    static int total = 0;
+    total = 0;
+    std::vector<std::string> calls;
+    Listener a{&calls, "a"};
+    SignalBus bus;
+    bus.Sub<Ping>([sum = 0](Ping p) mutable {
+        sum += p.value;
+        total = sum;
+    });
+    bus.Sub<Ping>([listener = &a](Ping p) { listener->OnPing(p); });
+    bus.Sub<Ping>([listener = &a](Ping p) { listener->Throws(p); });
+    bus.Sub(&a, &Listener::OnPing);
+    bus.UnSub(&a, &Listener::OnPing);
+    bus.UnSub(&a, &Listener::OnPing);
+    EXPECT_EQ(bus.HandlerCount<Ping>(), 3u);
+    Engine::LogCapture log;
+    bus.Fire(Ping{2}).Fire(Ping{3});
+    EXPECT_EQ(total, 5);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:2", "a:3"}));
+    EXPECT_EQ(log.Count(Platform::LogLevel::Error), 2);
+    EXPECT_TRUE(log.Contains("handler 2") && log.Contains("boom in a"));
+}
+
 TEST(SignalBus, NestedFireOfAnotherTypeRunsDepthFirst) {
     std::vector<std::string> calls;
     SignalBus bus;
