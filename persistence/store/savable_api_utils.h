@@ -13,11 +13,15 @@
 namespace Template::Scripts::Savable {
 
 struct SavableAPIUtils {
+    static constexpr std::size_t kFirstRoom = 16;
+
     // An array of count values, read in order; empty (never absent) for a count of 0.
+    // A small section gets room for a few new ids, so that its first ones are appended
+    // in place.
     template <typename T>
     static SharedArray<T> Create(std::uint16_t count, IByteReader<T>& reader) {
         auto array = std::make_shared<std::vector<T>>();
-        array->reserve(count);
+        array->reserve(std::max<std::size_t>(kFirstRoom, count));
         for (std::uint16_t i = 0; i < count; ++i) {
             // A reader that cannot read consumes nothing, so it never can again: the rest
             // are all the zero it returns.
@@ -100,7 +104,7 @@ struct SavableAPIUtils {
     static void Own(SharedArray<T>& array, std::uint16_t count) {
         if (array && array.use_count() == 1 && array->size() == count) return;
         auto own = std::make_shared<std::vector<T>>();
-        own->reserve(std::max<std::size_t>(16, 2 * static_cast<std::size_t>(count)));
+        own->reserve(std::max<std::size_t>(kFirstRoom, 2 * static_cast<std::size_t>(count)));
         if (array && count > 0) own->assign(array->begin(), array->begin() + count);
         array = std::move(own);
     }
