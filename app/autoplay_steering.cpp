@@ -74,6 +74,8 @@ Platform::Bounds SpinningBounds(const Platform::Collider& collider) {
 // loop, element by element.
 using Lanes = float __attribute__((vector_size(16)));
 constexpr int kLanes = 4;
+// Reaches the backward pass has a loop of its own for.
+constexpr int kTabledReach = 6;
 
 Lanes LoadLanes(const float* from) {
     Lanes lanes;
@@ -82,6 +84,83 @@ Lanes LoadLanes(const float* from) {
 }
 
 void StoreLanes(float* to, Lanes lanes) { std::memcpy(to, &lanes, sizeof lanes); }
+
+// The lesser of each pair of lanes: a < b ? a : b, one instruction where the
+// machine has it.
+Lanes MinLanes(Lanes a, Lanes b) {
+#if defined(__SSE__)
+    return __builtin_ia32_minps(a, b);
+#else
+    return a < b ? a : b;
+#endif
+}
+
+// One slice of the backward pass before its own cost is added: each column
+// of fill takes the least of next's columns within reach, each plus the cost
+// of the columns moved (steps[d] for d columns). Reach a template argument
+// where it is small, so the candidates of a group of columns stay in
+// registers.
+template <int Reach>
+void CheapestWithin(const float* next, float* fill, int groups, const float* steps) {
+    for (int g = 0; g < groups; ++g) {
+        const float* from = next + g * kLanes;
+        Lanes cheapest = LoadLanes(from);
+        for (int d = 1; d <= Reach; ++d) {
+            cheapest = MinLanes(cheapest, LoadLanes(from - d) + steps[d]);
+            cheapest = MinLanes(cheapest, LoadLanes(from + d) + steps[d]);
+        }
+        StoreLanes(fill + g * kLanes, cheapest);
+    }
+}
+
+void CheapestWithin(const float* next, float* fill, int groups, int reach) {
+    for (int g = 0; g < groups; ++g) {
+        const float* from = next + g * kLanes;
+        Lanes cheapest = LoadLanes(from);
+        for (int d = 1; d <= reach; ++d) {
+            const float step = kMoveCost * static_cast<float>(d);
+            cheapest = MinLanes(cheapest, LoadLanes(from - d) + step);
+            cheapest = MinLanes(cheapest, LoadLanes(from + d) + step);
+        }
+        StoreLanes(fill + g * kLanes, cheapest);
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TP_WIDE_LANES 1
+// Eight lanes where the processor has them (checked once at run time): the
+// same additions and minima, eight columns to an instruction.
+using WideLanes = float __attribute__((vector_size(32)));
+constexpr int kWideLanes = 8;
+
+__attribute__((target("avx"))) inline WideLanes LoadWide(const float* from) {
+    WideLanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+
+template <int Reach>
+__attribute__((target("avx"))) void CheapestWithinWide(const float* next, float* fill, int groups,
+                                                       const float* steps) {
+    for (int g = 0; g < groups; ++g) {
+        const float* from = next + g * kWideLanes;
+        WideLanes cheapest = LoadWide(from);
+        for (int d = 1; d <= Reach; ++d) {
+            cheapest = __builtin_ia32_minps256(cheapest, LoadWide(from - d) + steps[d]);
+            cheapest = __builtin_ia32_minps256(cheapest, LoadWide(from + d) + steps[d]);
+        }
+        std::memcpy(fill + g * kWideLanes, &cheapest, sizeof cheapest);
+    }
+}
+
+bool HasWideLanes() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return has;
+}
+#endif
 
 // to[i] = a[i] + b[i] for i < n.
 void AddRows(float* to, const float* a, const float* b, int n) {
@@ -238,6 +317,9 @@ void AutoplaySteering::Gather(float tubeZ, float horizon) {
 
     IndexTrack();
     for (const Tracked& tracked : _track) {
+        // Counted while it and its volume (its object's first) are active and enabled.
+        if (!tracked.object->ActiveInHierarchy() || !tracked.volume->Enabled()) continue;
+        if (tracked.tooth ? !tracked.tooth->Enabled() : !tracked.pickup->Enabled()) continue;
         Platform::Bounds b;
         if (const auto* tooth = tracked.tooth) {
             const auto* look = tooth->teeth.Get();
@@ -261,31 +343,46 @@ void AutoplaySteering::Gather(float tubeZ, float horizon) {
 
 void AutoplaySteering::IndexTrack() {
     const Engine::World& world = Engine::World::Current();
-    if (_indexedWorld == &world && _indexedStructure == world.StructureVersion()) return;
+    if (_indexedWorld == &world && _indexedHierarchy == world.HierarchyVersion()) return;
     _indexedWorld = &world;
-    _indexedStructure = world.StructureVersion();
+    _indexedHierarchy = world.HierarchyVersion();
     _track.clear();
+    // Shown or not: whether each one counts is read frame by frame, so that
+    // showing or hiding one (a look swapped, a pickup taken) costs no listing.
+    // Filtered so, the listing of everything is in the order of a listing of
+    // what is shown, since nothing shown hangs below something hidden.
     _teeth.clear();
-    Platform::Scenes::FindAll(_teeth);
+    Platform::Scenes::FindAll(_teeth, true);
     for (auto* tooth : _teeth)
-        if (const Platform::Collider* volume = VolumeOf(tooth->GetGameObject()); volume && tooth->IsActiveAndEnabled())
-            _track.push_back({tooth, nullptr, volume});
+        if (const auto* volume = tooth->GetGameObject().GetComponent<Platform::Collider>())
+            _track.push_back({tooth, nullptr, volume, &tooth->GetGameObject()});
     _pickups.clear();
-    Platform::Scenes::FindAll(_pickups);
+    Platform::Scenes::FindAll(_pickups, true);
     for (auto* pickup : _pickups)
-        if (const Platform::Collider* volume = VolumeOf(pickup->GetGameObject());
-            volume && pickup->IsActiveAndEnabled())
-            _track.push_back({nullptr, pickup, volume});
+        if (const auto* volume = pickup->GetGameObject().GetComponent<Platform::Collider>())
+            _track.push_back({nullptr, pickup, volume, &pickup->GetGameObject()});
 }
 
 void AutoplaySteering::Fill(float tubeZ) {
-    std::size_t cells = static_cast<std::size_t>((_slices + 1) * _columns);
+    const int columns = _columns;
+    std::size_t cells = static_cast<std::size_t>((_slices + 1) * columns);
     if (_cost.size() < cells) {
         _cost.resize(cells);
         _value.resize(cells);
     }
-    std::fill(_cost.begin(), _cost.begin() + static_cast<std::ptrdiff_t>(cells), 0.0f);
-    auto at = [&](int slice, int column) { return static_cast<std::size_t>(slice * _columns + column); };
+    if (_touched.size() < static_cast<std::size_t>(_slices + 1)) _touched.resize(kMaxSlices + 1);
+    std::fill_n(_touched.begin(), _slices + 1, static_cast<unsigned char>(0));
+    auto at = [&](int slice, int column) { return static_cast<std::size_t>(slice * columns + column); };
+    // A slice no thing reaches costs nothing: it is neither cleared nor read.
+    int lastTouched = 0;
+    auto costRow = [&](int slice) {
+        float* row = &_cost[at(slice, 0)];
+        if (!_touched[static_cast<std::size_t>(slice)]) {
+            _touched[static_cast<std::size_t>(slice)] = 1;
+            std::fill_n(row, columns, 0.0f);
+        }
+        return row;
+    };
 
     for (const Thing& thing : _things) {
         const Box& f = thing.againstPaste ? _paste : _body;
@@ -303,8 +400,10 @@ void AutoplaySteering::Fill(float tubeZ) {
             float lo = (thing.box.x0 - margin - f.x1 - _left) / _columnDx;
             float hi = (thing.box.x1 + margin - f.x0 - _left) / _columnDx;
             int c0 = std::max(0, static_cast<int>(std::floor(lo)) + 1);
-            int c1 = std::min(_columns - 1, static_cast<int>(std::ceil(hi)) - 1);
-            for (int k = first; k <= last && c0 <= c1; ++k) AddToRow(&_cost[at(k, c0)], value, c1 - c0 + 1);
+            int c1 = std::min(columns - 1, static_cast<int>(std::ceil(hi)) - 1);
+            if (c0 > c1) return;
+            lastTouched = std::max(lastTouched, last);
+            for (int k = first; k <= last; ++k) AddToRow(costRow(k) + c0, value, c1 - c0 + 1);
         };
         bool hazard = thing.value > 0;
         add(hazard ? kHazardMargin : -kRewardOverlap,
@@ -315,35 +414,85 @@ void AutoplaySteering::Fill(float tubeZ) {
     }
 
     // Cheapest way from each cell to the horizon, moving at most _reach
-    // columns per slice.
-    // Taken a sideways offset at a time over the whole slice, four columns
-    // at once: the same sums as cell by cell (staying put adds kMoveCost x 0,
-    // nothing), and their minimum does not depend on the order (no NaN and no
-    // negative zero among them), so the plan is the same. The slice below is
-    // copied between pads of +infinity, so a move off the band is never the
-    // cheapest.
-    const int groups = (_columns + kLanes - 1) / kLanes;
-    const std::size_t width = static_cast<std::size_t>(groups * kLanes);
-    const std::size_t pad = static_cast<std::size_t>(_reach);
-    if (_best.size() < width) _best.resize(width);
-    if (_row.size() < width + 2 * pad) _row.resize(width + 2 * pad);
-    std::fill(_row.begin(), _row.end(), std::numeric_limits<float>::infinity());
-    float* row = _row.data() + pad;
-    float* best = _best.data();
-    for (int c = 0; c < _columns; ++c) _value[at(_slices, c)] = _cost[at(_slices, c)];
-    for (int k = _slices - 1; k >= 1; --k) {
-        std::copy_n(&_value[at(k + 1, 0)], _columns, row);
-        std::copy_n(row, width, best);
-        for (int offset = -_reach; offset <= _reach; ++offset) {
-            if (offset == 0) continue;
-            const float step = kMoveCost * static_cast<float>(std::abs(offset));
-            for (int g = 0; g < groups; ++g) {
-                Lanes from = LoadLanes(row + g * kLanes + offset) + step;
-                Lanes cheapest = LoadLanes(best + g * kLanes);
-                StoreLanes(best + g * kLanes, from < cheapest ? from : cheapest);
-            }
+    // columns per slice: each cell takes the least of the next slice's cells
+    // within reach, each plus kMoveCost per column moved. Four columns at
+    // once, every candidate of a cell added up as the plain sum cell by cell
+    // would (staying put adds nothing), and their minimum does not depend on
+    // the order (no NaN and no negative zero among them), so the plan is the
+    // same bit for bit. The next slice's row lies between pads of +infinity,
+    // so a move off the band is never the cheapest.
+    //
+    // Two shortcuts that leave every sum as it is: past the last slice any
+    // thing reaches every cell is 0, so the pass starts there; and once a row
+    // is its own cheapest continuation, a slice that costs nothing leaves it
+    // as it is, so the pass only carries it on.
+    // Whole groups of eight columns, so that either width of lanes fits.
+    const int width = (columns + 7) / 8 * 8;
+    const int groups = width / kLanes;
+    const int pad = _reach;
+    const std::size_t padded = static_cast<std::size_t>(width + 2 * pad);
+    if (_rowA.size() < padded) {
+        _rowA.resize(padded);
+        _rowB.resize(padded);
+    }
+    std::fill_n(_rowA.begin(), padded, std::numeric_limits<float>::infinity());
+    std::fill_n(_rowB.begin(), padded, std::numeric_limits<float>::infinity());
+    float* next = _rowA.data() + pad;  // the slice after the one being filled
+    float* fill = _rowB.data() + pad;
+    // Plan and Choose read the first slices alone.
+    const int kept = std::min(_slices, _delayFrames + 1);
+    for (int k = std::max(lastTouched, 1) + 1; k <= kept; ++k) std::fill_n(&_value[at(k, 0)], columns, 0.0f);
+    if (lastTouched == 0) {
+        std::fill_n(&_value[at(1, 0)], columns, 0.0f);
+        return;
+    }
+    std::copy_n(&_cost[at(lastTouched, 0)], columns, next);
+    if (lastTouched <= kept) std::copy_n(next, columns, &_value[at(lastTouched, 0)]);
+    float steps[kTabledReach + 1];
+    for (int d = 1; d <= kTabledReach; ++d) steps[d] = kMoveCost * static_cast<float>(d);
+    bool settled = false;
+#if defined(TP_WIDE_LANES)
+    const bool wide = HasWideLanes();
+#endif
+    for (int k = lastTouched - 1; k >= 1; --k) {
+        const bool costs = _touched[static_cast<std::size_t>(k)] != 0;
+        if (settled && !costs) {
+            if (k <= kept) std::copy_n(next, columns, &_value[at(k, 0)]);
+            continue;
         }
-        AddRows(&_value[at(k, 0)], &_cost[at(k, 0)], best, _columns);
+        const float* cost = costs ? &_cost[at(k, 0)] : nullptr;
+#if defined(TP_WIDE_LANES)
+        if (wide) {
+            switch (pad) {
+                case 1: CheapestWithinWide<1>(next, fill, width / 8, steps); break;
+                case 2: CheapestWithinWide<2>(next, fill, width / 8, steps); break;
+                case 3: CheapestWithinWide<3>(next, fill, width / 8, steps); break;
+                case 4: CheapestWithinWide<4>(next, fill, width / 8, steps); break;
+                case 5: CheapestWithinWide<5>(next, fill, width / 8, steps); break;
+                case 6: CheapestWithinWide<6>(next, fill, width / 8, steps); break;
+                default: CheapestWithin(next, fill, groups, pad); break;
+            }
+        } else
+#endif
+        switch (pad) {
+            case 1: CheapestWithin<1>(next, fill, groups, steps); break;
+            case 2: CheapestWithin<2>(next, fill, groups, steps); break;
+            case 3: CheapestWithin<3>(next, fill, groups, steps); break;
+            case 4: CheapestWithin<4>(next, fill, groups, steps); break;
+            case 5: CheapestWithin<5>(next, fill, groups, steps); break;
+            case 6: CheapestWithin<6>(next, fill, groups, steps); break;
+            default: CheapestWithin(next, fill, groups, pad); break;
+        }
+        // The columns past the band's edge stay +infinity.
+        std::fill(fill + columns, fill + width, std::numeric_limits<float>::infinity());
+        if (costs) {
+            AddRows(fill, cost, fill, columns);
+            settled = false;
+        } else {
+            settled = std::memcmp(fill, next, static_cast<std::size_t>(columns) * sizeof(float)) == 0;
+        }
+        if (k <= kept) std::copy_n(fill, columns, &_value[at(k, 0)]);
+        std::swap(next, fill);
     }
 }
 

@@ -30,10 +30,11 @@
 // exactly and the game's random source is not touched. At skill 1 there is
 // no delay, no wobble, no berth beyond the margin and the full look-ahead.
 //
-// The teeth and pickups are listed once per level into a track index, kept
-// while the scene's structure stays (nothing created, destroyed, activated,
-// deactivated, enabled or disabled), and listed again when it changes; a
-// frame then reads only where each one is and what it is. Buffers are sized
+// The teeth and pickups are listed once per level into a track index, shown
+// or not, kept while the scene holds the same objects and components (nothing
+// created, destroyed or moved to another parent), and listed again when that
+// changes; a frame then reads only whether each one is shown, where it is and
+// what it is. Buffers are sized
 // on first use and kept: planning a frame does not touch the heap once warm.
 #include <array>
 #include <cstdint>
@@ -82,15 +83,17 @@ private:
     };
 
     // A tooth or pickup of the index with its volume (the first collider of
-    // its object, active and enabled when listed).
+    // its object).
     struct Tracked {
         Project::Scripts::Teeth::TeethCheck* tooth;
         Project::Scripts::ToothPaste::CollectableFinder* pickup;
         const Platform::Collider* volume;
+        const Platform::GameObject* object;
     };
 
     bool ReadBand(const Project::Scripts::ToothPaste::SwipeController& swipe);
-    // Lists the track again when the scene's structure changed since.
+    // Lists the track again when objects or components were created or
+    // destroyed since, or moved to another parent.
     void IndexTrack();
     void Gather(float tubeZ, float horizon);
     void Fill(float tubeZ);
@@ -130,11 +133,12 @@ private:
     // order the costs are summed in, so a plan does not depend on the index).
     std::vector<Tracked> _track;
     const void* _indexedWorld = nullptr;
-    std::uint64_t _indexedStructure = 0;
-    // The cheapest continuation of each column of the slice being filled,
-    // and the slice after it between pads.
-    std::vector<float> _best;
-    std::vector<float> _row;
+    std::uint64_t _indexedHierarchy = 0;
+    // Which slices some thing reaches (the others cost nothing), and the
+    // slice being filled and the one after it, each between pads.
+    std::vector<unsigned char> _touched;
+    std::vector<float> _rowA;
+    std::vector<float> _rowB;
     // Reused query buffers.
     std::vector<Project::Scripts::Teeth::TeethCheck*> _teeth;
     std::vector<Project::Scripts::ToothPaste::CollectableFinder*> _pickups;

@@ -191,6 +191,7 @@ void World::LogEscaped(std::exception_ptr error, const Component* component, con
 
 GameObject& World::NewObject(std::string name, GameObject* parent, bool activeSelf) {
     ++_structure;
+    ++_hierarchy;
     auto object = std::make_unique<GameObject>(std::move(name));
     AllocateSlot(*object);
     object->_activeSelf = activeSelf;
@@ -209,6 +210,7 @@ GameObject& World::NewObject(std::string name, GameObject* parent, bool activeSe
 Component& World::AttachComponent(GameObject& object, std::unique_ptr<Component> component,
                                   const Platform::ClassInfo* cls) {
     ++_structure;
+    ++_hierarchy;
     Component* c = component.get();
     c->_owner = &object;
     c->_class = cls ? cls : Platform::FindClass(std::type_index(typeid(*c)));
@@ -321,6 +323,7 @@ void World::SetParent(GameObject& object, GameObject* parent, bool worldPosition
     for (GameObject* p = parent; p; p = p->_parent)
         if (p == &object) return;  // would make a cycle
     ++_structure;
+    ++_hierarchy;
     Platform::Vector3 pos = object._transform.Position();
     Platform::Quaternion rot = object._transform.Rotation();
     Detach(object);
@@ -361,6 +364,7 @@ void World::Destroy(GameObject& object) {
 
 void World::DestroyNow(GameObject& object) {
     ++_structure;
+    ++_hierarchy;
     RefreshActive(object, false);
     // Children first, so a parent outlives what hangs below it.
     while (!object._children.empty()) DestroyNow(*object._children.back());
@@ -408,6 +412,7 @@ void World::Compact() {
 
 void World::ApplyLoad() {
     ++_structure;
+    ++_hierarchy;
     int index = _pendingLoad;
     _pendingLoad = -1;
     UnloadScene();
@@ -429,6 +434,7 @@ void World::ApplyLoad() {
 
 void World::UnloadScene() {
     ++_structure;
+    ++_hierarchy;
     // A hold belongs to the panel of the scene that asked for it.
     _held = false;
     std::vector<GameObject*> roots = _roots;

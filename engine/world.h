@@ -237,6 +237,10 @@ public:
     // another parent: while it stays, the scene holds the same components in
     // the same order, in the same state.
     std::uint64_t StructureVersion() const { return _structure; }
+    // Changes whenever objects or components are created or destroyed, or an
+    // object is moved to another parent: while it stays, the scene holds the
+    // same objects and components in the same order, shown or not.
+    std::uint64_t HierarchyVersion() const { return _hierarchy; }
 
 private:
     struct RoutineSlot;
@@ -268,6 +272,7 @@ private:
     std::uint32_t _nextOrder = 1;
     bool _componentsDirty = false;
     std::uint64_t _structure = 0;
+    std::uint64_t _hierarchy = 0;
 
     int _activeScene = -1;
     int _pendingLoad = -1;
