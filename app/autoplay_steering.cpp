@@ -140,8 +140,7 @@ __attribute__((target("avx"))) inline WideLanes LoadWide(const float* from) {
 }
 
 template <int Reach>
-__attribute__((target("avx"))) void CheapestWithinWide(const float* next, float* fill, int groups,
-                                                       const float* steps) {
+__attribute__((target("avx"))) void CheapestWithinWide(const float* next, float* fill, int groups, const float* steps) {
     for (int g = 0; g < groups; ++g) {
         const float* from = next + g * kWideLanes;
         WideLanes cheapest = LoadWide(from);
@@ -474,15 +473,15 @@ void AutoplaySteering::Fill(float tubeZ) {
             }
         } else
 #endif
-        switch (pad) {
-            case 1: CheapestWithin<1>(next, fill, groups, steps); break;
-            case 2: CheapestWithin<2>(next, fill, groups, steps); break;
-            case 3: CheapestWithin<3>(next, fill, groups, steps); break;
-            case 4: CheapestWithin<4>(next, fill, groups, steps); break;
-            case 5: CheapestWithin<5>(next, fill, groups, steps); break;
-            case 6: CheapestWithin<6>(next, fill, groups, steps); break;
-            default: CheapestWithin(next, fill, groups, pad); break;
-        }
+            switch (pad) {
+                case 1: CheapestWithin<1>(next, fill, groups, steps); break;
+                case 2: CheapestWithin<2>(next, fill, groups, steps); break;
+                case 3: CheapestWithin<3>(next, fill, groups, steps); break;
+                case 4: CheapestWithin<4>(next, fill, groups, steps); break;
+                case 5: CheapestWithin<5>(next, fill, groups, steps); break;
+                case 6: CheapestWithin<6>(next, fill, groups, steps); break;
+                default: CheapestWithin(next, fill, groups, pad); break;
+            }
         // The columns past the band's edge stay +infinity.
         std::fill(fill + columns, fill + width, std::numeric_limits<float>::infinity());
         if (costs) {

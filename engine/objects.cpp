@@ -1,6 +1,7 @@
 // Transforms, scene objects, liveness slots and the class registry.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -58,11 +59,38 @@ MissingReferenceError::MissingReferenceError(std::string field, bool destroyed, 
 // ---------------------------------------------------------------- transform
 
 namespace {
-Quaternion EulerToQuat(Vector3 deg) {
+Quaternion EulerToQuatOnce(Vector3 deg) {
     Vector3 r = glm::radians(deg);
     // Applied about z, then x, then y (y outermost).
     return Platform::Math::AngleAxis(r.y, Vector3(0, 1, 0)) * Platform::Math::AngleAxis(r.x, Vector3(1, 0, 0)) *
            Platform::Math::AngleAxis(r.z, Vector3(0, 0, 1));
+}
+
+// Things turned by the same angles frame after frame (spinning saws, turning
+// pickups) ask for the same rotation again and again: the last few asked for
+// are kept, matched bit for bit, so the result is the one computed afresh.
+Quaternion EulerToQuat(Vector3 deg) {
+    struct Kept {
+        float deg[3];
+        float q[4];  // w, x, y, z
+    };
+    constexpr int kKept = 4;
+    thread_local Kept kept[kKept];
+    thread_local int count = 0, next = 0;
+    float key[3] = {deg.x, deg.y, deg.z};
+    for (int i = 0; i < count; ++i)
+        if (std::memcmp(kept[i].deg, key, sizeof key) == 0)
+            return Quaternion(kept[i].q[0], kept[i].q[1], kept[i].q[2], kept[i].q[3]);
+    Quaternion q = EulerToQuatOnce(deg);
+    Kept& slot = kept[next];
+    std::memcpy(slot.deg, key, sizeof key);
+    slot.q[0] = q.w;
+    slot.q[1] = q.x;
+    slot.q[2] = q.y;
+    slot.q[3] = q.z;
+    next = (next + 1) % kKept;
+    count = std::min(count + 1, kKept);
+    return q;
 }
 Vector3 QuatToEuler(Quaternion q) {
     glm::mat3 m = glm::mat3_cast(q);

@@ -93,3 +93,61 @@ TEST(AutoplaySteering, TheKeptTrackIndexPlansAsAFreshListingDoes) {
 }
 
 }  // namespace
+
+// Teeth made and destroyed while the level runs (a copy of one ahead set
+// beside it, one ahead destroyed): the kept index lists the track again and
+// plans as a fresh listing does.
+TEST(AutoplaySteering, TheKeptTrackIndexFollowsTeethMadeAndDestroyed) {
+    Headless::NullHost host;
+    Engine::Session session(host);
+    session.SetSurface(540, 960);
+    Engine::StartOptions start = TestSupport::GameStart(3);
+    std::string error;
+    ASSERT_TRUE(session.Start(start, error)) << error;
+    session.SetTapToContinue(false);
+
+    Autoplay bot(1, {});
+    AutoplaySteering kept, fresh;
+    int compared = 0, made = 0, destroyed = 0, differing = 0;
+    session.SetStepInput([&](Engine::InputEvents& input) {
+        bot.BeforeFrame(input);
+        auto* swipe = Platform::Scenes::FindFirstActive<SwipeController>();
+        auto* level = Platform::Scenes::FindFirstActive<Project::Scripts::Level::LevelController>();
+        if (!swipe || !level || level->levelSwitching != Project::Scripts::Level::LevelSystem::Game) return;
+        long step = session.Steps();
+        float tubeZ = swipe->GetTransform().Position().z;
+        if (step % 11 == 0) {
+            auto teeth = Ahead<TeethCheck>(tubeZ);
+            if (teeth.empty()) return;
+            Platform::GameObject* tooth = teeth[static_cast<std::size_t>(step / 11) % teeth.size()];
+            if (step % 2 == 0) {
+                Platform::GameObject* copy = Platform::Scenes::Instantiate(*tooth, tooth->Parent());
+                ASSERT_NE(copy, nullptr);
+                Platform::Vector3 at = tooth->GetTransform().Position();
+                copy->GetTransform().SetPosition({at.x + 1.5f, at.y, at.z + 0.5f});
+                // A copy shows a hazard where the original showed a clean tooth.
+                copy->GetComponent<TeethCheck>()->ChangeConfig(HealthLevel::Bad);
+                ++made;
+            } else {
+                Platform::Scenes::Destroy(*tooth);
+                ++destroyed;
+            }
+        }
+        float plans[2][2];
+        plans[0][0] = kept.PlanDrag(*swipe);
+        plans[0][1] = kept.TargetX();
+        fresh.Reset();
+        plans[1][0] = fresh.PlanDrag(*swipe);
+        plans[1][1] = fresh.TargetX();
+        if (std::memcmp(plans[0], plans[1], sizeof plans[0]) != 0) ++differing;
+        ++compared;
+    });
+    session.Play(1);
+    session.Advance(1500);
+    session.Shutdown();
+
+    EXPECT_GT(compared, 400);
+    EXPECT_GT(made, 10);
+    EXPECT_GT(destroyed, 10);
+    EXPECT_EQ(differing, 0) << "of " << compared << " frames";
+}
