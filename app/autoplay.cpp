@@ -187,6 +187,9 @@ void Autoplay::Lottery(Engine::InputEvents& input) {
 }
 
 void Autoplay::Leave(Engine::InputEvents& input) {
+    // Between taps, and before patience runs out, the bot waits whether or
+    // not a way on shows: no need to look for one.
+    if (_frame - _lastTap < kRetapFrames && Waited() <= kPatienceFrames) return;
     if (Platform::Button* way = WayOn()) {
         if (_frame - _lastTap >= kRetapFrames) Tap(input, Centre(*way));
         return;

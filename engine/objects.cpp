@@ -66,9 +66,9 @@ Quaternion EulerToQuatOnce(Vector3 deg) {
            Platform::Math::AngleAxis(r.z, Vector3(0, 0, 1));
 }
 
-// Things turned by the same angles frame after frame (spinning saws, turning
-// pickups) ask for the same rotation again and again: the last few asked for
-// are kept, matched bit for bit, so the result is the one computed afresh.
+// Objects turned by the same angles frame after frame ask for the same
+// rotation again and again: the last few asked for are kept, matched bit for
+// bit, so the result is the one computed afresh.
 Quaternion EulerToQuat(Vector3 deg) {
     struct Kept {
         float deg[3];

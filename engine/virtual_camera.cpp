@@ -59,9 +59,16 @@ void VirtualCamera::AddShake(float amplitude, float seconds) {
 }
 
 void VirtualCamera::RunHooks(CameraStage stage, float deltaTime) {
-    for (const auto& c : GetGameObject().Components()) {
-        auto* extension = dynamic_cast<CameraExtension*>(c.get());
-        if (!extension || !extension->IsActiveAndEnabled()) continue;
+    const Engine::World& world = Engine::World::Current();
+    if (_extensionsWorld != &world || _extensionsListed != world.HierarchyVersion()) {
+        _extensionsWorld = &world;
+        _extensionsListed = world.HierarchyVersion();
+        _extensions.clear();
+        for (const auto& c : GetGameObject().Components())
+            if (auto* extension = dynamic_cast<CameraExtension*>(c.get())) _extensions.push_back(extension);
+    }
+    for (CameraExtension* extension : _extensions) {
+        if (!extension->IsActiveAndEnabled()) continue;
         try {
             extension->PostPipelineStageCallback(*this, stage, _state, deltaTime);
         } catch (...) {

@@ -119,6 +119,11 @@ private:
     void RunHooks(CameraStage stage, float deltaTime);
 
     CameraState _state;
+    // The extensions on this object, listed again only when the scene's
+    // objects or components changed (the hierarchy version of the world).
+    std::vector<CameraExtension*> _extensions;
+    const void* _extensionsWorld = nullptr;
+    std::uint64_t _extensionsListed = 0;
     Vector3 _bodyPosition{0, 0, 0};
     double _noiseTime = 0;
     Shake _shakes[4];
