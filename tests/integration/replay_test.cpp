@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -90,51 +91,59 @@ protected:
     }
 };
 
-TEST_F(Replays, AHundredBotRunsReplayFromTheirFilesToTheSameTrace) {
+// A hundred bot runs in ten sessions of ten levels each, from different levels
+// and seeds, the bot at full skill (which wins) and at half (which loses some).
+// A session a test, so that the sessions share the cores with the other tests.
+class HundredBotRuns : public Replays, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HundredBotRuns, ReplayFromTheirFilesToTheSameTrace) {
     const int levels = LevelCount();
     ASSERT_GE(levels, 1);
+    const int session = GetParam();
+    const bool fullSkill = session % 2 == 0;
     int replayed = 0, wins = 0, losses = 0;
     std::vector<std::string> playedScenes;
-    // Ten sessions of ten levels each, from different levels and seeds, the
-    // bot at full skill and at half (which loses some).
-    for (int session = 0; session < 10 && replayed < 100; ++session) {
-        fs::path data = _dir / ("data-" + std::to_string(session));
-        std::string scene = std::to_string(1 + (session * 7) % levels);
-        std::string skill = session % 2 ? "0.5" : "1";
-        Result played =
-            Play(data, {"--levels", "10", "--seed", std::to_string(100 + session), "--skill", skill, "--scene", scene});
-        ASSERT_EQ(played.status, 0) << played.err;
-        std::vector<std::vector<Json>> runs = LevelRuns(TraceEvents(played.out));
-        std::vector<std::string> files = Engine::Replay::Store((data / "replays").string()).Runs();
-        ASSERT_EQ(files.size(), runs.size()) << "one file a level run";
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            fs::path file = data / "replays" / files[i];
-            Result again = Run({"--headless", "--replay", file.string(), "--trace"});
-            ASSERT_EQ(again.status, 0) << file << ": " << again.err;
-            std::vector<std::vector<Json>> replay = LevelRuns(TraceEvents(again.out));
-            ASSERT_EQ(replay.size(), 1u) << again.out;
-            ASSERT_EQ(replay[0].size(), runs[i].size()) << file;
-            for (std::size_t k = 0; k < runs[i].size(); ++k)
-                ASSERT_EQ(replay[0][k], runs[i][k]) << file << ", event " << k;
-            EXPECT_NE(again.err.find("checks matched"), std::string::npos) << again.err;
-            Engine::Replay::Recording rec;
-            ASSERT_EQ(Engine::Replay::ReadFile(file.string(), rec), std::nullopt);
-            wins += rec.result.outcome == Engine::Replay::Outcome::Win;
-            losses += rec.result.outcome == Engine::Replay::Outcome::Loss;
-            if (rec.result.outcome != Engine::Replay::Outcome::Unfinished) {
-                EXPECT_NE(again.err.find(Engine::Replay::Describe(rec.result)), std::string::npos) << again.err;
-            }
-            playedScenes.push_back(rec.sceneName);
-            ++replayed;
+    fs::path data = _dir / "data";
+    std::string scene = std::to_string(1 + (session * 7) % levels);
+    Result played = Play(data, {"--levels", "10", "--seed", std::to_string(100 + session), "--skill",
+                                fullSkill ? "1" : "0.5", "--scene", scene});
+    ASSERT_EQ(played.status, 0) << played.err;
+    std::vector<std::vector<Json>> runs = LevelRuns(TraceEvents(played.out));
+    std::vector<std::string> files = Engine::Replay::Store((data / "replays").string()).Runs();
+    ASSERT_EQ(files.size(), runs.size()) << "one file a level run";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        fs::path file = data / "replays" / files[i];
+        Result again = Run({"--headless", "--replay", file.string(), "--trace"});
+        ASSERT_EQ(again.status, 0) << file << ": " << again.err;
+        std::vector<std::vector<Json>> replay = LevelRuns(TraceEvents(again.out));
+        ASSERT_EQ(replay.size(), 1u) << again.out;
+        ASSERT_EQ(replay[0].size(), runs[i].size()) << file;
+        for (std::size_t k = 0; k < runs[i].size(); ++k) ASSERT_EQ(replay[0][k], runs[i][k]) << file << ", event " << k;
+        EXPECT_NE(again.err.find("checks matched"), std::string::npos) << again.err;
+        Engine::Replay::Recording rec;
+        ASSERT_EQ(Engine::Replay::ReadFile(file.string(), rec), std::nullopt);
+        wins += rec.result.outcome == Engine::Replay::Outcome::Win;
+        losses += rec.result.outcome == Engine::Replay::Outcome::Loss;
+        if (rec.result.outcome != Engine::Replay::Outcome::Unfinished) {
+            EXPECT_NE(again.err.find(Engine::Replay::Describe(rec.result)), std::string::npos) << again.err;
         }
+        playedScenes.push_back(rec.sceneName);
+        ++replayed;
     }
-    EXPECT_GE(replayed, 100);
-    EXPECT_GT(wins, 0);
-    EXPECT_GT(losses, 0) << "the bot at half skill loses some levels";
+    EXPECT_GE(replayed, 10);
+    if (fullSkill)
+        EXPECT_GT(wins, 0);
+    else
+        EXPECT_GT(losses, 0) << "the bot at half skill loses some levels";
     std::sort(playedScenes.begin(), playedScenes.end());
     playedScenes.erase(std::unique(playedScenes.begin(), playedScenes.end()), playedScenes.end());
     EXPECT_GE(playedScenes.size(), static_cast<std::size_t>(std::min(levels, 5)));
 }
+
+INSTANTIATE_TEST_SUITE_P(TenSessions, HundredBotRuns, ::testing::Range(0, 10),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Session" + std::to_string(info.param);
+                         });
 
 TEST_F(Replays, AChangedContentValueStopsTheReplayAtTheFirstDifferingCheck) {
     fs::path content = _dir / "content";
