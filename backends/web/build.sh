@@ -31,7 +31,10 @@ elif [ "${TP_WEB_CLOSURE:-1}" != 0 ]; then
   echo "build.sh: no npm: the page's script is built without the Closure Compiler (larger, same behaviour)" >&2
 fi
 
+# A unity build (twelve files a compile, as CI's presets): the same page from
+# about half the compiling.
 emcmake cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=12 \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch" "-DTP_WEB_CLOSURE_COMPILER=$closure" "$@" >/dev/null
 cmake --build "$build" --target toothpaste_site
 echo "build.sh: the page is in $build/site"
