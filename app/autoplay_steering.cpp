@@ -315,7 +315,7 @@ void AutoplaySteering::Gather(float tubeZ, float horizon) {
     auto box = [](const Platform::Bounds& b) { return Box{b.min.x, b.max.x, b.min.z, b.max.z}; };
 
     IndexTrack();
-    for (const Tracked& tracked : _track) {
+    for (Tracked& tracked : _track) {
         // Counted while it and its volume (its object's first) are active and enabled.
         if (!tracked.object->ActiveInHierarchy() || !tracked.volume->Enabled()) continue;
         if (tracked.tooth ? !tracked.tooth->Enabled() : !tracked.pickup->Enabled()) continue;
@@ -324,7 +324,7 @@ void AutoplaySteering::Gather(float tubeZ, float horizon) {
             const auto* look = tooth->teeth.Get();
             // A healthy tooth is neither a cost nor a reward.
             if (!look || look->teethType == HealthLevel::Healthy) continue;
-            b = look->teethType == HealthLevel::Saw ? SpinningBounds(*tracked.volume) : tracked.volume->WorldBounds();
+            b = look->teethType == HealthLevel::Saw ? SpinningBounds(*tracked.volume) : BoundsOf(tracked);
             if (!ahead(b)) continue;
             if (look->teethType == HealthLevel::Medium)
                 _things.push_back({box(b), -kDirtyReward, true, true});
@@ -335,9 +335,28 @@ void AutoplaySteering::Gather(float tubeZ, float horizon) {
         const auto* amount = tracked.pickup->amountNumber.Get();
         // A pickup that would not refill is left alone.
         if (amount && amount->CollectableModifier.Amount < 0) continue;
-        b = tracked.volume->WorldBounds();
+        b = BoundsOf(tracked);
         if (ahead(b)) _things.push_back({box(b), -kPickupReward, false, true});
     }
+}
+
+// A box's world bounds are those of its placement and its own size and
+// centre: kept while those stay the same, bit for bit, and worked out again
+// when one changed.
+Platform::Bounds AutoplaySteering::BoundsOf(Tracked& tracked) {
+    const auto* box = tracked.box;
+    if (!box) return tracked.volume->WorldBounds();
+    glm::mat4 placement = box->GetTransform().LocalToWorld();
+    Platform::Vector3 shape[2] = {box->center, box->size};
+    if (!tracked.boundsKept || std::memcmp(&placement, &tracked.placement, sizeof placement) != 0 ||
+        std::memcmp(shape, tracked.shape, sizeof shape) != 0) {
+        tracked.bounds = box->WorldBounds();
+        tracked.placement = placement;
+        tracked.shape[0] = shape[0];
+        tracked.shape[1] = shape[1];
+        tracked.boundsKept = true;
+    }
+    return tracked.bounds;
 }
 
 void AutoplaySteering::IndexTrack() {
@@ -354,12 +373,14 @@ void AutoplaySteering::IndexTrack() {
     Platform::Scenes::FindAll(_teeth, true);
     for (auto* tooth : _teeth)
         if (const auto* volume = tooth->GetGameObject().GetComponent<Platform::Collider>())
-            _track.push_back({tooth, nullptr, volume, &tooth->GetGameObject()});
+            _track.push_back(
+                {tooth, nullptr, volume, &tooth->GetGameObject(), dynamic_cast<const Platform::BoxCollider*>(volume)});
     _pickups.clear();
     Platform::Scenes::FindAll(_pickups, true);
     for (auto* pickup : _pickups)
         if (const auto* volume = pickup->GetGameObject().GetComponent<Platform::Collider>())
-            _track.push_back({nullptr, pickup, volume, &pickup->GetGameObject()});
+            _track.push_back({nullptr, pickup, volume, &pickup->GetGameObject(),
+                              dynamic_cast<const Platform::BoxCollider*>(volume)});
 }
 
 void AutoplaySteering::Fill(float tubeZ) {

@@ -89,9 +89,16 @@ private:
         Project::Scripts::ToothPaste::CollectableFinder* pickup;
         const Platform::Collider* volume;
         const Platform::GameObject* object;
+        // The volume as a box, or null; its last bounds and what they came from.
+        const Platform::BoxCollider* box = nullptr;
+        bool boundsKept = false;
+        glm::mat4 placement{1.0f};
+        Platform::Vector3 shape[2]{};
+        Platform::Bounds bounds{};
     };
 
     bool ReadBand(const Project::Scripts::ToothPaste::SwipeController& swipe);
+    Platform::Bounds BoundsOf(Tracked& tracked);
     // Lists the track again when objects or components were created or
     // destroyed since, or moved to another parent.
     void IndexTrack();

@@ -79,7 +79,9 @@ void PasteAnimation::StopGame() {
 
 void PasteAnimation::OnTriggerEnter(Platform::Collider& other) {
     Platform::GameObject& touched = other.GetGameObject();
-    if (&touched == Platform::Scenes::FindWithTag(FinishTag)) {
+    // Only an object with the tag can be the first one with it: the scene is
+    // searched for the finish line only when the tag matches.
+    if (touched.CompareTag(FinishTag) && &touched == Platform::Scenes::FindWithTag(FinishTag)) {
         _extension = false;
         _finishHandler->levelSwitching = LevelSystem::FinishWin;
         _finishHandler->LevelControlling();
