@@ -99,23 +99,34 @@ bool Renderer::Init(const std::string& fontPath, std::string& error) {
     GLint most = 0;
     gl.GetIntegerv(GL_MAX_SAMPLES, &most);
     _maxSamples = std::max(0, static_cast<int>(most));
-    PendingProgram pending[3] = {StartLink("#define BEND 0\n", kLitVertex, kLitFragment),
-                                 StartLink("#define BEND 1\n", kLitVertex, kLitFragment),
-                                 StartLink(ShapeConstants(), kFlatVertex, kFlatFragment)};
+    constexpr std::size_t kShapes = static_cast<std::size_t>(Engine::ShapeKind::Count);
+    PendingProgram pending[2 + kShapes] = {StartLink("#define BEND 0\n", kLitVertex, kLitFragment),
+                                           StartLink("#define BEND 1\n", kLitVertex, kLitFragment)};
+    const std::string shapes = ShapeConstants();
+    for (std::size_t k = 0; k < kShapes; ++k)
+        pending[2 + k] = StartLink(
+            shapes + "#define SHAPE k" + std::string(Engine::ShapeKindName(static_cast<Engine::ShapeKind>(k))) + "\n",
+            kFlatVertex, kFlatFragment);
     bool built = BuildProgram(_plain, pending[0], error) && BuildProgram(_bend, pending[1], error);
-    if (built) {
-        _flatProgram = FinishLink(pending[2], error);
-        built = _flatProgram != 0;
+    for (std::size_t k = 0; built && k < kShapes; ++k) {
+        FlatProgram& flat = _flat[k];
+        flat.program = FinishLink(pending[2 + k], error);
+        built = flat.program != 0;
+        if (!built) break;
+        flat.proj = gl.GetUniformLocation(flat.program, "uProj");
+        // The textures' units are the program's own: set once. A shape that
+        // reads neither has neither uniform (-1, which GL ignores).
+        gl.UseProgram(flat.program);
+        gl.Uniform1i(gl.GetUniformLocation(flat.program, "uAtlas"), 0);
+        gl.Uniform1i(gl.GetUniformLocation(flat.program, "uSprites"), 1);
     }
+    gl.UseProgram(0);
     if (!built) {
         // What was started and not finished is released with it.
         std::string ignored;
         for (PendingProgram& p : pending) FinishLink(p, ignored);
         return false;
     }
-    _flat.proj = gl.GetUniformLocation(_flatProgram, "uProj");
-    _flat.atlas = gl.GetUniformLocation(_flatProgram, "uAtlas");
-    _flat.sprites = gl.GetUniformLocation(_flatProgram, "uSprites");
     const GLubyte* rendererName = gl.GetString(GL_RENDERER);
     _software = rendererName && SoftwareName(reinterpret_cast<const char*>(rendererName));
     _envSamples = -1;
@@ -170,6 +181,7 @@ bool Renderer::Init(const std::string& fontPath, std::string& error) {
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
     _vertices.reserve(_quadCapacity);
+    _runs.reserve(64);
     GLenum glError = gl.GetError();
     if (glError != GL_NO_ERROR) {
         error = "OpenGL ES error " + std::to_string(glError) + " while setting up the renderer";
@@ -200,8 +212,11 @@ void Renderer::Release() {
     gl.DeleteTextures(1, &_atlasTexture);
     gl.DeleteProgram(_plain.program);
     gl.DeleteProgram(_bend.program);
-    gl.DeleteProgram(_flatProgram);
-    _quadVbo = _quadIbo = _quadVao = _atlasTexture = _plain.program = _bend.program = _flatProgram = 0;
+    for (FlatProgram& flat : _flat) {
+        gl.DeleteProgram(flat.program);
+        flat = {};
+    }
+    _quadVbo = _quadIbo = _quadVao = _atlasTexture = _plain.program = _bend.program = 0;
     _ready = false;
 }
 
@@ -311,8 +326,6 @@ void Renderer::Draw(const Engine::RenderList& list, int width, int height) {
         glm::quat rotation = view.rotation;
         glm::mat4 viewProj =
             Engine::Projection(view, static_cast<float>(width) / static_cast<float>(height)) * Engine::ViewMatrix(view);
-        SkyGradient(view, viewProj, list);
-
         gl.Enable(GL_DEPTH_TEST);
         gl.DepthFunc(GL_LEQUAL);
         // Triangles facing away are skipped: meshes wind their front faces
@@ -340,11 +353,8 @@ void Renderer::Draw(const Engine::RenderList& list, int width, int height) {
     float screenHeight = list.Height() > 0 ? static_cast<float>(list.Height()) : static_cast<float>(height);
     glm::mat4 screen = glm::ortho(0.0f, screenWidth, 0.0f, screenHeight, -1.0f, 1.0f);
     for (const Engine::UiDraw& item : list.Ui()) {
-        // One atlas a batch: another one ends it.
-        if (item.shape == Engine::ShapeKind::Sprite && SpriteTexture(item) != _batchSprites) {
-            Flush(screen);
-            _batchSprites = SpriteTexture(item);
-        }
+        // One atlas a run: another one starts the next.
+        if (item.shape == Engine::ShapeKind::Sprite) _batchSprites = SpriteTexture(item);
         AddUi(item);
     }
     Flush(screen);
@@ -372,13 +382,23 @@ void Renderer::SkyGradient(const Engine::CameraView& view, const glm::mat4& view
     Platform::Color high{low.r * kSkyTopShade, low.g * kSkyTopShade, low.b * (0.5f + 0.5f * kSkyTopShade), 1};
     auto k = static_cast<float>(Engine::ShapeKind::Rect);
     float height = h - horizon;
-    _vertices.push_back({0, horizon, 0, 0, 0, low.r, low.g, low.b, 1, k, w, height, 1});
-    _vertices.push_back({w, horizon, 0, 1, 0, low.r, low.g, low.b, 1, k, w, height, 1});
-    _vertices.push_back({w, h, 0, 1, 1, high.r, high.g, high.b, 1, k, w, height, 1});
-    _vertices.push_back({0, h, 0, 0, 1, high.r, high.g, high.b, 1, k, w, height, 1});
+    // Drawn after the opaque meshes, at the far end of the depth range (z -1
+    // of this projection is depth 1, what the frame is cleared to): only the
+    // pixels no mesh covers are shaded, and the see-through meshes blend
+    // over it as before.
+    constexpr float z = -1;
+    Run(Engine::ShapeKind::Rect);
+    _runs.back().count += 4;
+    _vertices.push_back({0, horizon, z, 0, 0, low.r, low.g, low.b, 1, k, w, height, 1});
+    _vertices.push_back({w, horizon, z, 1, 0, low.r, low.g, low.b, 1, k, w, height, 1});
+    _vertices.push_back({w, h, z, 1, 1, high.r, high.g, high.b, 1, k, w, height, 1});
+    _vertices.push_back({0, h, z, 0, 1, high.r, high.g, high.b, 1, k, w, height, 1});
+    // Among the meshes, whose back faces are culled; the quad faces either way.
+    gl.Disable(GL_CULL_FACE);
     gl.DepthMask(GL_FALSE);
     Flush(glm::ortho(0.0f, w, 0.0f, h, -1.0f, 1.0f));
     gl.DepthMask(GL_TRUE);
+    gl.Enable(GL_CULL_FACE);
 }
 
 void Renderer::UseMaterial(MeshProgram& p, const Platform::Material* material) {
@@ -466,7 +486,10 @@ static BendValues BendOf(const Platform::Material* m) {
 
 void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewProj) {
     std::span<const Engine::MeshDraw> items = list.Meshes();
-    if (items.empty()) return;
+    if (items.empty()) {
+        SkyGradient(list.View(), viewProj, list);
+        return;
+    }
     const Engine::Fog& fog = list.View().fog;
     // The six planes of the view volume (x, y, z of the clip space each
     // against w), normalised, to skip meshes wholly outside it: most of the
@@ -525,7 +548,10 @@ void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewP
         std::memcpy(in.color, color, sizeof in.color);
         ++_stats.meshes;
     }
-    if (_instances.empty()) return;
+    if (_instances.empty()) {
+        SkyGradient(list.View(), viewProj, list);
+        return;
+    }
 
     if (!_instanceVbo) gl.GenBuffers(1, &_instanceVbo);
     gl.BindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
@@ -554,6 +580,9 @@ void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewP
     int unlitSet = -1;
     for (const Batch& batch : _batches) {
         if (batch.transparent && !blending) {
+            // The sky between the opaque meshes and those it shows through.
+            SkyGradient(list.View(), viewProj, list);
+            current = nullptr;
             blending = true;
             gl.Enable(GL_BLEND);
             gl.DepthMask(GL_FALSE);
@@ -589,6 +618,7 @@ void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewP
                                  static_cast<GLsizei>(batch.count));
         ++_stats.drawCalls;
     }
+    if (!blending) SkyGradient(list.View(), viewProj, list);
     gl.BindVertexArray(0);
 }
 
@@ -624,6 +654,8 @@ void Renderer::AddParticles(const Engine::ParticleDraw& system, double time, glm
         auto vertex = [&](glm::vec3 p, float u, float v) {
             _vertices.push_back({p.x, p.y, p.z, u, v, c.r, c.g, c.b, c.a, shape, 1, 1, 1});
         };
+        Run(system.shape);
+        _runs.back().count += 4;
         vertex(p0, 0, 0);
         vertex(p1, 1, 0);
         vertex(p2, 1, 1);
@@ -636,6 +668,8 @@ void Renderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, 
                     Engine::ShapeKind kind, float fill, float z) {
     float w = x1 - x0, h = y1 - y0;
     auto k = static_cast<float>(kind);
+    Run(kind);
+    _runs.back().count += 4;
     _vertices.push_back({x0, y0, z, u0, v0, c.r, c.g, c.b, c.a, k, w, h, fill});
     _vertices.push_back({x1, y0, z, u1, v0, c.r, c.g, c.b, c.a, k, w, h, fill});
     _vertices.push_back({x1, y1, z, u1, v1, c.r, c.g, c.b, c.a, k, w, h, fill});
@@ -754,16 +788,17 @@ Platform::ScreenRect Renderer::TextBounds(const Engine::UiDraw& item) const {
     return box;
 }
 
+void Renderer::Run(Engine::ShapeKind kind) {
+    GLuint sprites = kind == Engine::ShapeKind::Sprite ? _batchSprites : 0;
+    if (!_runs.empty() && _runs.back().kind == kind && _runs.back().sprites == sprites) return;
+    _runs.push_back({kind, sprites, _vertices.size(), 0});
+}
+
 void Renderer::Flush(const glm::mat4& proj) {
-    if (_vertices.empty()) return;
-    gl.UseProgram(_flatProgram);
-    gl.UniformMatrix4fv(_flat.proj, 1, GL_FALSE, glm::value_ptr(proj));
-    gl.ActiveTexture(GL_TEXTURE1);
-    gl.BindTexture(GL_TEXTURE_2D, _batchSprites);
-    gl.Uniform1i(_flat.sprites, 1);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, _atlasTexture);
-    gl.Uniform1i(_flat.atlas, 0);
+    if (_vertices.empty()) {
+        _runs.clear();
+        return;
+    }
     gl.BindVertexArray(_quadVao);
     gl.BindBuffer(GL_ARRAY_BUFFER, _quadVbo);
     if (_vertices.size() > _quadCapacity) {
@@ -773,22 +808,42 @@ void Renderer::Flush(const glm::mat4& proj) {
     }
     std::size_t total = std::min(_vertices.size(), _quadCapacity);
     gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(total * sizeof(Vertex)), _vertices.data());
-    // Batches of at most kQuadsPerBatch quads, each starting at its own
-    // vertex offset through the attribute pointers.
-    for (std::size_t first = 0; first < total; first += kQuadsPerBatch * 4) {
-        std::size_t count = std::min(total - first, kQuadsPerBatch * 4);
-        auto attribute = [&](GLuint index, GLint n, std::size_t offset) {
-            gl.VertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                                   reinterpret_cast<const void*>(first * sizeof(Vertex) + offset * sizeof(float)));
-        };
-        attribute(0, 3, 0);
-        attribute(1, 2, 3);
-        attribute(2, 4, 5);
-        attribute(3, 4, 9);
-        gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(count / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, _atlasTexture);
+    GLuint program = 0, sprites = 0;
+    for (const FlatRun& run : _runs) {
+        const FlatProgram& flat = _flat[static_cast<std::size_t>(run.kind)];
+        if (flat.program != program) {
+            program = flat.program;
+            gl.UseProgram(program);
+            gl.UniformMatrix4fv(flat.proj, 1, GL_FALSE, glm::value_ptr(proj));
+        }
+        if (run.kind == Engine::ShapeKind::Sprite && run.sprites != sprites) {
+            sprites = run.sprites;
+            gl.ActiveTexture(GL_TEXTURE1);
+            gl.BindTexture(GL_TEXTURE_2D, sprites);
+            gl.ActiveTexture(GL_TEXTURE0);
+        }
+        // Draws of at most kQuadsPerBatch quads, each starting at its own
+        // vertex through the attribute pointers.
+        std::size_t end = std::min(run.first + run.count, total);
+        for (std::size_t first = run.first; first < end; first += kQuadsPerBatch * 4) {
+            std::size_t count = std::min(end - first, kQuadsPerBatch * 4);
+            auto attribute = [&](GLuint index, GLint n, std::size_t offset) {
+                gl.VertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                                       reinterpret_cast<const void*>(first * sizeof(Vertex) + offset * sizeof(float)));
+            };
+            attribute(0, 3, 0);
+            attribute(1, 2, 3);
+            attribute(2, 4, 5);
+            attribute(3, 4, 9);
+            gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(count / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+            ++_stats.flatDrawCalls;
+        }
     }
     gl.BindVertexArray(0);
     _vertices.clear();
+    _runs.clear();
 }
 
 void Renderer::Resolve() {

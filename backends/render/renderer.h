@@ -37,11 +37,12 @@ namespace GlRender {
 struct PendingProgram;
 
 struct FrameStats {
-    int meshes = 0;     // meshes drawn
-    int drawCalls = 0;  // draw calls for them: one a run of one mesh in one material
-    int culled = 0;     // meshes left out, wholly outside the view
-    int particles = 0;  // particle quads
-    int uiQuads = 0;    // images and glyphs of canvases and labels
+    int meshes = 0;         // meshes drawn
+    int drawCalls = 0;      // draw calls for them: one a run of one mesh in one material
+    int culled = 0;         // meshes left out, wholly outside the view
+    int particles = 0;      // particle quads
+    int uiQuads = 0;        // images and glyphs of canvases and labels
+    int flatDrawCalls = 0;  // for the sky, the particles and the interface: one a run of one shape
     bool camera = false;
 };
 
@@ -142,7 +143,8 @@ private:
     void DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewProj);
     void UseMaterial(MeshProgram& p, const Platform::Material* material);
     // The sky behind the meshes: a gradient from the top of the picture down
-    // to the horizon, rather than one flat colour.
+    // to the horizon, rather than one flat colour. Drawn where no opaque mesh
+    // is (called among the meshes, with the depth test on).
     void SkyGradient(const Engine::CameraView& view, const glm::mat4& viewProj, const Engine::RenderList& list);
     void AddParticles(const Engine::ParticleDraw& system, double time, glm::vec3 right, glm::vec3 up);
     void AddUi(const Engine::UiDraw& item);
@@ -152,6 +154,9 @@ private:
                  Platform::Color color, int horizontal, int vertical);
     void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Platform::Color c,
               Engine::ShapeKind kind, float fill = 1.0f, float z = 0.0f);
+    // Starts a run of quads of this shape (and the sprites' texture), unless
+    // the last run is one; the caller adds its vertices.
+    void Run(Engine::ShapeKind kind);
     void Flush(const glm::mat4& proj);
 
     bool _ready = false;
@@ -161,10 +166,19 @@ private:
     int _envSamples = -1;  // TP_MSAA, -1 when unset
     // Plain (lit and unlit) and bending mesh programs.
     MeshProgram _plain, _bend;
-    GLuint _flatProgram = 0;
-    struct {
-        GLint proj, atlas, sprites;
-    } _flat{};
+    // The flat quads' programs, one a shape.
+    struct FlatProgram {
+        GLuint program = 0;
+        GLint proj = -1;
+    };
+    std::array<FlatProgram, static_cast<std::size_t>(Engine::ShapeKind::Count)> _flat{};
+    // Quads gathered in a row of one shape and sprites' texture, drawn at once.
+    struct FlatRun {
+        Engine::ShapeKind kind;
+        GLuint sprites;
+        std::size_t first, count;  // vertices in _vertices
+    };
+    std::vector<FlatRun> _runs;
     // By the list's mesh and texture numbers.
     std::vector<MeshGpu> _meshGpu;
     std::vector<GLuint> _textures;

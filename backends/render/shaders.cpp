@@ -73,8 +73,9 @@ void main() {
 )";
 
 // Flat quads: images, glyphs and particles. aShape: kind, rectangle size in
-// pixels (a sprite: its left and right edges in the atlas), fill amount. The kinds are the engine's shapes, given to the
-// shader as constants kRect, kGlyph, ... built from its table.
+// pixels (a sprite: its left and right edges in the atlas), fill amount. The
+// kinds are the engine's shapes, given to the shader as constants kRect,
+// kGlyph, ... built from its table, and SHAPE the one a program draws.
 const char* const kFlatVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
@@ -106,7 +107,11 @@ float box(vec2 p, vec2 halfSize, float r) {
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 void main() {
-    int kind = int(vShape.x + 0.5);
+    // One program a shape, the shape a constant: a software rasteriser runs
+    // every side of a branch that is not known when compiling, so a program
+    // of all the shapes would fetch both textures and work out every field at
+    // each pixel of a plain rectangle.
+    const int kind = SHAPE;
     vec2 size = vShape.yz;
     vec2 p = (vUv - 0.5) * size;
     float radius = 0.5 * min(size.x, size.y);

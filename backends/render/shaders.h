@@ -7,7 +7,8 @@
 //                            (renderer.h says how);
 //   kFlatVertex/kFlatFragment  flat quads of the interface and particles, in
 //                            the engine's shapes (constants kRect, kGlyph,
-//                            ... given in the prefix).
+//                            ... given in the prefix), one program a shape
+//                            (SHAPE, defined in the prefix too).
 #include <string>
 
 #include "backends/render/gl_functions.h"

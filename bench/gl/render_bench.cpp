@@ -71,6 +71,7 @@ void BM_RenderLevelFrameSubmit(benchmark::State& state) {
     GlRender::gl.Finish();
     state.counters["meshes"] = level->renderer.Stats().meshes;
     state.counters["draw_calls"] = level->renderer.Stats().drawCalls;
+    state.counters["flat_draw_calls"] = level->renderer.Stats().flatDrawCalls;
     state.counters["culled"] = level->renderer.Stats().culled;
     state.counters["particles"] = level->renderer.Stats().particles;
     state.counters["ui_quads"] = level->renderer.Stats().uiQuads;
