@@ -26,6 +26,18 @@ float Unit(std::uint32_t h) { return static_cast<float>(h & 0xFFFFFF) / static_c
 const glm::vec3 kLight = glm::normalize(glm::vec3(-0.35f, 1.0f, -0.55f));
 constexpr std::size_t kQuadsPerBatch = 16384;  // 16-bit indices
 constexpr int kMostParticlesPerSystem = 64;
+// A mesh whose bounding sphere is at most this many pixels across draws its
+// coarse triangles: the mesh's vertices gathered on a grid of kCoarseCells
+// cells along its largest side, a cell at most 8 of those pixels wide. A
+// software rasteriser spends a fixed time per triangle, and a far mesh of
+// hundreds of triangles covers a few dozen pixels.
+constexpr float kCoarsePixels = 40.0f;
+constexpr int kCoarseCells = 5;
+// Taken only when it leaves out at least this share of the triangles, and
+// keeps at least the second: a grid that takes away more has taken the
+// shape itself, not its fineness (a jagged edge turns into a round one).
+constexpr float kCoarseGain = 0.3f;
+constexpr float kCoarseLeast = 0.25f;
 // The bands beside a play area that is narrower than the surface: the sky's
 // colour this much darker, so the column reads as the game and the bands as
 // its frame.
@@ -59,6 +71,61 @@ glm::vec3 Bend(glm::vec3 p, glm::vec4 centre, glm::vec4 direction, float power, 
 }
 
 }  // namespace
+
+std::vector<std::uint16_t> CoarseIndices(const std::vector<Platform::MeshVertex>& vertices,
+                                         const std::vector<std::uint16_t>& indices) {
+    std::vector<std::uint16_t> out;
+    if (vertices.empty() || indices.size() < 3) return out;
+    glm::vec3 low(1e30f), high(-1e30f);
+    for (const Platform::MeshVertex& v : vertices) {
+        glm::vec3 p(v.position[0], v.position[1], v.position[2]);
+        low = glm::min(low, p);
+        high = glm::max(high, p);
+    }
+    float side = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+    if (!(side > 0) || !std::isfinite(side)) return out;
+    // Cubic cells, kCoarseCells along the largest side.
+    float cell = side / static_cast<float>(kCoarseCells);
+    auto cellOf = [&](const Platform::MeshVertex& v) {
+        auto axis = [&](int a) {
+            return std::clamp(static_cast<int>((v.position[a] - low[a]) / cell), 0, kCoarseCells - 1);
+        };
+        return (axis(0) * kCoarseCells + axis(1)) * kCoarseCells + axis(2);
+    };
+    // Each cell's vertices stand for one: the one nearest their mean place.
+    constexpr int kCells = kCoarseCells * kCoarseCells * kCoarseCells;
+    std::vector<glm::vec4> sum(kCells, glm::vec4(0));
+    std::vector<int> cells(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        cells[i] = cellOf(vertices[i]);
+        const float* p = vertices[i].position;
+        sum[static_cast<std::size_t>(cells[i])] += glm::vec4(p[0], p[1], p[2], 1);
+    }
+    std::vector<int> chosen(kCells, -1);
+    std::vector<float> nearest(kCells, 1e30f);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        auto c = static_cast<std::size_t>(cells[i]);
+        glm::vec3 mean = glm::vec3(sum[c]) / sum[c].w;
+        const float* p = vertices[i].position;
+        float d = glm::length(glm::vec3(p[0], p[1], p[2]) - mean);
+        if (d < nearest[c]) {
+            nearest[c] = d;
+            chosen[c] = static_cast<int>(i);
+        }
+    }
+    // A triangle is kept when its corners stand for three vertices.
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+        std::uint16_t k[3];
+        for (int j = 0; j < 3; ++j) {
+            std::uint16_t index = indices[t + static_cast<std::size_t>(j)];
+            if (index >= vertices.size()) return {};
+            k[j] = static_cast<std::uint16_t>(chosen[static_cast<std::size_t>(cells[index])]);
+        }
+        if (k[0] == k[1] || k[1] == k[2] || k[0] == k[2]) continue;
+        out.insert(out.end(), k, k + 3);
+    }
+    return out;
+}
 
 Renderer::~Renderer() = default;
 
@@ -198,6 +265,8 @@ void Renderer::Release() {
         gl.DeleteBuffers(1, &m.vbo);
         gl.DeleteBuffers(1, &m.ibo);
         gl.DeleteVertexArrays(1, &m.vao);
+        gl.DeleteBuffers(1, &m.coarseIbo);
+        gl.DeleteVertexArrays(1, &m.coarseVao);
     }
     _meshGpu.clear();
     gl.DeleteBuffers(1, &_instanceVbo);
@@ -324,8 +393,9 @@ void Renderer::Draw(const Engine::RenderList& list, int width, int height) {
         _stats.camera = true;
         _eye = view.position;
         glm::quat rotation = view.rotation;
-        glm::mat4 viewProj =
-            Engine::Projection(view, static_cast<float>(width) / static_cast<float>(height)) * Engine::ViewMatrix(view);
+        glm::mat4 projection = Engine::Projection(view, static_cast<float>(width) / static_cast<float>(height));
+        glm::mat4 viewProj = projection * Engine::ViewMatrix(view);
+        _pixelsPerUnit = projection[1][1] * 0.5f * static_cast<float>(height);
         gl.Enable(GL_DEPTH_TEST);
         gl.DepthFunc(GL_LEQUAL);
         // Triangles facing away are skipped: meshes wind their front faces
@@ -441,23 +511,41 @@ const Renderer::MeshGpu& Renderer::Gpu(const Engine::MeshDraw& item) {
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
     gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
                   indices.data(), GL_STATIC_DRAW);
-    auto attribute = [](GLuint index, GLint count, std::size_t offset) {
-        gl.EnableVertexAttribArray(index);
-        gl.VertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, sizeof(Platform::MeshVertex),
-                               reinterpret_cast<const void*>(offset));
+    auto attributes = [] {
+        auto attribute = [](GLuint index, GLint count, std::size_t offset) {
+            gl.EnableVertexAttribArray(index);
+            gl.VertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, sizeof(Platform::MeshVertex),
+                                   reinterpret_cast<const void*>(offset));
+        };
+        attribute(0, 3, offsetof(Platform::MeshVertex, position));
+        attribute(1, 3, offsetof(Platform::MeshVertex, normal));
+        attribute(2, 4, offsetof(Platform::MeshVertex, color));
+        attribute(3, 2, offsetof(Platform::MeshVertex, uv));
+        // The instance's attributes (4 to 11), pointed into the instance
+        // buffer at each draw.
+        for (GLuint i = 4; i <= 11; ++i) {
+            gl.EnableVertexAttribArray(i);
+            gl.VertexAttribDivisor(i, 1);
+        }
     };
-    attribute(0, 3, offsetof(Platform::MeshVertex, position));
-    attribute(1, 3, offsetof(Platform::MeshVertex, normal));
-    attribute(2, 4, offsetof(Platform::MeshVertex, color));
-    attribute(3, 2, offsetof(Platform::MeshVertex, uv));
-    // The instance's attributes (4 to 11), pointed into the instance
-    // buffer at each draw.
-    for (GLuint i = 4; i <= 11; ++i) {
-        gl.EnableVertexAttribArray(i);
-        gl.VertexAttribDivisor(i, 1);
-    }
+    attributes();
     m.count = static_cast<GLsizei>(indices.size());
     m.radius = item.mesh->Radius();
+    std::vector<std::uint16_t> coarse = CoarseIndices(vertices, indices);
+    auto kept = static_cast<float>(coarse.size()) / static_cast<float>(std::max<GLsizei>(m.count, 1));
+    if (kept >= kCoarseLeast && kept <= 1.0f - kCoarseGain) {
+        // A second vertex array over the same vertices with the coarse indices.
+        gl.GenVertexArrays(1, &m.coarseVao);
+        gl.BindVertexArray(m.coarseVao);
+        gl.BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        gl.GenBuffers(1, &m.coarseIbo);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.coarseIbo);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(coarse.size() * sizeof(std::uint16_t)),
+                      coarse.data(), GL_STATIC_DRAW);
+        attributes();
+        m.coarseCount = static_cast<GLsizei>(coarse.size());
+    }
+    gl.BindVertexArray(0);
     return m;
 }
 
@@ -535,10 +623,17 @@ void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewP
             continue;
         }
         bool unlit = Engine::Unlit(item.shader);
+        // Far and small: the coarse triangles. Not for the see-through
+        // meshes, whose order is theirs.
+        float depth = glm::dot(glm::vec4(t[3]), glm::vec4(centre, 1.0f));
+        bool coarse =
+            !transparent && mesh.coarseVao && depth > radius && 2.0f * radius * _pixelsPerUnit <= kCoarsePixels * depth;
+        _stats.coarse += coarse ? 1 : 0;
         Batch* last = _batches.empty() ? nullptr : &_batches.back();
         if (!last || last->program != &program || last->material != item.material || last->mesh != item.meshNumber ||
-            last->unlit != unlit || last->transparent != transparent)
-            _batches.push_back({&program, item.material, item.meshNumber, unlit, transparent, _instances.size(), 0});
+            last->unlit != unlit || last->transparent != transparent || last->coarse != coarse)
+            _batches.push_back(
+                {&program, item.material, item.meshNumber, unlit, transparent, coarse, _instances.size(), 0});
         ++_batches.back().count;
         Instance& in = _instances.emplace_back();
         glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
@@ -603,7 +698,7 @@ void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewP
             gl.Uniform1i(current->unlit, unlitSet);
         }
         const MeshGpu& mesh = _meshGpu[batch.mesh];
-        gl.BindVertexArray(mesh.vao);
+        gl.BindVertexArray(batch.coarse ? mesh.coarseVao : mesh.vao);
         gl.BindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
         std::size_t base = batch.first * sizeof(Instance);
         for (GLuint column = 0; column < 4; ++column)
@@ -614,7 +709,7 @@ void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewP
                                    reinterpret_cast<const void*>(base + offsetof(Instance, normal) + column * 12));
         gl.VertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                                reinterpret_cast<const void*>(base + offsetof(Instance, color)));
-        gl.DrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr,
+        gl.DrawElementsInstanced(GL_TRIANGLES, batch.coarse ? mesh.coarseCount : mesh.count, GL_UNSIGNED_SHORT, nullptr,
                                  static_cast<GLsizei>(batch.count));
         ++_stats.drawCalls;
     }

@@ -27,6 +27,7 @@
 #include "backends/render/gl_functions.h"
 #include "engine/render_list.h"
 #include "platform/math.h"
+#include "platform/rendering.h"
 
 namespace Engine {
 class World;
@@ -38,7 +39,8 @@ struct PendingProgram;
 
 struct FrameStats {
     int meshes = 0;         // meshes drawn
-    int drawCalls = 0;      // draw calls for them: one a run of one mesh in one material
+    int drawCalls = 0;      // draw calls for them: one a run of one mesh in one material and detail
+    int coarse = 0;         // meshes drawn small enough to take their coarse triangles
     int culled = 0;         // meshes left out, wholly outside the view
     int particles = 0;      // particle quads
     int uiQuads = 0;        // images and glyphs of canvases and labels
@@ -51,6 +53,14 @@ struct FrameStats {
 // samples make a frame some three times slower. The environment variable
 // TP_MSAA (a sample count, 0 for none) overrides the automatic choice.
 inline constexpr int kAutomatic = -1;
+
+// A mesh's triangles with its vertices gathered on a grid of cubic cells
+// (each cell's vertices stand for the one nearest their mean place) and the
+// triangles that shrink to a line or a point left out: the same mesh in
+// fewer triangles for drawing it a few pixels across. Empty when the mesh
+// has no extent or an index past its vertices.
+std::vector<std::uint16_t> CoarseIndices(const std::vector<Platform::MeshVertex>& vertices,
+                                         const std::vector<std::uint16_t>& indices);
 
 class Renderer {
 public:
@@ -102,6 +112,10 @@ private:
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
         float radius = 0;  // of the bounding sphere about the origin
+        // The same vertices in fewer triangles, for the mesh drawn a few
+        // pixels across (0 when the mesh is too simple to gain by it).
+        GLuint coarseVao = 0, coarseIbo = 0;
+        GLsizei coarseCount = 0;
     };
     struct Vertex {
         float x, y, z, u, v, r, g, b, a, kind, w, h, fill;
@@ -137,7 +151,7 @@ private:
         MeshProgram* program;
         const Platform::Material* material;
         std::uint32_t mesh;  // its number, into _meshGpu
-        bool unlit, transparent;
+        bool unlit, transparent, coarse;
         std::size_t first, count;  // in _instances
     };
     void DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewProj);
@@ -200,6 +214,8 @@ private:
 
     Engine::RenderList _list;
     glm::vec3 _eye{0};
+    // Pixels a unit of the world spans at a unit's depth in front of the eye.
+    float _pixelsPerUnit = 0;
     std::vector<Instance> _instances;
     std::vector<Batch> _batches;
     GLuint _instanceVbo = 0;

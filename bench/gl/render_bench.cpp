@@ -73,6 +73,7 @@ void BM_RenderLevelFrameSubmit(benchmark::State& state) {
     state.counters["draw_calls"] = level->renderer.Stats().drawCalls;
     state.counters["flat_draw_calls"] = level->renderer.Stats().flatDrawCalls;
     state.counters["culled"] = level->renderer.Stats().culled;
+    state.counters["coarse"] = level->renderer.Stats().coarse;
     state.counters["particles"] = level->renderer.Stats().particles;
     state.counters["ui_quads"] = level->renderer.Stats().uiQuads;
     state.counters["msaa"] = level->renderer.Samples();

@@ -230,6 +230,15 @@ TEST_F(LevelRender, StartScreenShowsSkyTrackTeethAndCaption) {
     EXPECT_EQ(frame.Count(x1, y0, x1 + 20, y1, White), 0);
 }
 
+// The far teeth draw their coarse triangles, the near ones and the track
+// their own.
+TEST_F(LevelRender, OnlySmallFarMeshesTakeTheirCoarseTriangles) {
+    Play(60);
+    Render();
+    EXPECT_GT(renderer.Stats().coarse, 20);
+    EXPECT_LT(renderer.Stats().coarse, renderer.Stats().meshes - 20);
+}
+
 TEST_F(LevelRender, SameFrameSameBytes) {
     Play(90);
     Frame first = Render();
@@ -261,6 +270,58 @@ TEST_F(LevelRender, ResizedScreenGetsItsOwnFrame) {
     renderer.ReadPixels(rgba);
     EXPECT_EQ(renderer.Width(), 960);
     EXPECT_EQ(rgba.size(), 960u * 540u * 4u);
+}
+
+// A square of n x n cells of two triangles each, gently domed.
+std::pair<std::vector<Platform::MeshVertex>, std::vector<std::uint16_t>> Dome(int n) {
+    std::vector<Platform::MeshVertex> vertices;
+    std::vector<std::uint16_t> indices;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x) {
+            float u = static_cast<float>(x) / n - 0.5f, v = static_cast<float>(z) / n - 0.5f;
+            vertices.push_back({{u, 0.3f * (0.5f - u * u - v * v), v}, {0, 1, 0}, {}, {}, {1, 1, 1, 1}});
+        }
+    auto at = [&](int x, int z) { return static_cast<std::uint16_t>(z * (n + 1) + x); };
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+            for (std::uint16_t i : {at(x, z), at(x + 1, z), at(x + 1, z + 1), at(x, z), at(x + 1, z + 1), at(x, z + 1)})
+                indices.push_back(i);
+    return {vertices, indices};
+}
+
+TEST(CoarseIndices, FewerWholeTrianglesOfTheSameVertices) {
+    for (int n : {4, 12, 40}) {
+        auto [vertices, indices] = Dome(n);
+        std::vector<std::uint16_t> coarse = GlRender::CoarseIndices(vertices, indices);
+        ASSERT_EQ(coarse.size() % 3, 0u);
+        ASSERT_FALSE(coarse.empty()) << n;
+        // A fine mesh loses most of its triangles; a coarse one keeps many.
+        if (n >= 12) {
+            EXPECT_LT(coarse.size(), indices.size() / 4) << n;
+        }
+        for (std::size_t t = 0; t < coarse.size(); t += 3) {
+            EXPECT_LT(*std::max_element(&coarse[t], &coarse[t] + 3), vertices.size());
+            EXPECT_TRUE(coarse[t] != coarse[t + 1] && coarse[t + 1] != coarse[t + 2] && coarse[t] != coarse[t + 2]);
+        }
+        // Its outline stays near the mesh's: the vertices used reach across
+        // most of the square (each corner's cell stands for a vertex of it).
+        float low = 1, high = -1;
+        for (std::uint16_t k : coarse) {
+            low = std::min(low, vertices[k].position[0]);
+            high = std::max(high, vertices[k].position[0]);
+        }
+        EXPECT_GT(high - low, 0.6f) << n;
+    }
+}
+
+TEST(CoarseIndices, NothingForAMeshWithoutExtentOrWithABadIndex) {
+    auto [vertices, indices] = Dome(6);
+    std::vector<std::uint16_t> bad = indices;
+    bad[4] = static_cast<std::uint16_t>(vertices.size());
+    EXPECT_TRUE(GlRender::CoarseIndices(vertices, bad).empty());
+    std::vector<Platform::MeshVertex> point(3, vertices[0]);
+    EXPECT_TRUE(GlRender::CoarseIndices(point, {0, 1, 2}).empty());
+    EXPECT_TRUE(GlRender::CoarseIndices({}, {}).empty());
 }
 
 std::filesystem::path TempDir() {
