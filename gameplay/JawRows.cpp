@@ -12,11 +12,13 @@ void JawRows::Describe(Platform::ClassBuilder<JawRows>& c) {
     c.Field<&JawRows::toothY>("toothY");
     c.Field<&JawRows::sawY>("sawY");
     c.Field<&JawRows::refillY>("refillY");
+    c.Field<&JawRows::shadowY>("shadowY");
     c.Field<&JawRows::healthy>("healthy");
     c.Field<&JawRows::dirty>("dirty");
     c.Field<&JawRows::bad>("bad");
     c.Field<&JawRows::saw>("saw");
     c.Field<&JawRows::refill>("refill");
+    c.Field<&JawRows::shadow>("shadow");
     c.Field<&JawRows::pickups>("pickups");
 }
 
@@ -58,6 +60,12 @@ void JawRows::Awake() {
             if (Platform::GameObject* tooth = Platform::Scenes::Instantiate(*prefab, &jaw)) {
                 tooth->SetName((isSaw ? "Saw " : "Tooth ") + names[i] + std::to_string(r));
                 tooth->GetTransform().SetLocalPosition({lanes[i], isSaw ? sawY : toothY, z});
+            }
+            if (isSaw && !shadow.empty()) {
+                if (Platform::GameObject* blob = Platform::Scenes::Instantiate(shadow, &jaw)) {
+                    blob->SetName("Shadow " + names[i] + std::to_string(r));
+                    blob->GetTransform().SetLocalPosition({lanes[i], shadowY, z});
+                }
             }
             if (c == 'r' || c == 'R') {
                 if (Platform::GameObject* pickup = Platform::Scenes::Instantiate(refill, &refills)) {

@@ -5,7 +5,9 @@
 // instance of its prefab. A level of a thousand teeth is then a few lines of
 // its scene file instead of a thousand objects, which keeps the browser's
 // download small; what is built is what the objects written out would be:
-// the same prefabs, places and names ("Tooth L3", "Saw C7", "Refill 1").
+// the same prefabs, places and names ("Tooth L3", "Saw C7", "Refill 1"), a
+// saw's soft shadow on the gum beside it ("Shadow C7": the blade spins, so
+// its shadow cannot be its child).
 #include <string>
 #include <vector>
 
@@ -27,11 +29,13 @@ public:
     float toothY = 0.5f;
     float sawY = 0.9f;
     float refillY = 2;
+    float shadowY = 0.03f;
     std::string healthy = "prefabs/tooth_healthy.json";
     std::string dirty = "prefabs/tooth_dirty.json";
     std::string bad = "prefabs/tooth_bad.json";
     std::string saw = "prefabs/saw.json";
     std::string refill = "prefabs/pickup.json";
+    std::string shadow = "prefabs/shadow.json";
     // Where the refills go; the jaw's own object when left empty.
     Platform::Ref<Platform::GameObject> pickups;
 

@@ -291,6 +291,20 @@ TEST_F(Golden, GameFeelMoments) {
         Check("streak_praise", Shot(*run), FeelDir());
     }
     {
+        // The soft shadow blobs on the gum under the tube, a saw and a refill
+        // (level 4: a saw in the left lane and a refill in the right just ahead).
+        // After the tap that starts it, a short drag there and back, which
+        // puts the drag hint away.
+        auto run = Start(4, std::string(kTap) + "1.2 down 270 800\n1.3 move 300 800\n1.4 move 270 800\n1.5 up\n");
+        ASSERT_TRUE(run->StepUntil(
+            [] {
+                auto* tube = Platform::Scenes::Find("Tube");
+                return tube && tube->GetTransform().Position().z > 52;
+            },
+            30 * 60));
+        Check("shadows", Shot(*run), FeelDir());
+    }
+    {
         // The tube leaning into a lane change.
         auto run = Start(1, route);
         ASSERT_TRUE(run->StepUntil(

@@ -183,6 +183,27 @@ TEST_F(RealLevel, HoleMultipliesTheDrainForOneSecond) {
     EXPECT_NEAR(Bulge() - before, baseStep, 1e-4);
 }
 
+// A level laid out from its rows gives every saw its soft shadow on the gum,
+// in its own cell, beside it rather than under the spinning blade.
+TEST_F(RealLevel, EverySawHasItsShadowOnTheGumInItsCell) {
+    Load("tap_once.txt", 4);
+    Platform::GameObject* jaw = Platform::Scenes::Find("Jaw");
+    ASSERT_NE(jaw, nullptr);
+    int saws = 0;
+    for (Platform::GameObject* saw : jaw->Children()) {
+        if (saw->Name().rfind("Saw ", 0) != 0) continue;
+        ++saws;
+        Platform::GameObject* shadow = jaw->FindChild("Shadow " + saw->Name().substr(4));
+        ASSERT_NE(shadow, nullptr) << saw->Name();
+        Platform::Vector3 s = saw->GetTransform().LocalPosition(), b = shadow->GetTransform().LocalPosition();
+        EXPECT_EQ(b.x, s.x) << saw->Name();
+        EXPECT_EQ(b.z, s.z) << saw->Name();
+        EXPECT_GT(b.y, 0.0f) << "above the gum's top";
+        EXPECT_LT(b.y, 0.1f) << "on it";
+    }
+    EXPECT_GT(saws, 5);
+}
+
 // Each refill pauses the drain and adds about 0.8 x its amount over 0.2 s.
 // The good route takes all three, touches no hazard and reaches the finish
 // line with a comfortable amount of paste left.
