@@ -54,11 +54,12 @@ bool ReadFloatField(const Platform::Component& c, const char* name, float& out) 
 
 // Saws spin about their vertical axis, so what they sweep is the circle
 // around their box's corners, not the box as it stands this frame.
-Platform::Bounds SpinningBounds(const Platform::Collider& collider) {
+// box: the collider as a box, or null.
+Platform::Bounds SpinningBounds(const Platform::Collider& collider, const Platform::BoxCollider* box) {
     Platform::Bounds b = collider.WorldBounds();
     Platform::Vector3 centre = (b.min + b.max) * 0.5f;
     float radius = std::max(b.max.x - centre.x, b.max.z - centre.z) * std::sqrt(2.0f);
-    if (auto* box = dynamic_cast<const Platform::BoxCollider*>(&collider)) {
+    if (box) {
         Platform::Vector3 half = box->size * 0.5f * glm::abs(collider.GetTransform().LossyScale());
         radius = std::sqrt(half.x * half.x + half.z * half.z);
     }
@@ -324,7 +325,7 @@ void AutoplaySteering::Gather(float tubeZ, float horizon) {
             const auto* look = tooth->teeth.Get();
             // A healthy tooth is neither a cost nor a reward.
             if (!look || look->teethType == HealthLevel::Healthy) continue;
-            b = look->teethType == HealthLevel::Saw ? SpinningBounds(*tracked.volume) : BoundsOf(tracked);
+            b = look->teethType == HealthLevel::Saw ? SpinningBounds(*tracked.volume, tracked.box) : BoundsOf(tracked);
             if (!ahead(b)) continue;
             if (look->teethType == HealthLevel::Medium)
                 _things.push_back({box(b), -kDirtyReward, true, true});

@@ -11,8 +11,14 @@ namespace Platform {
 // ---------------------------------------------------------------- material
 
 Material::Property* Material::Find(std::string_view name) {
+    // Properties are mostly set and read in the same order frame after frame:
+    // the one after the last found is tried first. Names are unique, so this
+    // finds what the search from the start would.
+    if (_next < _properties.size() && _properties[_next].name == name) return &_properties[_next++];
     auto it = std::find_if(_properties.begin(), _properties.end(), [&](const Property& p) { return p.name == name; });
-    return it == _properties.end() ? nullptr : &*it;
+    if (it == _properties.end()) return nullptr;
+    _next = static_cast<std::size_t>(it - _properties.begin()) + 1;
+    return &*it;
 }
 
 const Material::Property* Material::Find(std::string_view name) const {

@@ -255,6 +255,8 @@ private:
     Property* Find(std::string_view name);
     const Property* Find(std::string_view name) const;
     std::vector<Property> _properties;
+    // Where Find looks first: after the property it found last.
+    mutable std::size_t _next = 0;
 
     // The render list's per-material cache: the shader name as last
     // resolved (resolved again when `shader` changes), and a number for
