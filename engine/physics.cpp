@@ -134,9 +134,10 @@ void Physics::Contacts() {
         std::fill(_movedAt.begin(), _movedAt.end(), 0u);
         _step = 1;
     }
-    bool regather = !_gathered || _world.StructureVersion() != _structure;
+    bool regather = !_gathered || _world.VolumeVersion() != _structure;
     if (!regather) regather = !TakeMoves();
-    // The log's objects are only read while the structure is unchanged, so
+    // The log's objects are only read while the volumes are unchanged: only
+    // objects with volumes write to it, and destroying one changes them, so
     // none of them can have been destroyed since it was written.
     _log.moved.clear();
     if (++_log.epoch == 0) _log.epoch = 1;
@@ -182,7 +183,7 @@ void Physics::Regather() {
     _movedAt.assign(_bodies.size(), 0);
     _sweepOf.resize(_bodies.size());
     _gathered = true;
-    _structure = _world.StructureVersion();
+    _structure = _world.VolumeVersion();
 }
 
 void Physics::Gather(GameObject& object) {

@@ -9,7 +9,8 @@
 // began to overlap and have at least one trigger.
 //
 // Only what changed costs work. The volumes are gathered again (a walk of the
-// scene) only after its structure changed (World::StructureVersion); the
+// scene) only after a change of its structure touched them
+// (World::VolumeVersion): a user interface shown or hidden costs nothing; the
 // transforms of the volumes' objects report their first move after each step
 // (Platform::MoveLog), so a volume that did not move, itself or through an
 // ancestor, is neither measured again nor looked at. A step in which a few

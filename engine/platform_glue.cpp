@@ -161,15 +161,20 @@ void ParticleSystem::Awake() {
 }
 
 void ParticleSystem::Update() {
-    if (!_playing) return;
-    _playedFor += Time::DeltaTime();
-    if (!loop && _playedFor >= duration) _playing = false;
+    if (_playing) {
+        _playedFor += Time::DeltaTime();
+        if (!loop && _playedFor >= duration) _playing = false;
+    }
+    // A system that does not play has nothing to do until Play: the
+    // thousands of still emitters of a long scene cost no call a frame.
+    if (!_playing) Engine::World::Current().IdleUpdate(*this);
 }
 
 void ParticleSystem::Play(bool withChildren) {
     if (!withChildren) {
         _playing = true;
         _playedFor = 0;
+        Engine::World::WakeIdle(*this);
         return;
     }
     // Static scratch: Play runs on the main thread only and must not allocate per call.

@@ -196,6 +196,16 @@ public:
     void Add(const Platform::Canvas* c) { _canvases.push_back(c); }
     void Remove(const Platform::Canvas* c) { Erase(_canvases, c); }
 
+    // Forgets every entry: the scene is unloading, and each component's
+    // Remove then finds an empty list instead of searching a long one.
+    void Clear() {
+        _renderers.clear();
+        _systems.clear();
+        _cameras.clear();
+        _canvases.clear();
+        Changed();
+    }
+
     const std::vector<const Platform::MeshRenderer*>& Renderers() const { return _renderers; }
     const std::vector<const Platform::ParticleSystem*>& Systems() const { return _systems; }
     const std::vector<const Platform::Camera*>& Cameras() const { return _cameras; }

@@ -9,6 +9,7 @@
 #include "engine/camera_rigs.h"
 #include "engine/physics.h"
 #include "engine/render_list.h"
+#include "platform/physics.h"
 #include "engine/tweens.h"
 #include "engine/ui_events.h"
 #include "platform/log.h"
@@ -68,6 +69,8 @@ World::World() {
     AddService(_tweens.get());
     AddService(_uiEvents.get());
     AddService(_cameraRigs.get());
+    // Wakes come a few at a time; a warm frame then does not grow the list.
+    _woken.reserve(64);
 }
 
 World::~World() {
@@ -137,10 +140,7 @@ void World::RunFrame(float unscaledDt) {
     for (FrameService* s : _services) s->PointerEvents();
 
     // 4. Per-frame hooks, routines, tweens.
-    for (std::size_t i = 0, n = _updaters.size(); i < n; ++i) {
-        Component* c = _updaters[i];
-        if (c && c->_started && c->IsActiveAndEnabled()) Invoke(*c, &Component::Update, "Update");
-    }
+    RunUpdates();
     StepRoutines();
     for (FrameService* s : _services) s->AfterRoutines(_dt);
 
@@ -153,6 +153,96 @@ void World::RunFrame(float unscaledDt) {
 
     // 6. Deferred destruction; rendering and input belong to the backend.
     Compact();
+}
+
+void World::RunUpdates() {
+    // Components that woke during the calls come after all of these.
+    _updateEnd = _nextWakeOrder;
+    _updateReached = 0;
+    for (std::size_t i = 0, n = _updaters.size();;) {
+        Component* c = nullptr;
+        if (!_woken.empty()) c = NextWoken(i < n ? _updaters[i].order : _updateEnd);
+        if (!c) {
+            if (i >= n) break;
+            const Listed& entry = _updaters[i++];
+            _updateReached = entry.order;
+            c = entry.component;
+            if (!c || c->_updateIdle) continue;
+        }
+        if (c->_started && c->IsActiveAndEnabled()) Invoke(*c, &Component::Update, "Update");
+    }
+    _updateEnd = 0;
+}
+
+Component* World::NextWoken(std::uint32_t before) {
+    // The first woken component past the calls' place, if it comes before
+    // the next listed one: it runs now, in its own place.
+    auto it = std::upper_bound(_woken.begin(), _woken.end(), _updateReached,
+                               [](std::uint32_t order, const Listed& e) { return order < e.order; });
+    for (; it != _woken.end() && it->order < before; ++it) {
+        _updateReached = it->order;
+        Component* c = it->component;
+        if (c && !c->_updateIdle) return c;
+    }
+    return nullptr;
+}
+
+void World::IdleUpdate(Component& c) {
+    if (c._updateIdle) return;
+    c._updateIdle = true;
+    _updatesIdled = true;
+}
+
+void World::WakeUpdate(Component& c) {
+    if (!c._updateIdle) return;
+    c._updateIdle = false;
+    if (c._updateListed) return;  // its entry has not left yet
+    c._updateListed = true;
+    Listed entry{&c, c._wakeOrder};
+    auto at = std::upper_bound(_woken.begin(), _woken.end(), entry.order,
+                               [](std::uint32_t order, const Listed& e) { return order < e.order; });
+    _woken.insert(at, entry);
+}
+
+void World::WakeIdle(Component& c) {
+    if (c._updateIdle) Current().WakeUpdate(c);
+}
+
+// At the end of the frame: idle components leave the list, woken ones
+// rejoin it in their places.
+void World::MergeWoken() {
+    auto leaves = [](const Listed& e) {
+        if (!e.component) return true;
+        if (!e.component->_updateIdle) return false;
+        e.component->_updateListed = false;
+        return true;
+    };
+    _updaters.erase(std::remove_if(_updaters.begin(), _updaters.end(), leaves), _updaters.end());
+    for (const Listed& w : _woken) {
+        if (leaves(w)) continue;
+        auto at = std::upper_bound(_updaters.begin(), _updaters.end(), w.order,
+                                   [](std::uint32_t order, const Listed& e) { return order < e.order; });
+        _updaters.insert(at, w);
+    }
+    _woken.clear();
+    _updatesIdled = false;
+}
+
+// ---------------------------------------------------------------- volumes
+
+void World::NoteVolumes(const GameObject& object) {
+    for (const auto& c : object._components)
+        if (GameObject::As<Platform::Collider>(c.get())) {
+            ++_volumes;
+            return;
+        }
+}
+
+void World::NoteVolumesBelow(const GameObject& object) {
+    std::uint64_t before = _volumes;
+    NoteVolumes(object);
+    for (std::size_t i = 0; i < object._children.size() && _volumes == before; ++i)
+        NoteVolumesBelow(*object._children[i]);
 }
 
 void World::Shutdown() {
@@ -217,6 +307,7 @@ Component& World::AttachComponent(GameObject& object, std::unique_ptr<Component>
     c->_kind = c->_class ? c->_class->Kind() : nullptr;
     c->_order = _nextOrder++;
     AllocateSlot(*c);
+    if (GameObject::As<Platform::Collider>(c)) ++_volumes;
     object._components.push_back(std::move(component));
     return *c;
 }
@@ -231,7 +322,9 @@ void World::Activate(GameObject& root) {
 }
 
 void World::MarkActive(GameObject& object, bool parentActive) {
-    object._activeInHierarchy = parentActive && object._activeSelf && !object._destroyed;
+    bool now = parentActive && object._activeSelf && !object._destroyed;
+    if (now != object._activeInHierarchy) NoteVolumes(object);
+    object._activeInHierarchy = now;
     for (GameObject* child : object._children) MarkActive(*child, object._activeInHierarchy);
 }
 
@@ -249,7 +342,11 @@ void World::WakeComponent(Component& c) {
         c._awoken = true;
         // Per-frame hooks follow the order in which components woke, and only
         // classes that override them are walked.
-        if (!c._class || c._class->hasUpdate) _updaters.push_back(&c);
+        c._wakeOrder = _nextWakeOrder++;
+        if (!c._class || c._class->hasUpdate) {
+            _updaters.push_back({&c, c._wakeOrder});
+            c._updateListed = true;
+        }
         if (!c._class || c._class->hasLateUpdate) _lateUpdaters.push_back(&c);
         NameReferences(c);
         Invoke(c, &Component::Awake, "Awake");
@@ -267,6 +364,7 @@ void World::RefreshActive(GameObject& object, bool parentActive) {
     if (now == object._activeInHierarchy) return;
     object._activeInHierarchy = now;
     ++_structure;
+    NoteVolumes(object);
     if (now) {
         // Hooks may add components or children; walk by index.
         for (std::size_t i = 0; i < object._components.size(); ++i) {
@@ -302,6 +400,7 @@ void World::SetEnabled(Component& c, bool enabled) {
     if (c._enabled == enabled) return;
     c._enabled = enabled;
     ++_structure;
+    if (GameObject::As<Platform::Collider>(&c)) ++_volumes;
     if (!c._owner->_activeInHierarchy) return;
     if (enabled && !c._enabledCalled) {
         c._enabledCalled = true;
@@ -324,6 +423,8 @@ void World::SetParent(GameObject& object, GameObject* parent, bool worldPosition
         if (p == &object) return;  // would make a cycle
     ++_structure;
     ++_hierarchy;
+    // The volumes below it take another place in the hierarchy's order.
+    NoteVolumesBelow(object);
     Platform::Vector3 pos = object._transform.Position();
     Platform::Quaternion rot = object._transform.Rotation();
     Detach(object);
@@ -359,6 +460,7 @@ void World::Destroy(GameObject& object) {
     if (object._destroyed) return;
     object._destroyed = true;
     ++_structure;
+    NoteVolumesBelow(object);
     _toDestroy.push_back(&object);
 }
 
@@ -377,7 +479,12 @@ void World::DestroyNow(GameObject& object) {
     Detach(object);
     for (auto& c : object._components) {
         StopRoutinesOf(*c);
-        std::replace(_updaters.begin(), _updaters.end(), c.get(), static_cast<Component*>(nullptr));
+        if (c->_updateListed) {
+            for (Listed& e : _updaters)
+                if (e.component == c.get()) e.component = nullptr;
+            for (Listed& e : _woken)
+                if (e.component == c.get()) e.component = nullptr;
+        }
         std::replace(_lateUpdaters.begin(), _lateUpdaters.end(), c.get(), static_cast<Component*>(nullptr));
         std::replace(_startQueue.begin(), _startQueue.end(), c.get(), static_cast<Component*>(nullptr));
         ReleaseSlot(*c);
@@ -401,8 +508,8 @@ void World::Compact() {
             if (stillThere) DestroyNow(*o);
         }
     }
+    if (_componentsDirty || _updatesIdled || !_woken.empty()) MergeWoken();
     if (_componentsDirty) {
-        _updaters.erase(std::remove(_updaters.begin(), _updaters.end(), nullptr), _updaters.end());
         _lateUpdaters.erase(std::remove(_lateUpdaters.begin(), _lateUpdaters.end(), nullptr), _lateUpdaters.end());
         _componentsDirty = false;
     }
@@ -413,6 +520,7 @@ void World::Compact() {
 void World::ApplyLoad() {
     ++_structure;
     ++_hierarchy;
+    ++_volumes;
     int index = _pendingLoad;
     _pendingLoad = -1;
     UnloadScene();
@@ -435,8 +543,11 @@ void World::ApplyLoad() {
 void World::UnloadScene() {
     ++_structure;
     ++_hierarchy;
+    ++_volumes;
     // A hold belongs to the panel of the scene that asked for it.
     _held = false;
+    // Every entry goes: emptied first, a long scene's unload is not quadratic.
+    _render->Clear();
     std::vector<GameObject*> roots = _roots;
     for (GameObject* root : roots) RefreshActive(*root, false);
     for (auto& o : _objects) {
@@ -459,6 +570,8 @@ void World::UnloadScene() {
     }
     _roots.clear();
     _updaters.clear();
+    _woken.clear();
+    _updatesIdled = false;
     _lateUpdaters.clear();
     _startQueue.clear();
     _toDestroy.clear();

@@ -15,6 +15,11 @@
 //      pointer events of the user interface: button presses.
 //   4. Update of every active, enabled component (in the order they woke); then the
 //      frame routines that are due; then tweens and other per-frame services.
+//      A component with nothing to do may leave the Update calls
+//      (IdleUpdate) until something wakes it (WakeUpdate): it comes back in
+//      its place in that order, so when it is woken during this step before
+//      the step has reached it, its Update still runs in this frame, as it
+//      would have had it never left.
 //   5. LateUpdate of every active, enabled component; then the camera rigs:
 //      each mixing camera runs its virtual cameras and writes the blend into
 //      its real camera (platform/virtual_camera.h).
@@ -214,6 +219,13 @@ public:
     void StopRoutine(Platform::RoutineHandle handle);
     void StopRoutinesOf(const Platform::Component& owner);
     void SetParent(Platform::GameObject& object, Platform::GameObject* parent, bool worldPositionStays);
+    // Takes a component out of the Update calls: only for one whose Update
+    // would do nothing until something wakes it, which must then call
+    // WakeUpdate before or as it gives it work again.
+    void IdleUpdate(Platform::Component& component);
+    void WakeUpdate(Platform::Component& component);
+    // WakeUpdate on the world the component idles in, when it idles.
+    static void WakeIdle(Platform::Component& component);
 
     // Calls one hook of a component, catching and logging what escapes it.
     void Invoke(Platform::Component& component, void (Platform::Component::*hook)(), const char* hookName);
@@ -241,6 +253,11 @@ public:
     // object is moved to another parent: while it stays, the scene holds the
     // same objects and components in the same order, shown or not.
     std::uint64_t HierarchyVersion() const { return _hierarchy; }
+    // Changes whenever a change of the scene's structure touches an object
+    // that has a collision volume (of any state), or one of its ancestors:
+    // while it stays, the active, enabled volumes are the same, in the same
+    // hierarchy order.
+    std::uint64_t VolumeVersion() const { return _volumes; }
 
 private:
     struct RoutineSlot;
@@ -262,9 +279,30 @@ private:
     std::vector<FrameService*> _services;
     std::vector<std::unique_ptr<Platform::GameObject>> _objects;
     std::vector<Platform::GameObject*> _roots;
-    // Woken components in the order they woke, for Update/LateUpdate.
-    std::vector<Platform::Component*> _updaters;
+    // A component in the Update calls, with its place in their order.
+    struct Listed {
+        Platform::Component* component;
+        std::uint32_t order;
+    };
+    Platform::Component* NextWoken(std::uint32_t before);
+    void RunUpdates();
+    void MergeWoken();
+    void NoteVolumes(const Platform::GameObject& object);
+    void NoteVolumesBelow(const Platform::GameObject& object);
+
+    // Woken components in the order they woke, for Update/LateUpdate; those
+    // idle leave _updaters at the end of the frame, and those woken again
+    // wait in _woken (in order) until they rejoin it there.
+    std::vector<Listed> _updaters;
+    std::vector<Listed> _woken;
     std::vector<Platform::Component*> _lateUpdaters;
+    std::uint32_t _nextWakeOrder = 1;
+    // During the Update calls: the order below which a woken component has
+    // missed this frame's, and the first order not to run this frame (those
+    // that woke during the calls).
+    std::uint32_t _updateReached = 0;
+    std::uint32_t _updateEnd = 0;
+    bool _updatesIdled = false;
     std::vector<Platform::Component*> _startQueue;
     std::vector<Platform::GameObject*> _toDestroy;
     std::vector<RoutineSlot> _routines;
@@ -273,6 +311,7 @@ private:
     bool _componentsDirty = false;
     std::uint64_t _structure = 0;
     std::uint64_t _hierarchy = 0;
+    std::uint64_t _volumes = 0;
 
     int _activeScene = -1;
     int _pendingLoad = -1;

@@ -280,6 +280,12 @@ private:
     bool _started = false;
     bool _enabledCalled = false;
     std::uint32_t _order = 0;  // creation order within the world
+    // The frame loop's: the place among the per-frame hooks (the order the
+    // component woke in), whether its Update sits out until woken, and
+    // whether the loop still holds an entry for it.
+    std::uint32_t _wakeOrder = 0;
+    bool _updateIdle = false;
+    bool _updateListed = false;
 };
 
 template <class T>

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -252,6 +253,53 @@ TEST_F(Contacts, AReloadedSceneStartsWithNoRememberedPairs) {
     g_contacts.clear();
     w.Load(0);
     EXPECT_EQ(g_contacts, (Lines{"A<-B", "B<-A"}));
+}
+
+// The volumes are gathered again after a change that touches a volume or
+// an object above one, and only then: a user interface shown or hidden
+// leaves them be.
+TEST_F(Contacts, OnlyChangesAboveOrOnAVolumeGatherTheVolumesAgain) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool gathers;
+    };
+    auto find = [](const char* path) { return Platform::Scenes::Find(path); };
+    const Case cases[] = {
+        {"a plain object hidden", [&] { find("Plain")->SetActive(false); }, false},
+        {"a plain object's child hidden", [&] { find("Plain/Leaf")->SetActive(false); }, false},
+        {"a plain object's log disabled", [&] { find("Plain")->GetComponent<ContactLog>()->SetEnabled(false); }, false},
+        {"a plain object made and given a log",
+         [&] { Platform::Scenes::CreateObject("New").AddComponent<ContactLog>(); }, false},
+        {"a plain object destroyed", [&] { Platform::Scenes::Destroy(*find("Plain")); }, false},
+        {"a plain object moved under another", [&] { find("Plain/Leaf")->SetParent(nullptr); }, false},
+        {"a volume's log disabled", [&] { find("Holder/Vol")->GetComponent<ContactLog>()->SetEnabled(false); }, false},
+        {"a volume hidden", [&] { find("Holder/Vol")->SetActive(false); }, true},
+        {"a volume's holder hidden", [&] { find("Holder")->SetActive(false); }, true},
+        {"a volume disabled", [&] { find("Holder/Vol")->GetComponent<Platform::BoxCollider>()->SetEnabled(false); },
+         true},
+        {"a volume's holder destroyed", [&] { Platform::Scenes::Destroy(*find("Holder")); }, true},
+        {"a volume's holder moved under another", [&] { find("Holder")->SetParent(find("Plain")); }, true},
+        {"a volume added", [&] { find("Plain/Leaf")->AddComponent<Platform::SphereCollider>(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSupport::World world;
+        world.Add("S", [](Engine::World&) {
+            GameObject& holder = TestSupport::Object("Holder");
+            GameObject& vol = TestSupport::Object("Vol", &holder);
+            Volume(vol, Shape::Box, true);
+            TestSupport::Attach<ContactLog>(vol);
+            GameObject& plain = TestSupport::Object("Plain");
+            TestSupport::Attach<ContactLog>(plain);
+            TestSupport::Object("Leaf", &plain);
+        });
+        world.Load(0);
+        std::uint64_t before = world.world.VolumeVersion();
+        c.change();
+        world.Frames(1);
+        EXPECT_EQ(world.world.VolumeVersion() != before, c.gathers);
+    }
 }
 
 // The shapes: each case checks Collider::Overlaps and the contact step, which

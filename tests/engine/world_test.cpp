@@ -183,6 +183,127 @@ TEST_F(WorldTest, DestroyedObjectGoesAtTheEndOfTheFrame) {
     EXPECT_EQ(g_calls.back(), "a.OnDestroy");
 }
 
+// Has work while `work` is above 0: each Update does one unit (recorded) and,
+// with none left, leaves the Update calls until Give wakes it.
+class Idler : public Platform::Component {
+public:
+    int work = 0;
+    void Give() {
+        ++work;
+        Engine::World::Current().WakeUpdate(*this);
+    }
+    void Update() override {
+        if (work > 0) {
+            --work;
+            g_calls.push_back("b");
+        }
+        if (work == 0) Engine::World::Current().IdleUpdate(*this);
+    }
+};
+
+// Records its Update and gives the idler work in the frames listed.
+class Giver : public Platform::Component {
+public:
+    std::string tag;
+    Idler* to = nullptr;
+    std::vector<long> frames;
+    void Update() override {
+        g_calls.push_back(tag);
+        for (long f : frames)
+            if (f == Platform::Time::FrameCount()) to->Give();
+    }
+};
+
+// An idle component comes back in its own place in the order: given work by
+// a component before it, it works in that frame; by one after it (or after
+// the Update calls), in the next; whatever the path back (its entry not yet
+// gone, or gone), exactly as if it had been called every frame.
+TEST_F(WorldTest, AnIdleComponentWokenRunsInItsOwnPlaceInTheOrder) {
+    Platform::Register<Idler>("Idler");
+    Platform::Register<Giver>("Giver");
+    struct Case {
+        const char* what;
+        std::vector<long> before, after;  // frames in which a, then c, give work
+        long outside;                     // between frames, before this one (0: none)
+        long destroy;                     // the idler destroyed before this frame (0: never)
+        std::vector<std::string> frames;  // Update calls of frames 2 to 5
+    };
+    const Case cases[] = {
+        {"from before it", {3}, {}, 0, 0, {"a c", "a b c", "a c", "a c"}},
+        {"from after it", {}, {3}, 0, 0, {"a c", "a c", "a b c", "a c"}},
+        {"in the frame it went idle", {}, {1}, 0, 0, {"a b c", "a c", "a c", "a c"}},
+        {"the frame after it went idle, and again", {2, 3}, {}, 0, 0, {"a b c", "a b c", "a c", "a c"}},
+        {"from both sides in one frame", {3}, {3}, 0, 0, {"a c", "a b c", "a b c", "a c"}},
+        {"twice before it in one frame", {3, 3}, {}, 0, 0, {"a c", "a b c", "a b c", "a c"}},
+        {"between frames", {}, {}, 3, 0, {"a c", "a b c", "a c", "a c"}},
+        {"and destroyed in that frame", {3}, {}, 0, 3, {"a c", "a b c", "a c", "a c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSupport::World world;
+        Idler* idler = nullptr;
+        world.Add("S", [&](Engine::World&) {
+            auto& a = TestSupport::Attach<Giver>(TestSupport::Object("A"));
+            idler = &TestSupport::Attach<Idler>(TestSupport::Object("B"));
+            auto& after = TestSupport::Attach<Giver>(TestSupport::Object("C"));
+            a.tag = "a";
+            after.tag = "c";
+            a.to = after.to = idler;
+            a.frames = c.before;
+            after.frames = c.after;
+        });
+        world.Load(0);
+        std::vector<std::string> frames;
+        for (long frame = 2; frame <= 5; ++frame) {
+            if (frame == c.outside) idler->Give();
+            if (frame == c.destroy) Platform::Scenes::Destroy(*Platform::Scenes::Find("B"));
+            g_calls.clear();
+            world.Frames(1);
+            std::string line;
+            for (const std::string& call : g_calls) line += (line.empty() ? "" : " ") + call;
+            frames.push_back(line);
+        }
+        EXPECT_EQ(frames, c.frames);
+    }
+}
+
+// A system that plays no more leaves the Update calls; played again by a
+// component before it, its time counts from that very frame.
+TEST_F(WorldTest, AStoppedParticleSystemPlayedAgainCountsItsTimeAsBefore) {
+    struct Player : Platform::Component {
+        std::vector<Platform::ParticleSystem*> systems;
+        long at = 0;
+        void Update() override {
+            if (Platform::Time::FrameCount() == at)
+                for (auto* p : systems) p->Play(false);
+        }
+    };
+    Platform::Register<Player>("Player");
+    Platform::ParticleSystem *first = nullptr, *second = nullptr;
+    w.Add("S", [&](Engine::World&) {
+        first = &TestSupport::Attach<Platform::ParticleSystem>(TestSupport::Object("First"));
+        auto& player = TestSupport::Attach<Player>(TestSupport::Object("Player"));
+        second = &TestSupport::Attach<Platform::ParticleSystem>(TestSupport::Object("Second"));
+        first->duration = second->duration = 0.04f;
+        player.systems = {first, second};
+        player.at = 10;
+    });
+    w.Load(0);
+    w.Frames(8);
+    EXPECT_FALSE(first->IsPlaying() || second->IsPlaying());
+    w.Frames(1);
+    const float dt = Platform::Time::DeltaTime();
+    EXPECT_FLOAT_EQ(first->PlayedFor(), 0);
+    EXPECT_FLOAT_EQ(second->PlayedFor(), dt);
+    w.Frames(2);
+    EXPECT_FLOAT_EQ(first->PlayedFor(), 2 * dt);
+    EXPECT_FLOAT_EQ(second->PlayedFor(), 3 * dt);
+    EXPECT_FALSE(second->IsPlaying()) << "0.04 s ends in the third frame";
+    EXPECT_TRUE(first->IsPlaying());
+    w.Frames(1);
+    EXPECT_FALSE(first->IsPlaying());
+}
+
 TEST(Transform, WorldPositionFollowsParentsAndForwardIsPlusZ) {
     Engine::World world;
     auto& parent = world.NewObject("P", nullptr);
