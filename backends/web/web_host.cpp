@@ -84,6 +84,8 @@ struct Page {
     double deviceRatio = 0;
     double lastFrame = -1;
     std::size_t replaySteps = 0;
+    // The safe area's insets last given to the session, in drawing-buffer pixels.
+    Engine::World::Insets insets;
 };
 
 // Plays a recording in place of whatever is being played; false, with a
@@ -214,6 +216,46 @@ void Report(Page& page) {
                   page.session.Paused() ? 1 : 0);
 }
 
+// The phone's safe area: what a notch, a rounded corner or a system bar
+// covers, as CSS's env(safe-area-inset-*) says (the page asks for them with
+// viewport-fit=cover). A hidden probe element is padded by them and read
+// only when the viewport changes, not every frame. A test can stand in for a
+// notch with the custom properties --tp-safe-top (-right, -bottom, -left).
+// clang-format off
+EM_JS(void, tp_web_install_safe_area, (), {
+    var probe = document.createElement("div");
+    probe.setAttribute("aria-hidden", "true");
+    var side = function(name) { return "var(--tp-safe-" + name + ", env(safe-area-inset-" + name + ", 0px))"; };
+    probe.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;" +
+        "padding:" + side("top") + " " + side("right") + " " + side("bottom") + " " + side("left");
+    document.body.appendChild(probe);
+    var read = function() {
+        var s = getComputedStyle(probe);
+        Module["tpSafeArea"] = {"top": parseFloat(s.paddingTop) || 0, "right": parseFloat(s.paddingRight) || 0,
+                                "bottom": parseFloat(s.paddingBottom) || 0, "left": parseFloat(s.paddingLeft) || 0};
+    };
+    read();
+    window.addEventListener("resize", read);
+    window.addEventListener("orientationchange", read);
+    if (window.visualViewport) window.visualViewport.addEventListener("resize", read);
+});
+// clang-format on
+
+// The safe area's insets from the canvas's own edges, in CSS pixels, into
+// out (left, bottom, right, top): the canvas may stand in a column narrower
+// than the viewport, whose side insets then cover less of it or none.
+// clang-format off
+EM_JS(void, tp_web_safe_insets, (const char* selector, float* out), {
+    var a = Module["tpSafeArea"] || {"top": 0, "right": 0, "bottom": 0, "left": 0};
+    var canvas = document.querySelector(UTF8ToString(selector));
+    var r = canvas ? canvas.getBoundingClientRect() : {"left": 0, "top": 0, "right": innerWidth, "bottom": innerHeight};
+    HEAPF32[out >> 2] = Math.max(0, a["left"] - r.left);
+    HEAPF32[(out >> 2) + 1] = Math.max(0, a["bottom"] - (innerHeight - r.bottom));
+    HEAPF32[(out >> 2) + 2] = Math.max(0, a["right"] - (innerWidth - r.right));
+    HEAPF32[(out >> 2) + 3] = Math.max(0, a["top"] - r.top);
+});
+// clang-format on
+
 // The canvas's CSS size times the drawing scale; the drawing buffer follows it.
 void FitCanvas(Page& page) {
     Engine::Session& session = page.session;
@@ -233,6 +275,15 @@ void FitCanvas(Page& page) {
     emscripten_get_canvas_element_size(kCanvas, &current[0], &current[1]);
     if (current[0] != width || current[1] != height) emscripten_set_canvas_element_size(kCanvas, width, height);
     session.SetSurface(width, height);
+    float css[4] = {0, 0, 0, 0};
+    tp_web_safe_insets(kCanvas, css);
+    float k = cssWidth > 0 ? static_cast<float>(width / cssWidth) : 1.0f;
+    Engine::World::Insets insets{css[0] * k, css[1] * k, css[2] * k, css[3] * k};
+    if (insets.left != page.insets.left || insets.bottom != page.insets.bottom || insets.right != page.insets.right ||
+        insets.top != page.insets.top) {
+        page.insets = insets;
+        session.SetSafeAreaInsets(insets);
+    }
 }
 
 void Frame(void* arg) {
@@ -327,6 +378,7 @@ int Run(const Engine::StartOptions& options) {
         return 1;
     }
     InstallAudio();
+    tp_web_install_safe_area();
     FitCanvas(*page);
     InstallInput(kCanvas, page->session);
     tp_web_install_hooks(kCanvas, page);

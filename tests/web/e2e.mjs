@@ -359,6 +359,54 @@ async function phone(browser, url) {
 }
 
 // --- stored preferences: kept, or set aside when damaged ------------------------
+// --- a notch: the safe area's insets keep the interface clear ------------
+// Playwright cannot give a page a notch, so the test stands one in through
+// the custom properties the page's probe reads before env(safe-area-inset-*).
+async function notch(browser, url) {
+  console.log("# a phone with a notch and a home bar (47 and 34 CSS pixels)");
+  const game = await openGame(browser, url, { viewport: kPhone, deviceScaleFactor: kPhoneRatio, hasTouch: true, isMobile: true });
+  const { page } = game;
+  await step(page, 30);
+  // In play, where the gauge at the bottom shows.
+  await tapElement(game, "Canvas/StartScreen/View");
+  const viewport = await page.evaluate(() => document.querySelector('meta[name="viewport"]').content);
+  check(/viewport-fit=cover/.test(viewport), "the page asks to be drawn under a notch", viewport);
+  const before = { top: await centre(page, "Canvas/SettingsButton"), bottom: await centre(page, "Canvas/PasteGauge") };
+  await page.evaluate(() => {
+    document.documentElement.style.setProperty("--tp-safe-top", "47px");
+    document.documentElement.style.setProperty("--tp-safe-bottom", "34px");
+    window.dispatchEvent(new Event("resize"));
+  });
+  await step(page, 2);
+  const after = { top: await centre(page, "Canvas/SettingsButton"), bottom: await centre(page, "Canvas/PasteGauge") };
+  const read = await page.evaluate(() => ({ ...Module.tpSafeArea }));
+  check(read.top === 47 && read.bottom === 34 && read.left === 0 && read.right === 0, "the page reads the insets",
+        JSON.stringify(read));
+  const down = after.top && before.top ? after.top.y - before.top.y : NaN;
+  const up = after.bottom && before.bottom ? before.bottom.y - after.bottom.y : NaN;
+  check(Math.abs(down - 47) < 1 && Math.abs(up - 34) < 1,
+        "the interface moves in by the insets: the top row below the notch, the gauge above the home bar",
+        `top row ${down.toFixed(1)} px down, gauge ${up.toFixed(1)} px up`);
+  check(Math.abs(after.top.x - before.top.x) < 0.5, "nothing moves sideways for insets at the top and bottom");
+  await screenshot(page, "phone-notch.png");
+  // Turned to the side: the insets move to the left edge; the caption at
+  // the top left moves right, out from under it.
+  const caption = await centre(page, "Canvas/LevelCaption");
+  await page.evaluate(() => {
+    const e = document.documentElement.style;
+    e.setProperty("--tp-safe-top", "0px");
+    e.setProperty("--tp-safe-bottom", "0px");
+    e.setProperty("--tp-safe-left", "30px");
+    window.dispatchEvent(new Event("orientationchange"));
+  });
+  await step(page, 2);
+  const moved = await centre(page, "Canvas/LevelCaption");
+  check(caption && moved && moved.x > caption.x + 15, "an inset at the left moves the caption right",
+        caption && moved ? `${caption.x.toFixed(1)} to ${moved.x.toFixed(1)}` : "not found");
+  check(game.errors.length === 0, "the page logged no error", game.errors.slice(0, 5).join(" | "));
+  await game.context.close();
+}
+
 async function storedPreferences(browser, url) {
   console.log("# stored preferences");
   const cases = [
@@ -816,6 +864,7 @@ try {
   downloadSize();
   await phone(browser, url);
   await sharpPhone(browser, url);
+  await notch(browser, url);
   await storedPreferences(browser, url);
   await desktop(browser, url);
   await packedCopies(browser, published.url);
