@@ -1,6 +1,10 @@
 #include "engine/host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,7 +15,9 @@
 #include "engine/application.h"
 #include "engine/audio.h"
 #include "engine/content_loader.h"
+#include "engine/ghost_track.h"
 #include "engine/preferences.h"
+#include "engine/regular_file.h"
 #include "engine/social_sdk.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -513,11 +519,66 @@ void Session::BeginRecording(int scene) {
     _recording.checks.reserve(7200 / Replay::kStepsPerCheck + 1);
     _recording.result = {};
     _recordingOn = true;
+    Replay::TrackLink& link = Replay::Link();
+    link.points.clear();
+    link.points.reserve(7200);
+    link.recording = true;
+    LoadBestTrack(scene);
+}
+
+// The best win of the level about to load, when it was played with this
+// content: what its ghost follows.
+void Session::LoadBestTrack(int scene) {
+    Replay::TrackLink& link = Replay::Link();
+    link.best.clear();
+    std::string folder = _host.ReplayFolder();
+    if (folder.empty()) return;
+    std::string path = folder + "/" + Replay::TrackName(scene), bytes, why;
+    int fd = OpenRegularFile(path, O_RDONLY, why);
+    if (fd < 0) return;  // none yet: the level was never won
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > Replay::kMostBytes * 4) break;
+    }
+    ::close(fd);
+    Replay::Track track;
+    if (auto error = Replay::DecodeTrack(bytes, track)) {
+        Platform::Log::Warning(path + ": " + *error + "; the level's ghost is left out until its next best win");
+        return;
+    }
+    if (track.contentHash != _contentHash) return;  // the level has changed since
+    link.best = std::move(track.points);
+}
+
+// The track goes with the best run when it is a win, and only then.
+void Session::KeepTrack(Replay::Store::Changes& changes) {
+    Replay::TrackLink& link = Replay::Link();
+    std::string best = Replay::Store::BestName(_recording.scene);
+    bool newBest = false;
+    for (const std::string& name : changes.written) newBest = newBest || name == best;
+    if (!newBest) return;
+    std::string name = Replay::TrackName(_recording.scene), path = _host.ReplayFolder() + "/" + name;
+    if (_recording.result.outcome == Replay::Outcome::Win && !link.points.empty()) {
+        Replay::Track track{_contentHash, link.points};
+        if (auto error = WriteAtomically(path, Replay::EncodeTrack(track))) {
+            Platform::Log::Warning("the track of \"" + _recording.sceneName + "\" could not be kept: " + *error);
+            return;
+        }
+        changes.written.push_back(name);
+    } else if (::unlink(path.c_str()) == 0) {
+        changes.removed.push_back(name);
+    }
 }
 
 void Session::EndRecording() {
     if (!_recordingOn) return;
     _recordingOn = false;
+    Replay::Link().recording = false;
+    Replay::Link().best.clear();
     if (_recording.steps.empty()) return;
     _recording.final = Replay::StateCheck(*_world, static_cast<long>(_recording.steps.size()), _overlay);
     if (_options.runResult) _recording.result = _options.runResult(_recording);
@@ -530,6 +591,8 @@ void Session::EndRecording() {
     std::string error;
     if (!store.Keep(_recording, _lastRecording, changes, error))
         Platform::Log::Warning("the run of \"" + _recording.sceneName + "\" could not be kept: " + error);
+    else
+        KeepTrack(changes);
     if (!changes.written.empty() || !changes.removed.empty()) _host.ReplaysChanged(changes);
 }
 

@@ -86,6 +86,10 @@
 #include "platform/input.h"
 #include "platform/math.h"
 
+namespace Platform {
+class Text;
+}  // namespace Platform
+
 namespace Engine {
 
 class JsonContent;
@@ -399,6 +403,8 @@ private:
     void CheckReplay(const Replay::Check& recorded, const Replay::Check& now);
     void EndReplay();
     void ReplayOver();
+    void LoadBestTrack(int scene);
+    void KeepTrack(Replay::Store::Changes& changes);
     Platform::GameObject& MakeOverlay(const char* name, bool shade);
     void AddLabel(Platform::GameObject& root, std::string_view text, float fontSize, float bottom, float top);
     void ShowOverlay();

@@ -500,7 +500,7 @@ std::optional<std::string> FromLinkText(std::string_view text, std::string& byte
 namespace {
 
 void HashObject(const Platform::GameObject& o, const Platform::GameObject* skip, Hash64 (&h)[kParts]) {
-    if (&o == skip || o.CompareTag(kHostOnlyTag)) return;
+    if (&o == skip || o.CompareTag(kHostOnlyTag) || o.CompareTag(kLookOnlyTag)) return;
     const Platform::Transform& t = o.GetTransform();
     Platform::Vector3 p = t.LocalPosition(), s = t.LocalScale();
     Platform::Quaternion q = t.LocalRotation();

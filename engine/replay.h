@@ -109,6 +109,9 @@ std::optional<std::string> FromLinkText(std::string_view text, std::string& byte
 // Objects with this tag are shown on some hosts only (a button to share a
 // run where the host can): a check leaves them and what they hold out.
 inline constexpr const char* kHostOnlyTag = "HostOnly";
+// Objects that show something of another run (the ghost of a best run) and
+// hold nothing of this one's state: left out of the checks the same way.
+inline constexpr const char* kLookOnlyTag = "LookOnly";
 
 // The checksum of the world's state now. framesSinceStart counts the steps
 // of the run; skip (the session's pause overlay) is left out.

@@ -49,6 +49,8 @@ void SettingsHandler::Describe(Platform::ClassBuilder<SettingsHandler>& c) {
     c.Field<&SettingsHandler::_hapticOff>("_hapticOff");
     c.Field<&SettingsHandler::_soundOn>("_soundOn");
     c.Field<&SettingsHandler::_soundOff>("_soundOff");
+    c.Field<&SettingsHandler::_ghostOn>("_ghostOn");
+    c.Field<&SettingsHandler::_ghostOff>("_ghostOff");
 }
 
 bool SettingsHandler::IsHaptic() { return Platform::Preferences::GetInt(HapticId, 0) != 1; }
@@ -86,6 +88,10 @@ bool SettingsHandler::IsWebAddress(std::string_view url) {
     }
     return !host.empty();
 }
+
+bool SettingsHandler::IsGhost() { return Platform::Preferences::GetInt(GhostId, 0) != 1; }
+
+void SettingsHandler::IsGhost(bool value) { Platform::Preferences::SetInt(GhostId, value ? 0 : 1); }
 
 void SettingsHandler::Awake() {
     // The stored setting holds from the first frame of every scene, before
@@ -139,6 +145,16 @@ void SettingsHandler::OnDisableSound() {
     UpdateView();
 }
 
+void SettingsHandler::OnEnableGhost() {
+    IsGhost(true);
+    UpdateView();
+}
+
+void SettingsHandler::OnDisableGhost() {
+    IsGhost(false);
+    UpdateView();
+}
+
 void SettingsHandler::UpdateView() {
     bool on = IsHaptic();
     _hapticOn->SetActive(!on);
@@ -146,6 +162,9 @@ void SettingsHandler::UpdateView() {
     bool sound = IsSound();
     if (Platform::GameObject* soundOn = _soundOn.Get()) soundOn->SetActive(!sound);
     if (Platform::GameObject* soundOff = _soundOff.Get()) soundOff->SetActive(sound);
+    bool ghost = IsGhost();
+    if (Platform::GameObject* ghostOn = _ghostOn.Get()) ghostOn->SetActive(!ghost);
+    if (Platform::GameObject* ghostOff = _ghostOff.Get()) ghostOff->SetActive(ghost);
 }
 
 void SettingsHandler::OpenPrivacyPolicy() {

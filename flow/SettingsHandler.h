@@ -9,6 +9,7 @@
 
 #include "platform/registry.h"
 #include "platform/scene.h"
+#include "platform/ui.h"
 
 namespace Template::Scripts::Utils::SettingsTemplate {
 
@@ -29,6 +30,12 @@ public:
     // Stores the setting and mutes or unmutes the audio to match.
     static void IsSound(bool value);
 
+    // Preferences key of the ghost of one's best run, kept like the others:
+    // a stored 1 means switched off.
+    static constexpr const char* GhostId = "Ghost";
+    static bool IsGhost();
+    static void IsGhost(bool value);
+
     // Only http and https addresses with a host, without credentials and free
     // of blanks and control characters, are handed to the browser.
     static bool IsWebAddress(std::string_view url);
@@ -42,6 +49,8 @@ public:
     void OnDisableHaptic();
     void OnEnableSound();
     void OnDisableSound();
+    void OnEnableGhost();
+    void OnDisableGhost();
     // Opens _url in the system browser, or refuses it with a warning.
     void OpenPrivacyPolicy();
 
@@ -60,6 +69,9 @@ private:
     // without a sound switch still works.
     Platform::Ref<Platform::GameObject> _soundOn;
     Platform::Ref<Platform::GameObject> _soundOff;
+    // The ghost switch's two looks, the same way round; optional too.
+    Platform::Ref<Platform::GameObject> _ghostOn;
+    Platform::Ref<Platform::GameObject> _ghostOff;
     bool _isOpen = false;
 };
 

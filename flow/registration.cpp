@@ -55,6 +55,8 @@ void RegisterFlowKinds() {
     Platform::RegisterAction<SettingsHandler, &SettingsHandler::OnDisableHaptic>("SettingsHandler::OnDisableHaptic");
     Platform::RegisterAction<SettingsHandler, &SettingsHandler::OnEnableSound>("SettingsHandler::OnEnableSound");
     Platform::RegisterAction<SettingsHandler, &SettingsHandler::OnDisableSound>("SettingsHandler::OnDisableSound");
+    Platform::RegisterAction<SettingsHandler, &SettingsHandler::OnEnableGhost>("SettingsHandler::OnEnableGhost");
+    Platform::RegisterAction<SettingsHandler, &SettingsHandler::OnDisableGhost>("SettingsHandler::OnDisableGhost");
     Platform::RegisterAction<SettingsHandler, &SettingsHandler::OpenPrivacyPolicy>(
         "SettingsHandler::OpenPrivacyPolicy");
 }

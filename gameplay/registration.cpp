@@ -35,12 +35,14 @@
 #include "gameplay/TeethHoleReaction.h"
 #include "gameplay/TeethValList.h"
 #include "gameplay/TubeLean.h"
+#include "gameplay/GhostRun.h"
 
 namespace Project {
 
 void RegisterGameplayKinds() {
     Platform::Register<Scripts::Level::LevelController>("LevelController");
     Platform::Register<Scripts::ToothPaste::PasteAnimation>("PasteAnimation");
+    Platform::Register<Scripts::ToothPaste::GhostRun>("GhostRun");
     Platform::Register<Scripts::ToothPaste::Collectable>("Collectable");
     Platform::Register<Scripts::ToothPaste::CollectableFinder>("CollectableFinder");
     Platform::Register<Scripts::ToothPaste::SwipeController>("SwipeController");

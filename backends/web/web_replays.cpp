@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "backends/web/web_storage.h"
+#include "engine/ghost_track.h"
 #include "engine/regular_file.h"
 #include "platform/log.h"
 
@@ -93,8 +94,21 @@ EM_JS(void, tp_web_share, (const char* text, const char* title), {
 });
 // clang-format on
 
+bool EndsWithText(std::string_view name, std::string_view end) {
+    return name.size() >= end.size() && name.substr(name.size() - end.size()) == end;
+}
+
+// A best win's track (engine/ghost_track.h): "best-N.track".
+bool IsTrackName(std::string_view name) {
+    if (name.size() < 12 || name.size() > 32 || !EndsWithText(name, ".track") || name.substr(0, 5) != "best-")
+        return false;
+    std::string_view digits = name.substr(5, name.size() - 11);
+    return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // A kept run's file name, as the store makes them: nothing else is restored.
 bool KeptName(std::string_view name) {
+    if (IsTrackName(name)) return true;
     if (name.size() < 9 || name.size() > 32 || name.substr(name.size() - 4) != ".tpr") return false;
     std::string_view stem = name.substr(0, name.size() - 4);
     std::string_view digits;
@@ -105,6 +119,17 @@ bool KeptName(std::string_view name) {
     else
         return false;
     return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A track's bytes as the session wrote them (it checks them when it reads).
+bool ReadTrack(const std::string& path, std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+    return !bytes.empty();
 }
 
 }  // namespace
@@ -125,7 +150,10 @@ void RestoreReplays() {
         if (!text) continue;
         std::string bytes;
         Engine::Replay::Recording run;
-        bool usable = !Engine::Replay::FromLinkText(text, bytes) && !Engine::Replay::Decode(bytes, run);
+        Engine::Replay::Track track;
+        bool usable =
+            !Engine::Replay::FromLinkText(text, bytes) &&
+            (IsTrackName(name) ? !Engine::Replay::DecodeTrack(bytes, track) : !Engine::Replay::Decode(bytes, run));
         std::free(text);
         if (!usable) {
             // Damaged in storage: it would only be replaced by the next run.
@@ -147,7 +175,8 @@ void MirrorReplays(const Engine::Replay::Store::Changes& changes) {
     for (const std::string& name : changes.written) {
         Engine::Replay::Recording run;
         std::string bytes;
-        if (Engine::Replay::ReadFile(std::string(kReplayFolder) + "/" + name, run, &bytes)) continue;
+        std::string path = std::string(kReplayFolder) + "/" + name;
+        if (IsTrackName(name) ? !ReadTrack(path, bytes) : !!Engine::Replay::ReadFile(path, run, &bytes)) continue;
         std::string key = std::string(kKeyPrefix) + name;
         failed |= !LocalStorageSet(key.c_str(), Engine::Replay::ToLinkText(bytes).c_str());
     }

@@ -11,17 +11,21 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "backends/render/font.h"
 #include "backends/desktop/offscreen.h"
 #include "backends/render/renderer.h"
+#include "engine/ghost_track.h"
 #include "engine/host.h"
+#include "engine/replay.h"
 #include "platform/animation.h"
 #include "platform/mesh_deformation.h"
 #include "platform/rendering.h"
 #include "platform/scene.h"
+#include "platform/time.h"
 #include "tests/gl/offscreen_context.h"
 #include "tests/support/ContentSession.h"
 
@@ -121,8 +125,9 @@ protected:
 
     GlRender::Renderer renderer;
 
-private:
     fs::path _data;
+
+private:
     int _runs = 0;
 };
 
@@ -342,6 +347,34 @@ TEST_F(Golden, GameFeelMoments) {
         auto run = Start(1, settings);
         run->Until(0.95);
         Check("settings", Shot(*run), FeelDir());
+    }
+    {
+        // A level won before, on a phone: the ghost of the best win (steered
+        // along the route) beside the player, who goes straight on.
+        fs::path data = _data / "ghost";
+        fs::create_directories(data / "replays");
+        Engine::Replay::Track best{Engine::Replay::ContentHash(TP_CONTENT_DIR), {}};
+        {
+            TestSupport::ContentSession won(data / "won", 7, route, 1);
+            for (int i = 0; i < 6 * 60; ++i) {
+                won.Frames(1);
+                if (Platform::Time::DeltaTime() > 0) best.points.push_back(Find("Tube").GetTransform().Position());
+            }
+        }
+        std::ofstream(data / "replays" / Engine::Replay::TrackName(1), std::ios::binary)
+            << Engine::Replay::EncodeTrack(best);
+        TestSupport::ContentSession run(data, 7, kTap, 1);
+        run.Host().replays = (data / "replays").string();
+        Engine::ScreenScale phone(390, 844);
+        run.GetWorld().SetScreenSize(phone.GameWidth(), phone.GameHeight());
+        run.GetWorld().SetPlayArea(phone.Play());
+        run.Until(3.0);
+        ASSERT_TRUE(Shown("Tube/Ghost"));
+        EXPECT_EQ(run.ContentErrors(), 0);
+        Picture p{390, 844, {}};
+        renderer.Render(run.GetWorld(), 390, 844);
+        renderer.ReadPixels(p.rgba);
+        Check("ghost_of_best_run", p, FeelDir());
     }
 }
 

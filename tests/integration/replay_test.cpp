@@ -17,6 +17,7 @@
 
 #include "app/registration.h"
 #include "app/run_result.h"
+#include "engine/ghost_track.h"
 #include "engine/host.h"
 #include "engine/preferences.h"
 #include "engine/replay.h"
@@ -144,6 +145,33 @@ INSTANTIATE_TEST_SUITE_P(TenSessions, HundredBotRuns, ::testing::Range(0, 10),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Session" + std::to_string(info.param);
                          });
+
+// A won level keeps its track beside its best run, and the next run of it,
+// with the ghost following that track, replays to the same trace with every
+// check matched: the ghost changes nothing of the game.
+TEST_F(Replays, ARunWithTheGhostOfABestWinReplaysToTheSameTrace) {
+    fs::path data = _dir / "data";
+    Result won = Play(data, {"--seed", "1", "--scene", "1"});
+    ASSERT_EQ(won.status, 0) << won.err;
+    ASSERT_NE(won.out.find("\"win\":true"), std::string::npos) << "the bot wins level 1";
+    std::string bytes = Slurp(data / "replays" / Engine::Replay::TrackName(1));
+    Engine::Replay::Track track;
+    ASSERT_EQ(Engine::Replay::DecodeTrack(bytes, track), std::nullopt);
+    EXPECT_GT(track.points.size(), 300u);
+
+    Result again = Play(data, {"--seed", "3", "--skill", "0.5", "--scene", "1"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    std::vector<std::vector<Json>> runs = LevelRuns(TraceEvents(again.out));
+    std::vector<std::string> files = Engine::Replay::Store((data / "replays").string()).Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(files.size(), 2u);
+    Result replayed = Run({"--headless", "--replay", (data / "replays" / files.back()).string(), "--trace"});
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_NE(replayed.err.find("checks matched"), std::string::npos) << replayed.err;
+    std::vector<std::vector<Json>> replay = LevelRuns(TraceEvents(replayed.out));
+    ASSERT_EQ(replay.size(), 1u);
+    EXPECT_EQ(replay[0], runs[0]);
+}
 
 TEST_F(Replays, AChangedContentValueStopsTheReplayAtTheFirstDifferingCheck) {
     fs::path content = _dir / "content";

@@ -60,9 +60,12 @@ public:
         return true;
     }
     Engine::AudioOutput* OpenAudio(Engine::SoundMaking&) override { return audio; }
+    std::string ReplayFolder() override { return replays; }
 
     // The sound output the host lends, if any (not owned).
     Engine::AudioOutput* audio = nullptr;
+    // Where recordings and tracks are kept; none by default.
+    std::string replays;
     std::vector<nlohmann::json> trace;
     std::vector<std::string> logged;  // warnings and errors, with their level
     std::vector<std::string> infos;   // information lines
@@ -110,6 +113,7 @@ public:
     int Scene() const { return Platform::Scenes::ActiveIndex(); }
     Engine::World& GetWorld() { return _session.GetWorld(); }
     Engine::Session& GetSession() { return _session; }
+    TestHost& Host() { return _host; }
     int ContentErrors() { return _session.GetWorld().ErrorCount(); }
     int InputErrors() const { return _player.InputErrorCount(); }
 
