@@ -336,6 +336,11 @@ void Session::Leave() {
     _clock.Reset();
     if (_paused) return;
     _paused = true;
+    // Left again while counting in: the count starts over on the way back.
+    if (_countIn > 0) {
+        _countIn = 0;
+        HideOverlay();
+    }
     // What is held goes with the player: the game sees the release on the
     // first step after the pause, after everything queued before it.
     // The pointer is let go off the screen, so the release presses no button
@@ -366,7 +371,37 @@ bool Session::Resume() {
     Platform::Trace::Emit("resume", [](Platform::Trace::Writer&) {});
     SetAudioAway(false);
     SetPaused(false);
+    StartCountIn();
     return true;
+}
+
+// A level in play goes on after a beat of "3", "2", "1", so that the player's
+// finger is back on the screen before anything moves. The game does not step
+// meanwhile: the steps due are spent on the count alone, so a run is the
+// same, step for step and in its recording, with or without one. Not for a
+// run that plays itself, a replay, or a level not yet started or held (the
+// settings panel counts in on its own).
+void Session::StartCountIn() {
+    if (!_tapToContinue || _replaying || _offering || _world->ActiveSceneIndex() < 1 || _world->LoadPending() ||
+        !(_world->TimeScale() > 0) || _world->Held())
+        return;
+    _countIn = kCountInSteps;
+    _overlay = &MakeOverlay("CountIn", false);
+    // Below the middle, clear of what the player looks at.
+    AddLabel(*_overlay, "3", 110, 0.26f, 0.38f);
+    _countText = _overlay->Child(0)->GetComponent<Platform::Text>();
+}
+
+void Session::CountInStep() {
+    --_countIn;
+    if (_countIn == 0) {
+        HideOverlay();
+        _countText = nullptr;
+        return;
+    }
+    static constexpr const char* kBeats[] = {"1", "2", "3"};
+    int beat = (_countIn - 1) * 3 / kCountInSteps;
+    if (_countText) _countText->SetText(kBeats[beat]);
 }
 
 Platform::GameObject& Session::MakeOverlay(const char* name, bool shade) {
@@ -436,7 +471,11 @@ int Session::Frame(double now) {
 
 int Session::Advance(int steps) {
     int ran = 0;
-    while (ran < steps && _running && !_paused && !_shutDown && !_offering) {
+    for (int due = 0; due < steps && _running && !_paused && !_shutDown && !_offering; ++due) {
+        if (_countIn > 0) {
+            CountInStep();
+            continue;
+        }
         if (_stepLimit >= 0 && _steps >= _stepLimit) {
             _running = false;
             break;
@@ -726,6 +765,7 @@ void Session::Shutdown() {
     // A level left before its end is kept as an unfinished run.
     if (!_replaying) EndRecording();
     HideOverlay();
+    _countIn = 0;
     if (_paused) {
         _paused = false;
         SetAudioAway(false);

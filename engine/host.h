@@ -325,6 +325,10 @@ public:
     // none (SetTapToContinue(false), for a run that plays itself).
     void Return();
     bool Paused() const { return _paused; }
+    // Steps of the count-in left before a level resumed in play goes on
+    // (kCountInSteps after the tap that continues; 0 when none is running).
+    int CountingIn() const { return _countIn; }
+    static constexpr int kCountInSteps = 60;
     void SetTapToContinue(bool needed) { _tapToContinue = needed; }
 
     // --- stepping ---
@@ -410,6 +414,8 @@ private:
     void ShowOverlay();
     void HideOverlay();
     bool Resume();
+    void StartCountIn();
+    void CountInStep();
 
     Host& _host;
     // First made and last gone: everything below lives in it.
@@ -433,6 +439,8 @@ private:
     bool _swallowUp = false;
     Platform::Key _swallowKey = Platform::Key::None;
     Platform::GameObject* _overlay = nullptr;
+    int _countIn = 0;
+    Platform::Text* _countText = nullptr;
     bool _shutDown = false;
 
     StartOptions _options;

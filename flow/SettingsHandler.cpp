@@ -51,6 +51,8 @@ void SettingsHandler::Describe(Platform::ClassBuilder<SettingsHandler>& c) {
     c.Field<&SettingsHandler::_soundOff>("_soundOff");
     c.Field<&SettingsHandler::_ghostOn>("_ghostOn");
     c.Field<&SettingsHandler::_ghostOff>("_ghostOff");
+    c.Field<&SettingsHandler::_countIn>("_countIn");
+    c.Field<&SettingsHandler::_countInText>("_countInText");
 }
 
 bool SettingsHandler::IsHaptic() { return Platform::Preferences::GetInt(HapticId, 0) != 1; }
@@ -102,9 +104,21 @@ void SettingsHandler::Awake() {
 }
 
 void SettingsHandler::LateUpdate() {
-    if (!_isOpen || !Platform::Input::PointerUp()) return;
-    if (!UiHelper::IsOnUi()) CloseView();
-    UpdateView();
+    if (_isOpen && Platform::Input::PointerUp()) {
+        if (!UiHelper::IsOnUi()) CloseView();
+        UpdateView();
+    }
+    if (_countLeft > 0) {
+        // Counted in frames: the game's time stands still meanwhile. The
+        // frame that closed the panel shows the first beat.
+        if (--_countLeft == 0) {
+            StopCountIn();
+            Platform::Time::SetHeld(false);
+        } else if (Platform::Text* text = _countInText.Get()) {
+            static constexpr const char* kBeats[] = {"1", "2", "3"};
+            text->SetText(kBeats[(_countLeft - 1) * 3 / kCountInFrames]);
+        }
+    }
 }
 
 void SettingsHandler::OpenView() {
@@ -112,6 +126,7 @@ void SettingsHandler::OpenView() {
         CloseView();
         return;
     }
+    StopCountIn();
     _view->SetActive(true);
     _isOpen = true;
     // The panel covers the play: the level holds behind it as it does when
@@ -121,8 +136,22 @@ void SettingsHandler::OpenView() {
 
 void SettingsHandler::CloseView() {
     _view->SetActive(false);
+    bool wasOpen = _isOpen;
     _isOpen = false;
+    // In play (before the first tap the time scale is 0 and nothing moves),
+    // the count holds the level a moment longer.
+    Platform::GameObject* count = _countIn.Get();
+    if (wasOpen && count && Platform::Time::TimeScale() > 0) {
+        _countLeft = kCountInFrames;
+        count->SetActive(true);
+        return;
+    }
     Platform::Time::SetHeld(false);
+}
+
+void SettingsHandler::StopCountIn() {
+    _countLeft = 0;
+    if (Platform::GameObject* count = _countIn.Get()) count->SetActive(false);
 }
 
 void SettingsHandler::OnEnableHaptic() {

@@ -1,9 +1,11 @@
 #pragma once
 // The settings panel: opens and closes it (also on a release outside the user
-// interface), switches the stored haptics and sound settings and shows their
+// interface), switches the stored haptics, sound and ghost settings and shows their
 // state, and opens the privacy policy. Its public operations are bound to
 // buttons. While the panel is open the game's time is held
-// (Platform::Time::SetHeld): nothing of the level moves behind it.
+// (Platform::Time::SetHeld): nothing of the level moves behind it; closed in
+// play, the level goes on after a count of "3", "2", "1" (kCountInFrames,
+// still held), so that the player's finger is back first.
 #include <string>
 #include <string_view>
 
@@ -56,7 +58,13 @@ public:
 
     static void Describe(Platform::ClassBuilder<SettingsHandler>& c);
 
+    // Frames of the count after the panel closes in play (a second).
+    static constexpr int kCountInFrames = 60;
+    int CountingIn() const { return _countLeft; }
+
 private:
+    void StopCountIn();
+
     void CloseView();
     void UpdateView();
 
@@ -72,6 +80,11 @@ private:
     // The ghost switch's two looks, the same way round; optional too.
     Platform::Ref<Platform::GameObject> _ghostOn;
     Platform::Ref<Platform::GameObject> _ghostOff;
+    // The count's view and its text; optional: without them the level goes
+    // on as soon as the panel closes.
+    Platform::Ref<Platform::GameObject> _countIn;
+    Platform::Ref<Platform::Text> _countInText;
+    int _countLeft = 0;
     bool _isOpen = false;
 };
 

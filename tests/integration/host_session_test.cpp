@@ -17,6 +17,7 @@
 #include "engine/trace.h"
 #include "gameplay/SwipeController.h"
 #include "platform/application.h"
+#include "platform/input.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "platform/ui.h"
@@ -220,6 +221,57 @@ TEST(HostSession, PausingLosesNoInputAndJumpsNoTime) {
     EXPECT_TRUE(Contains(run.Events(), "\"phase\":\"Game\"")) << "the tap queued before leaving started the level";
     EXPECT_TRUE(Contains(run.Events(), "\"event\":\"pause\"") && Contains(run.Events(), "\"event\":\"resume\""));
     Platform::Application::RemovePauseListener(listener);
+}
+
+// Back in a level in play, the game waits for a count of "3", "2", "1" (a
+// second of steps) before it moves on: the steps due meanwhile go to the
+// count, none to the game, and a press made during it reaches the game
+// after it. Leaving again during the count starts it over on the way back.
+TEST(HostSession, PlayResumedAfterAPauseCountsInWithoutSteppingTheGame) {
+    RealSession run;
+    run.session.Advance(40);
+    Platform::Vector2 at = run.session.Screen().ToSurface(*Engine::ElementCentre("Canvas/StartScreen/View"));
+    run.session.PointerDown(at.x, at.y);
+    run.session.PointerUp(at.x, at.y);
+    run.session.Advance(30);
+    ASSERT_GT(Platform::Time::TimeScale(), 0) << "the level is in play";
+    auto count = []() -> std::string {
+        Platform::GameObject* label = Platform::Scenes::Find("CountIn/Label");
+        return label && label->ActiveInHierarchy() ? label->GetComponent<Platform::Text>()->GetText() : "";
+    };
+    auto pauseAndContinue = [&] {
+        run.session.Leave();
+        run.session.Return();
+        run.session.PointerDown(100, 100);
+        run.session.PointerUp(100, 100);
+    };
+    pauseAndContinue();
+    EXPECT_FALSE(run.session.Paused());
+    EXPECT_EQ(run.session.CountingIn(), Engine::Session::kCountInSteps);
+    long steps = run.session.Steps();
+    std::vector<std::string> beats;
+    for (int i = 0; i < Engine::Session::kCountInSteps; ++i) {
+        beats.push_back(count());
+        if (i == 30) {
+            // A press in the middle of the count waits for the game.
+            run.session.PointerDown(270, 800);
+        }
+        EXPECT_EQ(run.session.Advance(1), 0) << "step " << i << " of the count";
+    }
+    EXPECT_EQ(run.session.Steps(), steps);
+    EXPECT_EQ(beats[0], "3");
+    EXPECT_EQ(beats[20], "2");
+    EXPECT_EQ(beats[40], "1");
+    EXPECT_EQ(beats[59], "1");
+    EXPECT_EQ(count(), "") << "the count is gone at its end";
+    EXPECT_EQ(run.session.Advance(1), 1);
+    EXPECT_TRUE(Platform::Input::PointerDown()) << "the press made during the count";
+
+    run.session.PointerUp(270, 800);
+    pauseAndContinue();
+    run.session.Advance(30);
+    pauseAndContinue();
+    EXPECT_EQ(run.session.CountingIn(), Engine::Session::kCountInSteps) << "left during the count: it starts over";
 }
 
 TEST(HostSession, TheSameShareOfAnyScreenSteersTheSame) {

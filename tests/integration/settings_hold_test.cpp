@@ -1,6 +1,7 @@
 // The settings panel opened during a level holds the game behind it, as
 // leaving the page does: the tube stays where it was and keeps its paste for
-// as long as the panel is open, and goes on from there once it closes.
+// as long as the panel is open, and goes on from there once it closes and a
+// count of a second has run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "gameplay/LevelController.h"
 #include "platform/mesh_deformation.h"
 #include "platform/time.h"
+#include "platform/ui.h"
 #include "tests/support/ContentSession.h"
 
 namespace {
@@ -48,6 +50,24 @@ TEST(SettingsPanel, HoldsTheLevelWhileOpenAndResumesWhereItWas) {
         EXPECT_EQ(Platform::Time::TimeScale(), 1.0f) << "the level's time scale is kept for the resume";
 
         settings->OpenView();  // pressed again: closed
+        // A count of "3", "2", "1" first, the level still held under it.
+        Platform::GameObject* count = Platform::Scenes::Find("Canvas/CountIn");
+        ASSERT_TRUE(count);
+        auto beat = [] {
+            return Platform::Scenes::Find("Canvas/CountIn/Text")->GetComponent<Platform::Text>()->GetText();
+        };
+        std::string beats;
+        for (int i = 1; i <= SettingsHandler::kCountInFrames; ++i) {
+            run.Frames(1);
+            if (i < SettingsHandler::kCountInFrames) {
+                EXPECT_TRUE(count->ActiveInHierarchy()) << "frame " << i;
+            }
+            if (i % 20 == 1) beats += beat();
+        }
+        EXPECT_EQ(beats, "321");
+        EXPECT_FALSE(count->ActiveInHierarchy()) << "gone at the count's end";
+        EXPECT_EQ(tube->GetTransform().Position(), at) << "held through the count";
+        EXPECT_EQ(Platform::Time::TimeSinceStart(), time);
         run.Frames(30);
         EXPECT_GT(tube->GetTransform().Position().z, at.z + 1.0f) << "the tube runs on from where it was";
         EXPECT_LT(body->amount.z, paste) << "and drains again";

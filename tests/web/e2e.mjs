@@ -279,6 +279,16 @@ async function phone(browser, url) {
   await page.evaluate(() => window.dispatchEvent(new Event("focus")));
   check((await status(page)).paused, "coming back waits for a tap");
   await page.touchscreen.tap(195, 400);
+  // Back in a level in play: a count of a second (60 steps) first, in which
+  // the game takes no step.
+  await waitFrames(page, 1);
+  const counting = !!(await centre(page, "CountIn/Label"));
+  await screenshot(page, "phone-count-in.png");
+  const during = await page.evaluate(() => Module.tpStep(60));
+  const counted = await status(page);
+  check(counting && during === 0 && counted.steps === held.steps && !(await centre(page, "CountIn/Label")),
+        "a tap continues after a count of a second, the game held meanwhile",
+        `count shown ${counting}, ${during} steps run in it, ${counted.steps - held.steps} steps`);
   await step(page, 1);
   const back = await status(page);
   check(!back.paused && !back.held && back.steps === held.steps + 1 && back.presses === held.presses,
