@@ -188,8 +188,9 @@ if has("BM_LevelFrameInPlay"):
 scaled = [f"BM_LevelFrameScaled/times:{n}" for n in (1, 10, 100)]
 if all(has(c) for c in scaled):
     w("| the same frame in level 1 as it is, 10 and 100 times as long (114 / 1,140 / 11,400 teeth; "
-      "every tooth still in the per-frame lists) | " + " / ".join(t(c) for c in scaled) +
-      f" ({ns(scaled[2]) / ns(scaled[0]):.0f}x the 1x frame at 100x), "
+      "the still teeth out of the per-frame work: their idle sparkles out of the Update calls, their volumes "
+      "gathered again only when a change touches one) | " + " / ".join(t(c) for c in scaled) +
+      f" ({ns(scaled[2]) / ns(scaled[0]):.1f}x the 1x frame at 100x), "
       + " / ".join(f"{counter(c, 'allocs_per_frame'):.2g}" for c in scaled) + " allocations a frame |")
 name = "BM_AutoplayFrames"
 if has(name):
