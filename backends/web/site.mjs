@@ -18,8 +18,14 @@
 // version.txt last. The previous version's folder stays, for a page of it
 // still loading; older ones go. A version's folder never changes, so a
 // server may cache it for good.
+//
+// With TP_SITE_CACHE naming a folder, what the slow packers make (zopfli's
+// gzip, brotli, zopflipng, terser) is kept there under a hash of the tool, its
+// settings and its input, so that the same files made again (a second link, a
+// site made anew with one file changed) are packed only where they changed.
 import { createHash } from "node:crypto";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, statSync, utimesSync,
+         writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { spawnSync } from "node:child_process";
 import { createRequire } from "node:module";
@@ -33,12 +39,81 @@ if (!siteDir) {
 }
 mkdirSync(siteDir, { recursive: true });
 
+// --- the packers' results, kept between runs ------------------------------
+const cacheDir = process.env.TP_SITE_CACHE || null;
+const kCacheEntries = 64;
+const cacheKey = (parts) => {
+  const hash = createHash("sha256");
+  for (const part of parts) hash.update(part).update("\0");
+  return join(cacheDir, hash.digest("hex"));
+};
+function cacheRead(file) {
+  try {
+    const hit = readFileSync(file);
+    const now = new Date();
+    utimesSync(file, now, now);
+    return hit;
+  } catch {
+    return null;
+  }
+}
+// Written whole or not at all (a rename), so that two builds at once never
+// read half a result; a cache that cannot be written only costs time.
+function cacheWrite(file, body) {
+  try {
+    mkdirSync(cacheDir, { recursive: true });
+    const part = `${file}.${process.pid}.part`;
+    writeFileSync(part, body);
+    renameSync(part, file);
+  } catch {}
+}
+function packedOnce(parts, make) {
+  if (!cacheDir) return make();
+  const file = cacheKey(parts);
+  const hit = cacheRead(file);
+  if (hit) return hit;
+  const made = make();
+  cacheWrite(file, made);
+  return made;
+}
+async function packedOnceAsync(parts, make) {
+  if (!cacheDir) return make();
+  const file = cacheKey(parts);
+  const hit = cacheRead(file);
+  if (hit) return hit;
+  const made = await make();
+  cacheWrite(file, made);
+  return made;
+}
+// The folder keeps the entries used last.
+function pruneCache() {
+  if (!cacheDir || !existsSync(cacheDir)) return;
+  const entries = readdirSync(cacheDir).map((name) => {
+    const file = join(cacheDir, name);
+    try {
+      return { file, used: statSync(file).mtimeMs };
+    } catch {
+      return null;
+    }
+  }).filter(Boolean).sort((a, b) => b.used - a.used);
+  for (const { file } of entries.slice(kCacheEntries)) rmSync(file, { force: true });
+}
+
 // The game's colours: the page behind the canvas is black; the theme is the
 // deep blue of the game's buttons and panels, which the icon uses too.
 const kTheme = "#1b3350";
 const kBackground = "#000000";
 
 // --- the script: minified with Debian's terser when it is there ----------
+// Which minifier there is: part of what a kept script was made by.
+const kMinifier = (() => {
+  try {
+    createRequire(import.meta.url).resolve("terser");
+    return "terser";
+  } catch {
+    return "none";
+  }
+})();
 async function minifiedScript(source) {
   let terser;
   try {
@@ -175,7 +250,7 @@ function withDataId(script, data) {
 }
 const data = readFileSync(join(pageDir, "toothpaste.data"));
 const script = withDataId(readFileSync(join(pageDir, "toothpaste.js"), "utf8"), data);
-files.set("toothpaste.js", Buffer.from(await minifiedScript(script)));
+files.set("toothpaste.js", await packedOnceAsync([kMinifier, script], async () => Buffer.from(await minifiedScript(script))));
 files.set("toothpaste.wasm", readFileSync(join(pageDir, "toothpaste.wasm")));
 files.set("toothpaste.data", data);
 // The icons through zopflipng (Debian's zopfli) when it is there: a palette
@@ -184,6 +259,9 @@ files.set("toothpaste.data", data);
 const zopflipng = spawnSync("zopflipng", ["-h"], { stdio: "ignore" }).error ? null : "zopflipng";
 function packedPng(name, body) {
   if (!zopflipng) return body;
+  return packedOnce([zopflipng, "-y -m", body], () => packPng(name, body));
+}
+function packPng(name, body) {
   const work = mkdtempSync(join(tmpdir(), "tp-site-"));
   const raw = join(work, name + ".raw.png"), packed = join(work, name + ".packed.png");
   writeFileSync(raw, body);
@@ -192,9 +270,13 @@ function packedPng(name, body) {
   rmSync(work, { recursive: true, force: true });
   return out.length < body.length ? out : body;
 }
-files.set("icon-192.png", packedPng("icon-192.png", drawIcon(192)));
-files.set("icon-512.png", packedPng("icon-512.png", drawIcon(512)));
-files.set("icon-maskable-512.png", packedPng("icon-maskable-512.png", drawIcon(512, 0.8)));
+// Drawing them (sixteen samples a pixel) is slow too: kept under this
+// script's own text, which holds the drawing.
+const thisScript = readFileSync(new URL(import.meta.url));
+const icon = (size, scale) => packedOnce(["icon", String(size), String(scale), thisScript], () => drawIcon(size, scale));
+files.set("icon-192.png", packedPng("icon-192.png", icon(192)));
+files.set("icon-512.png", packedPng("icon-512.png", icon(512)));
+files.set("icon-maskable-512.png", packedPng("icon-maskable-512.png", icon(512, 0.8)));
 files.set("manifest.webmanifest", Buffer.from(JSON.stringify({
   name: "Toothpaste",
   short_name: "Toothpaste",
@@ -228,7 +310,8 @@ const fill = (text) => text.replaceAll("%VERSION%", version).replaceAll("%THEME%
   .replaceAll("%FILES%", JSON.stringify(cached));
 files.set("index.html", Buffer.from(fill(pageTemplate)));
 // The worker is part of every first visit's download: minified too.
-files.set("sw.js", Buffer.from(await minifiedScript(fill(workerTemplate))));
+const worker = fill(workerTemplate);
+files.set("sw.js", await packedOnceAsync([kMinifier, worker], async () => Buffer.from(await minifiedScript(worker))));
 
 // The gzip copies: zopfli (Debian's zopfli) writes plain gzip that every
 // browser reads, some 5% smaller than zlib's best (the WebAssembly 227 to
@@ -236,7 +319,8 @@ files.set("sw.js", Buffer.from(await minifiedScript(fill(workerTemplate))));
 // level 9 when it is not installed.
 const zopfli = spawnSync("zopfli", ["-h"], { stdio: "ignore" }).error ? null : "zopfli";
 if (!zopfli) console.warn("site.mjs: zopfli not found: the .gz copies are zlib's (about 5% larger)");
-const gzip = (file, body) => {
+const gzip = (file, body) => packedOnce(["gzip", zopfli || "zlib", body], () => gzipUncached(file, body));
+const gzipUncached = (file, body) => {
   if (zopfli) {
     const run = spawnSync(zopfli, ["-c", "--i15", file], { maxBuffer: 64 << 20 });
     if (run.status === 0 && run.stdout.length > 0) return run.stdout;
@@ -250,7 +334,8 @@ const gzip = (file, body) => {
 // the same settings when it is not installed.
 const brotliTool = spawnSync("brotli", ["--version"], { stdio: "ignore" }).error ? null : "brotli";
 if (!brotliTool) console.warn("site.mjs: brotli not found: the .br copies are node's");
-const brotli = (file, body) => {
+const brotli = (file, body) => packedOnce(["brotli", brotliTool || "node", body], () => brotliUncached(file, body));
+const brotliUncached = (file, body) => {
   if (brotliTool) {
     const run = spawnSync(brotliTool, ["-c", "-q", "11", "-w", "24", file], { maxBuffer: 64 << 20 });
     if (run.status === 0 && run.stdout.length > 0) return run.stdout;
@@ -299,4 +384,5 @@ for (const name of readdirSync(siteDir)) {
       name.startsWith(".publishing-");
   if (old) rmSync(join(siteDir, name), { recursive: true, force: true });
 }
+pruneCache();
 console.log(`site.mjs: version ${version} in ${siteDir}`);

@@ -726,13 +726,23 @@ async function offline(browser) {
     await tapElement(game, "Canvas/StartScreen/View");
     check(!!(await waitEvent(game, (e) => e.event === "phase" && e.phase === "Game")), "with no server, a tap starts the level");
     const before = await screenshot(page, "offline-start.png");
-    const cdp = await context.newCDPSession(page);
-    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: 195, y: 640 }] });
-    for (let i = 0; i <= 60; i++) {
-      await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: 195 + 120 * Math.sin(i / 10), y: 640 }] });
-      await step(page, 1);
-    }
-    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    // A second of steering, a step after every move, the touches made in the
+    // page in one go (as the phone's drag above: sent one by one from here
+    // each would wait for a frame to be drawn).
+    await page.evaluate(() => {
+      const canvas = document.getElementById("canvas");
+      const touch = (type, x) => {
+        const t = new Touch({ identifier: 3, target: canvas, clientX: x, clientY: 640 });
+        const ended = type === "touchend";
+        canvas.dispatchEvent(new TouchEvent(type, { touches: ended ? [] : [t], changedTouches: [t], cancelable: true, bubbles: true }));
+      };
+      touch("touchstart", 195);
+      for (let i = 0; i <= 60; i++) {
+        touch("touchmove", 195 + 120 * Math.sin(i / 10));
+        Module.tpStep(1);
+      }
+      touch("touchend", 195);
+    });
     await step(page, 10);
     const after = await screenshot(page, "offline-playing.png");
     check((await pictureDifference(page, before, after)) > 0.05, "with no server, the level plays on under the finger");
@@ -806,8 +816,9 @@ async function update(browser) {
     // A changed script (a statement: a comment would be minified away),
     // made into a site the way the build does.
     appendFileSync(join(page0, "toothpaste.js"), "\nModule.tpPublishedAgain = true;\n");
+    // With the build's packing cache: only the changed script is packed anew.
     const made = spawnSync("node", [join(here, "../../backends/web/site.mjs"), page0, join(here, "../../backends/web"), copy],
-                           { encoding: "utf8" });
+                           { encoding: "utf8", env: { ...process.env, TP_SITE_CACHE: join(site, "..", "site-cache") } });
     const second = readFileSync(join(copy, "version.txt"), "utf8").trim();
     check(made.status === 0 && second !== first, "a changed file makes a new version", `${first} -> ${second} ${made.stderr}`);
     check(existsSync(join(copy, first)) && existsSync(join(copy, second)),
@@ -872,16 +883,22 @@ const browser = await chromium.launch({ executablePath: process.env.TP_CHROMIUM 
 const started = Date.now();
 try {
   downloadSize();
-  await phone(browser, url);
-  await sharpPhone(browser, url);
-  await notch(browser, url);
-  await storedPreferences(browser, url);
-  await desktop(browser, url);
-  await packedCopies(browser, published.url);
-  await installable(browser, published.url);
-  await firstFrame(browser, published.url);
-  await offline(browser);
-  await update(browser);
+  // Each part's time, to see where a slow machine's minutes go.
+  const timed = async (part, ...args) => {
+    const from = Date.now();
+    await part(browser, ...args);
+    console.log(`     (${part.name}: ${((Date.now() - from) / 1000).toFixed(1)} s)`);
+  };
+  await timed(phone, url);
+  await timed(sharpPhone, url);
+  await timed(notch, url);
+  await timed(storedPreferences, url);
+  await timed(desktop, url);
+  await timed(packedCopies, published.url);
+  await timed(installable, published.url);
+  await timed(firstFrame, published.url);
+  await timed(offline);
+  await timed(update);
 } catch (e) {
   check(false, "the test ran to its end", e.stack || String(e));
 } finally {
