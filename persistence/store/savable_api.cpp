@@ -201,12 +201,16 @@ bool SavableAPI::HasGaps() const {
 
 namespace {
 
-// The entries of a section that are not gaps, read as the writer reads numbers (the
+// The entries of one section that are not gaps, read as the writer reads numbers (the
 // store may overwrite one meanwhile).
 template <typename T, typename IsGap>
-void Kept(std::uint16_t& count, SharedArray<std::uint16_t>& ids, SharedArray<T>& values, const IsGap& isGap) {
-    auto keptIds = std::make_shared<std::vector<std::uint16_t>>();
-    auto keptValues = std::make_shared<std::vector<T>>();
+SectionView<T> CloseUpInto(std::uint16_t count, const SharedArray<std::uint16_t>& ids, const SharedArray<T>& values,
+                           const IsGap& isGap, std::uint16_t& keptCount, SharedArray<std::uint16_t>& keptIds,
+                           SharedArray<T>& keptValues) {
+    keptIds = std::make_shared<std::vector<std::uint16_t>>();
+    keptValues = std::make_shared<std::vector<T>>();
+    keptIds->reserve(count);
+    keptValues->reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (isGap(i)) continue;
         keptIds->push_back((*ids)[i]);
@@ -215,7 +219,18 @@ void Kept(std::uint16_t& count, SharedArray<std::uint16_t>& ids, SharedArray<T>&
         else
             keptValues->push_back((*values)[i]);
     }
-    count = static_cast<std::uint16_t>(keptIds->size());
+    keptCount = static_cast<std::uint16_t>(keptIds->size());
+    return {keptCount, keptIds->data(), keptValues->data()};
+}
+
+// The same, in place of the section's own arrays.
+template <typename T, typename IsGap>
+void Kept(std::uint16_t& count, SharedArray<std::uint16_t>& ids, SharedArray<T>& values, const IsGap& isGap) {
+    std::uint16_t keptCount = 0;
+    SharedArray<std::uint16_t> keptIds;
+    SharedArray<T> keptValues;
+    CloseUpInto(count, ids, values, isGap, keptCount, keptIds, keptValues);
+    count = keptCount;
     ids = std::move(keptIds);
     values = std::move(keptValues);
 }
@@ -268,32 +283,6 @@ SavableAPI::Moment SavableAPI::ReadMoment() const {
     _writerWaits.store(false, std::memory_order_relaxed);
     return moment;
 }
-
-namespace {
-
-// The entries of one section that are not gaps, read as the writer reads numbers (the
-// store may overwrite one meanwhile).
-template <typename T, typename IsGap>
-SectionView<T> CloseUpInto(std::uint16_t count, const SharedArray<std::uint16_t>& ids, const SharedArray<T>& values,
-                           const IsGap& isGap, std::uint16_t& keptCount, SharedArray<std::uint16_t>& keptIds,
-                           SharedArray<T>& keptValues) {
-    keptIds = std::make_shared<std::vector<std::uint16_t>>();
-    keptValues = std::make_shared<std::vector<T>>();
-    keptIds->reserve(count);
-    keptValues->reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (isGap(i)) continue;
-        keptIds->push_back((*ids)[i]);
-        if constexpr (std::is_arithmetic_v<T>)
-            keptValues->push_back(LoadLive((*values)[i]));
-        else
-            keptValues->push_back((*values)[i]);
-    }
-    keptCount = static_cast<std::uint16_t>(keptIds->size());
-    return {keptCount, keptIds->data(), keptValues->data()};
-}
-
-}  // namespace
 
 RecordView SavableAPI::ViewAt(const Moment& moment, Savable::DataSource& closed) const {
     auto view = [&](SectionIndex index, const auto& ids, const auto& values, std::uint16_t& keptCount, auto& keptIds,

@@ -39,6 +39,18 @@ std::vector<Platform::GameObject*> Ahead(float tubeZ) {
     return out;
 }
 
+// The kept index's plan (the drag and the lane it aims for) against a fresh
+// listing's, bit for bit.
+bool PlansDiffer(AutoplaySteering& kept, AutoplaySteering& fresh, SwipeController& swipe) {
+    float plans[2][2];
+    plans[0][0] = kept.PlanDrag(swipe);
+    plans[0][1] = kept.TargetX();
+    fresh.Reset();
+    plans[1][0] = fresh.PlanDrag(swipe);
+    plans[1][1] = fresh.TargetX();
+    return std::memcmp(plans[0], plans[1], sizeof plans[0]) != 0;
+}
+
 TEST(AutoplaySteering, TheKeptTrackIndexPlansAsAFreshListingDoes) {
     Headless::NullHost host;
     Engine::Session session(host);
@@ -73,14 +85,7 @@ TEST(AutoplaySteering, TheKeptTrackIndexPlansAsAFreshListingDoes) {
             }
             ++changes;
         }
-        float plans[2][2];
-        plans[0][0] = kept.PlanDrag(*swipe);
-        plans[0][1] = kept.TargetX();
-        fresh.Reset();
-        plans[1][0] = fresh.PlanDrag(*swipe);
-        plans[1][1] = fresh.TargetX();
-        // Bit for bit.
-        if (std::memcmp(plans[0], plans[1], sizeof plans[0]) != 0) ++differing;
+        if (PlansDiffer(kept, fresh, *swipe)) ++differing;
         ++compared;
     });
     session.Play(1);
@@ -133,13 +138,7 @@ TEST(AutoplaySteering, TheKeptTrackIndexFollowsTeethMadeAndDestroyed) {
                 ++destroyed;
             }
         }
-        float plans[2][2];
-        plans[0][0] = kept.PlanDrag(*swipe);
-        plans[0][1] = kept.TargetX();
-        fresh.Reset();
-        plans[1][0] = fresh.PlanDrag(*swipe);
-        plans[1][1] = fresh.TargetX();
-        if (std::memcmp(plans[0], plans[1], sizeof plans[0]) != 0) ++differing;
+        if (PlansDiffer(kept, fresh, *swipe)) ++differing;
         ++compared;
     });
     session.Play(1);
