@@ -210,7 +210,7 @@ bool Session::Start(const StartOptions& options, std::string& error) {
     Platform::Random::Seed(_seed);
     _options = options;
     Replay::SetSharingAvailable(_host.CanShareRuns());
-    _contentHash = Replay::ContentHash(options.contentDir);
+    _contentHash.reset();
     _buildName = Replay::BuildName();
     _content = std::make_unique<JsonContent>(options.contentDir, *_world);
     _world->SetContent(_content.get());
@@ -222,8 +222,13 @@ bool Session::Start(const StartOptions& options, std::string& error) {
     // waits for a sound.
     SoundMaking making = SoundMaking::AtOnce;
     if (AudioOutput* output = _host.OpenAudio(making)) SetAudioOutput(output, making);
-    LoadSounds();
+    if (options.loadSounds) LoadSounds();
     return true;
+}
+
+std::uint64_t Session::ContentHash() {
+    if (!_contentHash) _contentHash = Replay::ContentHash(_options.contentDir);
+    return *_contentHash;
 }
 
 bool Session::OpenStorage(std::string& error) {
@@ -540,7 +545,7 @@ void Session::Step() {
 void Session::BeginRecording(int scene) {
     if (scene < 1 || !_content || static_cast<std::size_t>(scene) >= _content->BuildList().size()) return;
     _recording.build = _buildName;
-    _recording.contentHash = _contentHash;
+    _recording.contentHash = ContentHash();
     _recording.seed = _seed;
     Replay::RandomState(_recording.random);
     _recording.scene = scene;
@@ -699,7 +704,7 @@ void Session::CheckReplay(const Replay::Check& recorded, const Replay::Check& no
     std::string cents = std::to_string(hundredths % 100);
     std::string seconds = std::to_string(hundredths / 100) + "." + (cents.size() < 2 ? "0" : "") + cents;
     std::string why;
-    if (_replay.contentHash != _contentHash)
+    if (_replay.contentHash != ContentHash())
         why = "the content has changed since the run was recorded";
     else if (_replay.build != _buildName)
         why = "it was recorded by another build (" + _replay.build + "; this is " + _buildName + ")";

@@ -268,6 +268,10 @@ struct StartOptions {
     // its scene is still loaded (run: the recording so far, with the saved
     // values it started from). None: runs are recorded without one.
     Replay::Result (*runResult)(const Replay::Recording& run) = nullptr;
+    // False: Start leaves the sounds' definitions unread, for a host that
+    // opens its output after the first frames and loads them then
+    // (Engine::LoadSounds) so that they do not hold up the first frame.
+    bool loadSounds = true;
 };
 
 // One run of the game on a host. Not copyable; one at a time (the world it
@@ -296,6 +300,11 @@ public:
     // An output that comes after the start (a page makes its audio once it
     // has drawn): it gets every sound loaded. Null takes the output away.
     void SetAudioOutput(AudioOutput* output, SoundMaking making);
+    // The content's fingerprint that recordings carry, worked out the first
+    // time it is needed (a level's recording, a replay's check) by reading
+    // every content file. A host that wants it off its first frame asks for it
+    // in a quiet moment before the first level.
+    std::uint64_t ContentHash();
 
     World& GetWorld() { return *_world; }
     JsonContent* Content() { return _content.get(); }
@@ -444,7 +453,7 @@ private:
     bool _shutDown = false;
 
     StartOptions _options;
-    std::uint64_t _contentHash = 0;
+    std::optional<std::uint64_t> _contentHash;
     std::string _buildName;
     Replay::Recording _recording;
     bool _recordingOn = false;

@@ -239,6 +239,9 @@ void InstallAudio() { tp_web_audio_install(); }
 void AudioFrame(Engine::Session& session) {
     switch (g_stage) {
         case Stage::Waiting:
+            // The page's start leaves the sounds' definitions unread
+            // (web_host.cpp): read now, before the output asks for them.
+            Engine::LoadSounds();
             if (!tp_web_audio_open(kVoices)) {
                 Platform::Log::Warning("no sound: this browser has no Web Audio");
                 g_stage = Stage::Made;

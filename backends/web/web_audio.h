@@ -2,9 +2,9 @@
 // Sound in the page: the engine's audio output (engine/audio.h) straight on
 // Web Audio, an AudioContext with an AudioBuffer per sound.
 //
-// The page draws first: the context is made and handed to the session
-// (Session::SetAudioOutput) in the frame after the first, and the sounds the
-// session loaded are made a slice each frame after
+// The page draws first: once the first level is on the screen the sounds'
+// definitions are read and the output is made and handed to the session
+// (Session::SetAudioOutput), and the sounds are made a slice each frame after
 // that, shortest first (a sound played before its turn is made for that
 // play; the music starts once made).
 //
@@ -25,8 +25,8 @@ namespace WebBackend {
 // first frame.
 void InstallAudio();
 
-// Once a frame after the first: opens the audio and hands it to the session,
-// then makes the sounds a slice a frame. Without Web Audio the game plays
+// Once a frame from the first level's on: reads the sounds, opens the audio
+// and hands it to the session, then makes the sounds a slice a frame. Without Web Audio the game plays
 // silently.
 void AudioFrame(Engine::Session& session);
 

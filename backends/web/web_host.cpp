@@ -56,7 +56,9 @@ public:
     bool CanShareRuns() override { return true; }
     void ShareRun(const std::string& bytes, const Engine::Replay::Recording& run) override { ShareLink(bytes, run); }
     void Present(Engine::World& world, int width, int height) override {
-        if (contextLost) return;
+        // Another scene was loaded by this frame's steps.
+        held = holdLoads && world.ActiveSceneIndex() != sceneBefore;
+        if (contextLost || held) return;
         renderer->Render(world, width, height);
         renderer->Present(width, height);
     }
@@ -65,6 +67,14 @@ public:
     // Made anew when the browser gives back a lost context.
     std::unique_ptr<GlRender::Renderer> renderer = std::make_unique<GlRender::Renderer>();
     bool contextLost = false;
+    // When this frame's steps load another scene, its first picture waits for the
+    // next animation frame. Building a level and drawing it for the first
+    // time (which makes the browser's GL prepare every new shader and state
+    // before it can show the frame) are each a long piece of work; in one
+    // task they keep the page from answering for longer than either.
+    bool holdLoads = false;
+    int sceneBefore = -1;
+    bool held = false;
 
 private:
     StorageMirror _prefs{kPrefsKey, kPrefsFile};
@@ -78,6 +88,8 @@ struct Page {
     PageHost host;
     Engine::Session session{host};
     long framesRun = 0;
+    long framesDrawn = 0;
+    bool lastDrew = false;
     // Drawing-buffer pixels per CSS pixel: the device's, up to 3, lowered
     // while frames miss their time (engine/drawing_scale.h).
     Engine::DrawingScale scale;
@@ -290,16 +302,36 @@ void Frame(void* arg) {
     Page& page = *static_cast<Page*>(arg);
     try {
         double now = emscripten_get_now() / 1000.0;
-        // A paused game draws nothing that needs to keep time.
-        if (page.lastFrame >= 0 && !page.session.Paused() && page.scale.Frame(now - page.lastFrame)) {
+        // A paused game draws nothing that needs to keep time; an animation
+        // frame that drew nothing (the start's own work) is not a frame that
+        // missed its time either.
+        bool counted = page.lastFrame >= 0 && page.lastDrew && !page.session.Paused();
+        if (counted && page.scale.Frame(now - page.lastFrame)) {
             Platform::Log::Info("drawing resolution: " + page.scale.Reason());
             tp_web_scale(page.scale.Ratio(), page.scale.Device(), page.scale.Reason().c_str());
         }
         page.lastFrame = now;
-        FitCanvas(page);
-        page.session.Frame(emscripten_get_now() / 1000.0);
-        // The first frame is drawn without waiting for the sound.
-        if (page.framesRun++ > 0) AudioFrame(page.session);
+        long frame = page.framesRun++;
+        long drawnBefore = page.framesDrawn;
+        if (frame == 1) {
+            // The start's work that the first picture need not wait for, in
+            // an animation frame of its own between the first picture and
+            // the first level: the content's fingerprint, which the level's
+            // recording carries. Nothing steps meanwhile, and the next frame
+            // makes up the time (the game's state moves by steps alone).
+            page.session.ContentHash();
+        } else {
+            FitCanvas(page);
+            page.host.holdLoads = frame > 0;
+            page.host.sceneBefore = page.session.GetWorld().ActiveSceneIndex();
+            page.host.held = false;
+            page.session.Frame(now);
+            if (!page.host.held && !page.host.contextLost) ++page.framesDrawn;
+            // The sound is made once the first level has been shown: the
+            // boot screen and the level's first picture do not wait for it.
+            if (page.framesDrawn > 2) AudioFrame(page.session);
+        }
+        page.lastDrew = page.framesDrawn > drawnBefore;
     } catch (const std::exception& e) {
         // The world guards every hook; this is something outside them.
         Platform::Log::Error(std::string("frame ") + std::to_string(page.session.FramesShown()) + ": " + e.what());
@@ -310,6 +342,10 @@ void Frame(void* arg) {
 bool CreateContext(std::string& error) {
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
+    // The renderer uses WebGL2's core alone. emscripten would otherwise ask
+    // the browser for each of its thirty-odd extensions, one round trip to
+    // the GPU process apiece: some 50 ms of the page's start.
+    attributes.enableExtensionsByDefault = EM_FALSE;
     // The renderer draws into its own multisampled frame buffer and copies
     // the result: the page's buffer needs no depth, stencil or antialiasing.
     // It has alpha so that its pixels are laid out as the frame's (RGBA), the
@@ -373,7 +409,11 @@ int Run(const Engine::StartOptions& options) {
     emscripten_set_webglcontextlost_callback(kCanvas, page, EM_TRUE, OnContextLost);
     emscripten_set_webglcontextrestored_callback(kCanvas, page, EM_TRUE, OnContextRestored);
 
-    if (!page->session.Start(options, error)) {
+    // The sounds' definitions are read with the output, after the first
+    // frames (web_audio.h).
+    Engine::StartOptions start = options;
+    start.loadSounds = false;
+    if (!page->session.Start(start, error)) {
         ShowFailure("The game cannot start: " + error + ".");
         return 1;
     }

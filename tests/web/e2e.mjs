@@ -16,13 +16,13 @@
 // Exit status 0 when every check passed.
 import { spawnSync } from "node:child_process";
 import { appendFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import http from "node:http";
 import { brotliCompressSync, brotliDecompressSync, gunzipSync, gzipSync } from "node:zlib";
-import { recordFirstFrame } from "./page_hooks.mjs";
+import { recordFirstFrame, recordLongTasks } from "./page_hooks.mjs";
 import { serve, serveAsPublished } from "./server.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -584,21 +584,30 @@ async function packedCopies(browser, url) {
 }
 
 // Milliseconds from the navigation to the first frame drawn (the page hides
-// its "Loading" line then), recorded, never judged: it depends on the machine.
+// its "Loading" line then), and the longest task of the page's main thread
+// from the navigation until the level has been drawn for a while (20 frames),
+// recorded, never judged: both depend on the machine.
 async function firstFrame(browser, url) {
   console.log("# first frame");
   const times = [];
+  const longest = [];
   for (let i = 0; i < 3; i++) {
     const context = await browser.newContext({ viewport: kPhone, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
     await context.addInitScript(recordFirstFrame, "__firstFrameMs");
+    await context.addInitScript(recordLongTasks, "__longTasks");
     const page = await context.newPage();
     await page.goto(url);
     await page.waitForFunction(() => window.__firstFrameMs !== undefined, null, { timeout: 60000 });
     times.push(await page.evaluate(() => window.__firstFrameMs));
+    await page.waitForFunction(() => window.Module && Module.tpStatus && Module.tpStatus.frames >= 20, null, { timeout: 60000 });
+    const tasks = await page.evaluate(() => window.__longTasks);
+    const most = tasks.reduce((m, t) => (t.duration > m.duration ? t : m), { start: 0, duration: 0 });
+    longest.push(most);
     await context.close();
   }
   times.sort((a, b) => a - b);
   console.log(`     first frame after ${times.map((t) => t.toFixed(0)).join(", ")} ms (median ${times[1].toFixed(0)} ms; aim: 150 ms)`);
+  console.log(`     longest main-thread task ${longest.map((t) => `${t.duration.toFixed(0)} ms (at ${t.start.toFixed(0)})`).join(", ")} (aim: under 200 ms); load average ${loadavg()[0].toFixed(1)}`);
 }
 
 // --- installable: the manifest and its icons ---------------------------------------

@@ -14,6 +14,16 @@ export function recordFirstFrame(name) {
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ["style"] });
 }
 
+// Records on window[name] the main thread's long tasks ({start, duration}
+// in ms, as Chromium's timeline reports them: every task of 50 ms or more),
+// from the page's start on.
+export function recordLongTasks(name) {
+  window[name] = [];
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) window[name].push({ start: e.startTime, duration: e.duration });
+  }).observe({ type: "longtask", buffered: true });
+}
+
 // Headless Chromium lets audio start without a gesture, whatever its autoplay
 // flags: the page's AudioContext is made to start suspended, as a phone's
 // does until the player touches the page. window.__audioContextAt: when the
