@@ -20,10 +20,11 @@ set(CMAKE_CXX_FLAGS_RELEASE "${TP_WEB_OPT} -DNDEBUG")
 set(CMAKE_C_FLAGS_RELEASE "${TP_WEB_OPT} -DNDEBUG")
 add_compile_options($<$<CONFIG:Release>:-flto>)
 add_link_options($<$<CONFIG:Release>:-flto> $<$<CONFIG:Release>:${TP_WEB_OPT}>)
-# binaryen's optimiser once more after emscripten's own run of it: what the
-# first run leaves (functions merged, code folded) it takes further: 1.1 KB
-# of the WebAssembly gzipped.
-add_link_options($<$<CONFIG:Release>:-sBINARYEN_EXTRA_PASSES=${TP_WEB_OPT}>)
+# binaryen's optimiser once more after emscripten's own run of it, its
+# passes repeated until they change nothing more: what the first run leaves
+# (functions merged, code folded) it takes further: 1.1 KB of the
+# WebAssembly gzipped, and some 0.8 KB more for the repeats.
+add_link_options($<$<CONFIG:Release>:-sBINARYEN_EXTRA_PASSES=${TP_WEB_OPT},--converge>)
 
 # The engine reports a missing reference by throwing, and the frame loop
 # catches it per hook; emscripten turns exceptions off unless asked. The
