@@ -594,7 +594,7 @@ void Session::LoadBestTrack(int scene) {
         Platform::Log::Warning(path + ": " + *error + "; the level's ghost is left out until its next best win");
         return;
     }
-    if (track.contentHash != _contentHash) return;  // the level has changed since
+    if (track.contentHash != ContentHash()) return;  // the level has changed since
     link.best = std::move(track.points);
 }
 
@@ -607,7 +607,7 @@ void Session::KeepTrack(Replay::Store::Changes& changes) {
     if (!newBest) return;
     std::string name = Replay::TrackName(_recording.scene), path = _host.ReplayFolder() + "/" + name;
     if (_recording.result.outcome == Replay::Outcome::Win && !link.points.empty()) {
-        Replay::Track track{_contentHash, link.points};
+        Replay::Track track{ContentHash(), link.points};
         if (auto error = WriteAtomically(path, Replay::EncodeTrack(track))) {
             Platform::Log::Warning("the track of \"" + _recording.sceneName + "\" could not be kept: " + *error);
             return;
