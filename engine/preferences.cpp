@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "engine/product.h"
 #include "engine/regular_file.h"
 #include "engine/state.h"
 #include "platform/log.h"
@@ -26,7 +27,11 @@
 namespace Engine::Preferences {
 namespace {
 
-constexpr const char* kFormat = "toothpaste-prefs";
+// "<product>-prefs": saved files of every build of the product read alike.
+const std::string& Format() {
+    static const std::string format = std::string(ProductName()) + "-prefs";
+    return format;
+}
 constexpr int kVersion = 1;
 // A real file holds a handful of keys; anything this large is not ours.
 constexpr std::size_t kMaxFileBytes = 1 << 20;
@@ -79,10 +84,10 @@ std::string Serialize(const std::map<std::string, std::int32_t, std::less<>>& va
         nested += c;
         if (c == '\n') nested += "  ";  // one level in
     }
-    std::string pretty = std::string("{\n  \"format\": ") + nlohmann::json(kFormat).dump() +
+    std::string pretty = std::string("{\n  \"format\": ") + nlohmann::json(Format()).dump() +
                          ",\n  \"version\": " + std::to_string(kVersion) + ",\n  \"values\": " + nested + "\n}\n";
     if (pretty.size() <= kMaxFileBytes) return pretty;
-    return std::string("{\"format\":") + nlohmann::json(kFormat).dump() + ",\"version\":" + std::to_string(kVersion) +
+    return std::string("{\"format\":") + nlohmann::json(Format()).dump() + ",\"version\":" + std::to_string(kVersion) +
            ",\"values\":" + inner.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}\n";
 }
 
@@ -222,8 +227,8 @@ std::optional<std::string> Parse(std::string_view text, std::map<std::string, st
     if (!parsed) return std::string("not valid JSON");
     if (!doc.is_object()) return std::string("not a JSON object");
     auto format = doc.find("format");
-    if (format == doc.end() || !format->is_string() || format->get<std::string>() != kFormat)
-        return std::string("\"format\" is not \"") + kFormat + "\"";
+    if (format == doc.end() || !format->is_string() || format->get<std::string>() != Format())
+        return "\"format\" is not \"" + Format() + "\"";
     auto version = doc.find("version");
     if (version == doc.end() || !version->is_number_integer() || version->get<std::int64_t>() != kVersion)
         return "\"version\" is not " + std::to_string(kVersion);

@@ -3,7 +3,8 @@
 // process-wide table of integers is kept between runs.
 //
 // The file is a small JSON document:
-//   {"format":"toothpaste-prefs","version":1,"values":{"CurrentScene":2}}
+//   {"format":"<product>-prefs","version":1,"values":{"CurrentScene":2}}
+// (<product>: Engine::ProductName(), engine/product.h).
 // Every change rewrites it atomically (temporary file, fsync, rename), so a
 // crash leaves either the old or the new file, never a mix. A damaged file is
 // moved aside as "<file>.damaged-<n>" and the game starts from defaults.

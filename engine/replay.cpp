@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "engine/preferences.h"
+#include "engine/product.h"
 #include "engine/regular_file.h"
 #include "platform/replays.h"
 #include "platform/scene.h"
@@ -647,7 +648,7 @@ std::string BuildName() {
 #else
     const char* version = "0";
 #endif
-    return std::string("toothpaste ") + version + " " + host + " " + compiler;
+    return std::string(ProductName()) + " " + version + " " + host + " " + compiler;
 }
 
 }  // namespace Engine::Replay

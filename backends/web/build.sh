@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the game for the browser into build/web (the page in build/web/site).
-# Needs Debian's emscripten (3.1.6) and the header packages of the game.
+# Builds the app for the browser into build/web (the page in build/web/site).
+# Needs Debian's emscripten (3.1.6) and the header packages of the app.
 # Arguments go to the configure step (-DCMAKE_BUILD_TYPE=Debug, ...).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -36,5 +36,5 @@ fi
 emcmake cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=12 \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch" "-DTP_WEB_CLOSURE_COMPILER=$closure" "$@" >/dev/null
-cmake --build "$build" --target toothpaste_site
+cmake --build "$build" --target web_site
 echo "build.sh: the page is in $build/site"

@@ -88,7 +88,7 @@ def served_version(root):
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
-    server_version = "toothpaste-serve"
+    server_version = "site-serve"
     sys_version = ""
 
     def setup(self):

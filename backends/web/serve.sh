@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 site=${TP_WEB_BUILD:-$root/build/web}/site
 # A finished site names its version, whose folder holds the build.
-if [ ! -f "$site/version.txt" ] || [ ! -f "$site/$(cat "$site/version.txt")/toothpaste.wasm" ]; then
+if [ ! -f "$site/version.txt" ] || ! compgen -G "$site/$(cat "$site/version.txt")/*.wasm" >/dev/null; then
   # shellcheck disable=SC2046
   bash "$root/.ci/install-missing.sh" $(grep -hv '^#' "$root/.ci/packages" "$root/.ci/packages-web") >&2
   "$root/backends/web/build.sh"

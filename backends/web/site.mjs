@@ -4,11 +4,15 @@
 // brotli and a gzip copy beside every file that gains from them (serve.sh
 // sends those).
 //
-//   node site.mjs PAGE_DIR SOURCE_DIR SITE_DIR
+//   node site.mjs NAME PAGE_DIR PARTS_DIR SOURCE_DIR SITE_DIR
 //
-// PAGE_DIR holds toothpaste.js, .wasm and .data; SOURCE_DIR is
-// backends/web (index.html and sw.js, the templates). The version is a hash
-// of everything the page loads, so any change publishes a new one.
+// NAME is the product's name; PAGE_DIR holds emscripten's NAME.js, .wasm and
+// .data. PARTS_DIR is the app's: index.html (the page, a template),
+// manifest.webmanifest (the web app manifest: its theme colour is the
+// page's too) and icons.mjs (the app icon's layers). SOURCE_DIR is
+// backends/web (sw.js, the worker's template). In the templates %NAME%,
+// %VERSION%, %THEME%, %BACKGROUND% and %FILES% are filled in. The version is
+// a hash of everything the page loads, so any change publishes a new one.
 //
 // The site is published as a whole, so that a visit while it is being
 // published never meets a mix of two builds: everything of a version but the
@@ -30,11 +34,12 @@ import { tmpdir } from "node:os";
 import { spawnSync } from "node:child_process";
 import { createRequire } from "node:module";
 import { join } from "node:path";
+import { pathToFileURL } from "node:url";
 import { brotliCompressSync, constants as zlibConstants, deflateSync, gzipSync } from "node:zlib";
 
-const [pageDir, sourceDir, siteDir] = process.argv.slice(2);
-if (!siteDir) {
-  console.error("usage: node site.mjs PAGE_DIR SOURCE_DIR SITE_DIR");
+const [name, pageDir, partsDir, sourceDir, siteDir] = process.argv.slice(2);
+if (!siteDir || !/^[a-z0-9][a-z0-9_-]*$/.test(name)) {
+  console.error("usage: node site.mjs NAME PAGE_DIR PARTS_DIR SOURCE_DIR SITE_DIR (NAME: lower-case letters, digits, - and _)");
   process.exit(2);
 }
 mkdirSync(siteDir, { recursive: true });
@@ -99,10 +104,12 @@ function pruneCache() {
   for (const { file } of entries.slice(kCacheEntries)) rmSync(file, { force: true });
 }
 
-// The game's colours: the page behind the canvas is black; the theme is the
-// deep blue of the game's buttons and panels, which the icon uses too.
-const kTheme = "#1b3350";
-const kBackground = "#000000";
+// The app's manifest names its colours: the theme (the page's too) and the
+// background behind the page.
+const manifest = JSON.parse(readFileSync(join(partsDir, "manifest.webmanifest"), "utf8"));
+const kTheme = manifest.theme_color;
+const kBackground = manifest.background_color;
+const { layers: kLayers } = await import(pathToFileURL(join(partsDir, "icons.mjs")).href);
 
 // --- the script: minified with Debian's terser when it is there ----------
 // Which minifier there is: part of what a kept script was made by.
@@ -133,45 +140,10 @@ async function minifiedScript(source) {
   return result.code;
 }
 
-// --- the icons: a tooth with a swirl of paste on the game's blue ----------
-// Drawn from signed distances (negative inside), four by four samples a pixel.
-const circle = (x, y, cx, cy, r) => Math.hypot(x - cx, y - cy) - r;
-function roundBox(x, y, cx, cy, hw, hh, r) {
-  const qx = Math.abs(x - cx) - hw + r, qy = Math.abs(y - cy) - hh + r;
-  return Math.hypot(Math.max(qx, 0), Math.max(qy, 0)) + Math.min(Math.max(qx, qy), 0) - r;
-}
-function smoothUnion(a, b, k) {
-  const h = Math.max(k - Math.abs(a - b), 0) / k;
-  return Math.min(a, b) - h * h * k * 0.25;
-}
-// In a unit square, y downwards.
-function tooth(x, y) {
-  let d = roundBox(x, y, 0.5, 0.5, 0.27, 0.16, 0.12);        // the crown
-  d = smoothUnion(d, circle(x, y, 0.36, 0.38, 0.13), 0.06);  // its two bumps
-  d = smoothUnion(d, circle(x, y, 0.64, 0.38, 0.13), 0.06);
-  const root = (cx) => roundBox(x, y, cx, 0.69, 0.075, 0.14, 0.07);
-  d = smoothUnion(d, root(0.38), 0.08);
-  d = smoothUnion(d, root(0.62), 0.08);
-  return Math.max(d, -circle(x, y, 0.5, 0.86, 0.07));        // the notch between the roots
-}
-function paste(x, y) {
-  // Three round stripes across the crown, as from the tube.
-  let d = Infinity;
-  for (let i = 0; i <= 48; i++) {
-    const t = i / 48;
-    d = Math.min(d, circle(x, y, 0.3 + 0.4 * t, 0.3 - 0.05 * Math.sin(t * Math.PI * 2), 0.055));
-  }
-  return d;
-}
-const kLayers = [
-  { shape: (x, y) => roundBox(x, y, 0.5, 0.5, 0.5, 0.5, 0.0), colour: [0x1b, 0x33, 0x50] },
-  { shape: (x, y) => circle(x, y, 0.5, 0.5, 0.42), colour: [0x2a, 0x6f, 0xb0] },
-  { shape: (x, y) => tooth(x, y + 0.02), colour: [0xf4, 0xf7, 0xfa] },
-  { shape: (x, y) => paste(x, y + 0.02), colour: [0x4f, 0xd1, 0xc5] },
-];
-// inner < 1 draws all but the background that much smaller about the
+// --- the app icon: the app's layers (icons.mjs), four by four samples a pixel --
+// inner < 1 draws all but the first layer that much smaller about the
 // centre: a maskable icon keeps what matters inside the middle 80% circle,
-// which every launcher's mask leaves, and fills the rest with the blue.
+// which every launcher's mask leaves, and fills the rest with the first.
 function drawIcon(size, inner = 1) {
   const pixels = Buffer.alloc(size * size * 4);
   const n = 4;
@@ -248,11 +220,11 @@ function withDataId(script, data) {
   if (found === 0 && script.includes("package_uuid")) throw new Error("site.mjs: cannot find the value of package_uuid in the script");
   return out;
 }
-const data = readFileSync(join(pageDir, "toothpaste.data"));
-const script = withDataId(readFileSync(join(pageDir, "toothpaste.js"), "utf8"), data);
-files.set("toothpaste.js", await packedOnceAsync([kMinifier, script], async () => Buffer.from(await minifiedScript(script))));
-files.set("toothpaste.wasm", readFileSync(join(pageDir, "toothpaste.wasm")));
-files.set("toothpaste.data", data);
+const data = readFileSync(join(pageDir, `${name}.data`));
+const script = withDataId(readFileSync(join(pageDir, `${name}.js`), "utf8"), data);
+files.set(`${name}.js`, await packedOnceAsync([kMinifier, script], async () => Buffer.from(await minifiedScript(script))));
+files.set(`${name}.wasm`, readFileSync(join(pageDir, `${name}.wasm`)));
+files.set(`${name}.data`, data);
 // The icons through zopflipng (Debian's zopfli) when it is there: a palette
 // and its best filters take them from 12.6 to 6.9 KB, which the offline copy
 // fetches on a first visit. The pixels stay the same.
@@ -270,35 +242,21 @@ function packPng(name, body) {
   rmSync(work, { recursive: true, force: true });
   return out.length < body.length ? out : body;
 }
-// Drawing them (sixteen samples a pixel) is slow too: kept under this
-// script's own text, which holds the drawing.
-const thisScript = readFileSync(new URL(import.meta.url));
-const icon = (size, scale) => packedOnce(["icon", String(size), String(scale), thisScript], () => drawIcon(size, scale));
+// Drawing them (sixteen samples a pixel) is slow too: kept under the texts
+// of this script and of the app's icon layers, which hold the drawing.
+const drawing = [readFileSync(new URL(import.meta.url)), readFileSync(join(partsDir, "icons.mjs"))];
+const icon = (size, scale) => packedOnce(["icon", String(size), String(scale), ...drawing], () => drawIcon(size, scale));
 files.set("icon-192.png", packedPng("icon-192.png", icon(192)));
 files.set("icon-512.png", packedPng("icon-512.png", icon(512)));
 files.set("icon-maskable-512.png", packedPng("icon-maskable-512.png", icon(512, 0.8)));
-files.set("manifest.webmanifest", Buffer.from(JSON.stringify({
-  name: "Toothpaste",
-  short_name: "Toothpaste",
-  description: "Steer the tube along the jaw and clean every tooth.",
-  // The manifest is in the version's folder; the app is the site.
-  start_url: "../",
-  scope: "../",
-  display: "standalone",
-  orientation: "portrait",
-  theme_color: kTheme,
-  background_color: kBackground,
-  icons: [
-    { src: "icon-192.png", sizes: "192x192", type: "image/png", purpose: "any" },
-    { src: "icon-512.png", sizes: "512x512", type: "image/png", purpose: "any" },
-    { src: "icon-maskable-512.png", sizes: "512x512", type: "image/png", purpose: "maskable" },
-  ],
-}, null, 2) + "\n"));
-const pageTemplate = readFileSync(join(sourceDir, "index.html"), "utf8");
+// The app's manifest as it is written (it sits in the version's folder:
+// its start_url and scope, "../", are the site).
+files.set("manifest.webmanifest", Buffer.from(JSON.stringify(manifest, null, 2) + "\n"));
+const pageTemplate = readFileSync(join(partsDir, "index.html"), "utf8");
 const workerTemplate = readFileSync(join(sourceDir, "sw.js"), "utf8");
 
 const hash = createHash("sha256");
-for (const [name, body] of files) hash.update(name).update("\0").update(body).update("\0");
+for (const [file, body] of files) hash.update(file).update("\0").update(body).update("\0");
 hash.update(pageTemplate).update(workerTemplate);
 const version = hash.digest("hex").slice(0, 16);
 
@@ -306,7 +264,7 @@ const version = hash.digest("hex").slice(0, 16);
 // worker keeps these, the page among them, as one version.
 const inFolder = [...files.keys()];
 const cached = ["./", ...inFolder.map((f) => `${version}/${f}`)];
-const fill = (text) => text.replaceAll("%VERSION%", version).replaceAll("%THEME%", kTheme).replaceAll("%BACKGROUND%", kBackground)
+const fill = (text) => text.replaceAll("%NAME%", name).replaceAll("%VERSION%", version).replaceAll("%THEME%", kTheme).replaceAll("%BACKGROUND%", kBackground)
   .replaceAll("%FILES%", JSON.stringify(cached));
 files.set("index.html", Buffer.from(fill(pageTemplate)));
 // The worker is part of every first visit's download: minified too.
@@ -378,11 +336,11 @@ rmSync(staging, { recursive: true, force: true });
 // Older versions go, the previous one stays; so do the files of sites made
 // before versions had folders. The same build made again changes nothing.
 const isVersion = (name) => /^[0-9a-f]{16}$/.test(name);
-for (const name of readdirSync(siteDir)) {
-  const old = isVersion(name) ? previous !== version && name !== version && name !== previous
-    : /^(toothpaste\.(js|wasm|data)|manifest\.webmanifest|icon-\d+\.png)(\.gz|\.br)?$/.test(name) ||
-      name.startsWith(".publishing-");
-  if (old) rmSync(join(siteDir, name), { recursive: true, force: true });
+for (const entry of readdirSync(siteDir)) {
+  const old = isVersion(entry) ? previous !== version && entry !== version && entry !== previous
+    : /^(.+\.(js|wasm|data)|manifest\.webmanifest|icon-\d+\.png)(\.gz|\.br)?$/.test(entry) &&
+      !/^sw\.js(\.gz|\.br)?$/.test(entry) || entry.startsWith(".publishing-");
+  if (old) rmSync(join(siteDir, entry), { recursive: true, force: true });
 }
 pruneCache();
 console.log(`site.mjs: version ${version} in ${siteDir}`);

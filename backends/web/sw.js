@@ -10,7 +10,8 @@
 // page fetched here must be of this worker's version, or nothing is kept
 // (the next visit installs the worker of the new build instead).
 const kVersion = "%VERSION%";
-const kCache = "toothpaste-" + kVersion;
+const kPrefix = "%NAME%-";
+const kCache = kPrefix + kVersion;
 const kFiles = %FILES%;
 const kFolder = new URL(kVersion + "/", self.location).pathname;
 
@@ -22,7 +23,7 @@ async function keepThisVersion() {
     return response;
   }));
   const page = await responses[0].clone().text();
-  if (!page.includes(`<meta name="toothpaste-version" content="${kVersion}">`))
+  if (!page.includes(`<meta name="%NAME%-version" content="${kVersion}">`))
     throw new Error(`the page is not of version ${kVersion}: a newer build was published`);
   const cache = await caches.open(kCache);
   try {
@@ -39,7 +40,7 @@ self.addEventListener("install", (event) => {
 
 self.addEventListener("activate", (event) => {
   event.waitUntil(caches.keys()
-    .then((names) => Promise.all(names.filter((n) => n.startsWith("toothpaste-") && n !== kCache).map((n) => caches.delete(n))))
+    .then((names) => Promise.all(names.filter((n) => n.startsWith(kPrefix) && n !== kCache).map((n) => caches.delete(n))))
     .then(() => self.clients.claim()));
 });
 

@@ -35,7 +35,8 @@ node e2e.mjs "$build/site"
 node a11y.mjs "$build/site"
 # Recordings across hosts need the native runner beside the page (CI runs
 # them as a stage of their own once both builds are done: TP_SKIP_REPLAYS=1).
-runner=${TP_RUNNER:-$root/build/headless/app/toothpaste}
+# The app's runner is named after the product, as the page's files are.
+runner=${TP_RUNNER:-$root/build/headless/app/$(cat "$build/product.txt")}
 if [ "${TP_SKIP_REPLAYS:-0}" = 1 ]; then
   :
 elif [ -x "$runner" ]; then

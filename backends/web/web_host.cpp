@@ -20,6 +20,7 @@
 #include "backends/web/web_services.h"
 #include "backends/web/web_storage.h"
 #include "engine/drawing_scale.h"
+#include "engine/product.h"
 #include "platform/log.h"
 
 namespace WebBackend {
@@ -30,7 +31,7 @@ constexpr const char* kCanvas = "#canvas";
 constexpr const char* kFontPath = "/fonts/DejaVuSans-Bold.font";
 constexpr const char* kDataDir = "/data";
 constexpr const char* kPrefsFile = "/data/prefs.json";
-constexpr const char* kPrefsKey = "toothpaste/prefs.json";
+
 
 void* GlLoader(const char* name) { return GlFunction(name); }
 
@@ -77,7 +78,8 @@ public:
     bool held = false;
 
 private:
-    StorageMirror _prefs{kPrefsKey, kPrefsFile};
+    // "<product>/prefs.json": a returning player's saved game.
+    StorageMirror _prefs{std::string(Engine::ProductName()) + "/prefs.json", kPrefsFile};
     bool _replaysRestored = false;
     bool _restored = false;
 };
@@ -189,6 +191,11 @@ EM_JS(void, tp_web_install_hooks, (const char* selector, void* page), {
         });
     });
 });
+// clang-format on
+
+// The product's name, which the page's console lines begin with.
+// clang-format off
+EM_JS(void, tp_web_set_name, (const char* name), { Module["tpName"] = UTF8ToString(name); });
 // clang-format on
 
 // A test asks for a pinned clock before the page starts (window.__tpPinClock),
@@ -392,6 +399,7 @@ EM_BOOL OnContextRestored(int, const void*, void* arg) {
 }  // namespace
 
 int Run(const Engine::StartOptions& options) {
+    tp_web_set_name(std::string(Engine::ProductName()).c_str());
     // The page's game lives until the page goes: the browser's loop and the
     // listeners hold this pointer, and nothing ever ends it.
     auto* page = new Page;

@@ -20,7 +20,7 @@ constexpr Platform::Key kKeys[] = {Platform::Key::W,     Platform::Key::A,     P
 // clang-format off
 EM_JS(void, tp_web_install_input, (const char* selector, void* session), {
     var canvas = document.querySelector(UTF8ToString(selector));
-    if (!canvas) { console.error("toothpaste: no canvas " + UTF8ToString(selector)); return; }
+    if (!canvas) { console.error(Module["tpName"] + ": no canvas " + UTF8ToString(selector)); return; }
     var send = function(kind, clientX, clientY) {
         var r = canvas.getBoundingClientRect();
         var w = canvas.width, h = canvas.height;

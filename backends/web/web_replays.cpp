@@ -9,13 +9,18 @@
 
 #include "backends/web/web_storage.h"
 #include "engine/ghost_track.h"
+#include "engine/product.h"
 #include "engine/regular_file.h"
 #include "platform/log.h"
 
 namespace WebBackend {
 namespace {
 
-constexpr const char* kKeyPrefix = "toothpaste/replays/";
+// "<product>/replays/<name>": a returning player's kept runs.
+const std::string& KeyPrefix() {
+    static const std::string prefix = std::string(Engine::ProductName()) + "/replays/";
+    return prefix;
+}
 // A link's text is at most a recording's largest size in base64; one
 // character more is enough to tell a longer one apart.
 constexpr int kMostLinkText = static_cast<int>(Engine::Replay::kMostBytes / 3 * 4 + 5);
@@ -73,9 +78,10 @@ EM_JS(void, tp_web_notice, (const char* text), {
 // The link of this page with the recording; the share sheet, else the
 // clipboard. The last link is kept on Module for the page's tests.
 // clang-format off
-EM_JS(void, tp_web_share, (const char* text, const char* title), {
+EM_JS(void, tp_web_share, (const char* text, const char* scene), {
     var url = window.location.href.split("#")[0] + "#replay=" + UTF8ToString(text);
-    var name = UTF8ToString(title);
+    // The page's title (the app's name) and the level's.
+    var name = document.title + ": " + UTF8ToString(scene);
     Module["tpSharedLink"] = url;
     var copied = function() { Module["_tp_web_notice_shared"](0); };
     var failed = function() { Module["_tp_web_notice_shared"](1); };
@@ -136,7 +142,7 @@ bool ReadTrack(const std::string& path, std::string& bytes) {
 
 void RestoreReplays() {
     ::mkdir(kReplayFolder, 0755);
-    char* names = tp_web_replay_names(kKeyPrefix);
+    char* names = tp_web_replay_names(KeyPrefix().c_str());
     if (!names) return;
     std::string_view all(names);
     int dropped = 0;
@@ -145,7 +151,7 @@ void RestoreReplays() {
         std::string name(all.substr(0, end));
         all = end == std::string_view::npos ? std::string_view() : all.substr(end + 1);
         if (!KeptName(name)) continue;
-        std::string key = std::string(kKeyPrefix) + name;
+        std::string key = KeyPrefix() + name;
         char* text = LocalStorageGet(key.c_str());
         if (!text) continue;
         std::string bytes;
@@ -177,10 +183,10 @@ void MirrorReplays(const Engine::Replay::Store::Changes& changes) {
         std::string bytes;
         std::string path = std::string(kReplayFolder) + "/" + name;
         if (IsTrackName(name) ? !ReadTrack(path, bytes) : !!Engine::Replay::ReadFile(path, run, &bytes)) continue;
-        std::string key = std::string(kKeyPrefix) + name;
+        std::string key = KeyPrefix() + name;
         failed |= !LocalStorageSet(key.c_str(), Engine::Replay::ToLinkText(bytes).c_str());
     }
-    for (const std::string& name : changes.removed) LocalStorageRemove((std::string(kKeyPrefix) + name).c_str());
+    for (const std::string& name : changes.removed) LocalStorageRemove((KeyPrefix() + name).c_str());
     if (failed && !failing)
         Platform::Log::Warning(
             "a run could not be kept in localStorage (storage full or turned off); it is kept for this visit");
@@ -198,8 +204,7 @@ std::optional<std::string> ReplayFromLink(std::string& bytes, bool& present) {
 }
 
 void ShareLink(const std::string& bytes, const Engine::Replay::Recording& run) {
-    std::string title = "Toothpaste: " + run.sceneName;
-    tp_web_share(Engine::Replay::ToLinkText(bytes).c_str(), title.c_str());
+    tp_web_share(Engine::Replay::ToLinkText(bytes).c_str(), run.sceneName.c_str());
 }
 
 void Notice(const std::string& text) { tp_web_notice(text.c_str()); }

@@ -5,7 +5,7 @@
 //
 // Kept runs. The session keeps its runs in the in-memory file system's
 // /data/replays (engine/replay_store.h); each file is mirrored into
-// localStorage as "toothpaste/replays/<name>" in the link's text (URL-safe
+// localStorage as "<product>/replays/<name>" in the link's text (URL-safe
 // base64), restored before the session opens them. Only names the store
 // itself makes are restored: a stored item can never name another path.
 //

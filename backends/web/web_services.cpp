@@ -42,7 +42,7 @@ EM_JS(int, tp_web_open, (const char* address), {
         window.open(url, "_blank", "noopener");
         return 1;
     } catch (e) {
-        console.warn("toothpaste: could not open " + url + ": " + e);
+        console.warn(Module["tpName"] + ": could not open " + url + ": " + e);
         return 0;
     }
 });
@@ -53,7 +53,7 @@ EM_JS(void, tp_web_show_failure, (const char* text, int length), {
     var message = UTF8ToString(text, length);
     var status = document.getElementById("status");
     if (status) { status.textContent = message; status.style.display = "block"; }
-    console.error("toothpaste: " + message);
+    console.error(Module["tpName"] + ": " + message);
 });
 // clang-format on
 

@@ -24,7 +24,7 @@ EM_JS(char*, tp_web_storage_get, (const char* key), {
         stringToUTF8(v, p, n);
         return p;
     } catch (e) {
-        console.warn("toothpaste: localStorage cannot be read: " + e);
+        console.warn(Module["tpName"] + ": localStorage cannot be read: " + e);
         return 0;
     }
 });

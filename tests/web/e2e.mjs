@@ -509,13 +509,13 @@ async function desktop(browser, url) {
 
 // --- the download and the start: sizes as sent, time to the first frame -------
 // What a first visit downloads before it plays, gzipped as serve.sh sends
-// it: at most 325 KB (325,000 bytes). The aim was 250 KB; the art as content
-// added 40.5 KB and the replays, the text fitting and the other work of that
-// round some 20 KB of code (311.5 KB in all, docs/performance.md): a limit a
-// few percent above what is sent, so that a jump shows. The icons, which the
-// offline copy fetches after the game has started (and a browser for its
-// tab), are listed beside it.
-const kMostDownloadBytes = 325 * 1000;
+// it: at most 312 KB (312,000 bytes), just above the 311.0 KB now sent
+// (docs/performance.md), so that any growth shows. The aim was 250 KB; the
+// art as content added 40.5 KB and the replays, the text fitting and the
+// other work of that round some 20 KB of code. The icons, which the offline
+// copy fetches after the game has started (and a browser for its tab), are
+// listed beside it.
+const kMostDownloadBytes = 312 * 1000;
 const kPageFiles = ["index.html", "toothpaste.js", "toothpaste.wasm", "toothpaste.data", "sw.js", "manifest.webmanifest"];
 const kIconFiles = ["icon-192.png", "icon-512.png", "icon-maskable-512.png"];
 
@@ -826,7 +826,8 @@ async function update(browser) {
     // made into a site the way the build does.
     appendFileSync(join(page0, "toothpaste.js"), "\nModule.tpPublishedAgain = true;\n");
     // With the build's packing cache: only the changed script is packed anew.
-    const made = spawnSync("node", [join(here, "../../backends/web/site.mjs"), page0, join(here, "../../backends/web"), copy],
+    const made = spawnSync("node", [join(here, "../../backends/web/site.mjs"), "toothpaste", page0, join(here, "../../app/web"),
+                                    join(here, "../../backends/web"), copy],
                            { encoding: "utf8", env: { ...process.env, TP_SITE_CACHE: join(site, "..", "site-cache") } });
     const second = readFileSync(join(copy, "version.txt"), "utf8").trim();
     check(made.status === 0 && second !== first, "a changed file makes a new version", `${first} -> ${second} ${made.stderr}`);

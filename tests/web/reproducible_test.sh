@@ -14,8 +14,8 @@ first=$(mktemp -d)
 trap 'rm -rf "$first" "$first.log"' EXIT
 cp -a "$site/." "$first/"
 # The link's outputs go, so the page is linked and the site made again.
-rm -f "$build"/page/toothpaste.js "$build"/page/toothpaste.wasm "$build"/page/toothpaste.data
-if ! cmake --build "$build" --target toothpaste_site >"$first.log" 2>&1; then
+rm -f "$build"/page/*.js "$build"/page/*.wasm "$build"/page/*.data
+if ! cmake --build "$build" --target web_site >"$first.log" 2>&1; then
   cat "$first.log" >&2
   echo "reproducible_test.sh: the second build failed" >&2
   exit 1
