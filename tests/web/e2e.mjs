@@ -509,7 +509,7 @@ async function desktop(browser, url) {
 
 // --- the download and the start: sizes as sent, time to the first frame -------
 // What a first visit downloads before it plays, gzipped as serve.sh sends
-// it: at most 312 KB (312,000 bytes), just above the 311.0 KB now sent
+// it: at most 312 KB (312,000 bytes), just above the 311.3 KB now sent
 // (docs/performance.md), so that any growth shows. The aim was 250 KB; the
 // art as content added 40.5 KB and the replays, the text fitting and the
 // other work of that round some 20 KB of code. The icons, which the offline
