@@ -32,7 +32,6 @@ constexpr const char* kFontPath = "/fonts/DejaVuSans-Bold.font";
 constexpr const char* kDataDir = "/data";
 constexpr const char* kPrefsFile = "/data/prefs.json";
 
-
 void* GlLoader(const char* name) { return GlFunction(name); }
 
 // The page's side of the session: the console, vibration, window.open,
