@@ -9,6 +9,7 @@
 #include "app/autoplay.h"
 #include "app/registration.h"
 #include "engine/host.h"
+#include "tests/support/GameStart.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ void BM_AutoplayFrames(benchmark::State& state) {
     Engine::Host host;
     Engine::Session session(host);
     session.SetSurface(540, 960);
-    Engine::StartOptions start;
-    start.contentDir = TP_CONTENT_DIR;
-    start.registerKinds = RegisterAllKinds;
-    start.seed = 1;
+    Engine::StartOptions start = TestSupport::GameStart(1);
     std::string error;
     if (!session.Start(start, error)) {
         state.SkipWithError(error.c_str());

@@ -22,6 +22,7 @@
 #include "gameplay/TeethCheck.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "tests/support/GameStart.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -64,10 +65,7 @@ void StartLevel(Engine::World& world) {
 // frames are the world's own, without the session's input queue.
 struct LevelInPlay {
     LevelInPlay() {
-        Engine::StartOptions options;
-        options.contentDir = TP_CONTENT_DIR;
-        options.registerKinds = RegisterAllKinds;
-        options.seed = 1;
+        Engine::StartOptions options = TestSupport::GameStart(1);
         std::string error;
         if (!session.Start(options, error)) Platform::Log::Error(error);
         StartLevel(world);
@@ -166,10 +164,7 @@ BENCHMARK(BM_LevelFrameScaled)->ArgName("times")->Arg(1)->Arg(10)->Arg(100)->Uni
 void BM_LevelStepRecorded(benchmark::State& state) {
     Headless::NullHost host;
     Engine::Session session(host);
-    Engine::StartOptions start;
-    start.contentDir = TP_CONTENT_DIR;
-    start.registerKinds = RegisterAllKinds;
-    start.seed = 1;
+    Engine::StartOptions start = TestSupport::GameStart(1);
     std::string error;
     if (!session.Start(start, error)) {
         state.SkipWithError(error.c_str());

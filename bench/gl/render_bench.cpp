@@ -13,6 +13,7 @@
 #include "backends/desktop/offscreen.h"
 #include "backends/render/renderer.h"
 #include "backends/headless/null_host.h"
+#include "tests/support/GameStart.h"
 
 namespace {
 
@@ -44,10 +45,7 @@ Level* Prepare(benchmark::State& state) {
         return nullptr;
     }
     level->session.SetSurface(kWidth, kHeight);
-    Engine::StartOptions options;
-    options.contentDir = TP_CONTENT_DIR;
-    options.registerKinds = RegisterAllKinds;
-    options.seed = 1;
+    Engine::StartOptions options = TestSupport::GameStart(1);
     if (!level->session.Start(options, why)) {
         state.SkipWithError(why.c_str());
         return nullptr;

@@ -138,8 +138,12 @@ void BM_SaveStringExisting(benchmark::State& state) {
 // A sorted vector of (id, value): the peer of the fill and of delete and save again.
 using SortedVector = std::vector<std::pair<std::uint16_t, std::int32_t>>;
 
+SortedVector::iterator SortedFind(SortedVector& v, std::uint16_t id) {
+    return std::lower_bound(v.begin(), v.end(), id, [](const auto& e, std::uint16_t key) { return e.first < key; });
+}
+
 void SortedSave(SortedVector& v, std::uint16_t id, std::int32_t value) {
-    auto it = std::lower_bound(v.begin(), v.end(), id, [](const auto& e, std::uint16_t key) { return e.first < key; });
+    auto it = SortedFind(v, id);
     if (it != v.end() && it->first == id)
         it->second = value;
     else
@@ -209,9 +213,7 @@ void BM_SortedVectorDeleteAndSaveAgain(benchmark::State& state) {
     const std::vector<std::uint16_t> ids = Visits(state);
     std::size_t i = 0;
     for (auto _ : state) {
-        auto it = std::lower_bound(sorted.begin(), sorted.end(), ids[i],
-                                   [](const auto& e, std::uint16_t key) { return e.first < key; });
-        sorted.erase(it);
+        sorted.erase(SortedFind(sorted, ids[i]));
         SortedSave(sorted, ids[i], 1);
         if (++i == ids.size()) i = 0;
     }

@@ -10,16 +10,14 @@
 #include "engine/preferences.h"
 #include "engine/replay.h"
 #include "tests/support/CountingNew.h"
+#include "tests/support/GameStart.h"
 
 namespace {
 
 TEST(ReplayRecording, AStepOfARecordedLevelAllocatesNothing) {
     Engine::Host host;
     Engine::Session session(host);
-    Engine::StartOptions start;
-    start.contentDir = TP_CONTENT_DIR;
-    start.registerKinds = RegisterAllKinds;
-    start.seed = 5;
+    Engine::StartOptions start = TestSupport::GameStart(5);
     start.runResult = GameRunResult;
     std::string error;
     ASSERT_TRUE(session.Start(start, error)) << error;

@@ -25,6 +25,7 @@
 #include "platform/replays.h"
 #include "platform/scene.h"
 #include "tests/support/Program.h"
+#include "tests/support/GameStart.h"
 
 namespace {
 
@@ -259,10 +260,7 @@ class MemoryHost final : public Engine::Host {};
 
 // The session started on the real content, level 1 asked for.
 void StartLevel(Engine::Session& session, std::uint64_t seed) {
-    Engine::StartOptions start;
-    start.contentDir = TP_CONTENT_DIR;
-    start.registerKinds = RegisterAllKinds;
-    start.seed = seed;
+    Engine::StartOptions start = TestSupport::GameStart(seed);
     start.runResult = GameRunResult;
     std::string error;
     ASSERT_TRUE(session.Start(start, error)) << error;
