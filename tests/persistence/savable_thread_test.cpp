@@ -232,10 +232,10 @@ TEST(SavableThread, NewIdsAppendedWhileWritingGiveFilesOfOneMoment) {
     auto file = std::make_shared<MemoryFile>();
     Engine::LogCapture log;
     SavableAPI store({kPath}, file);
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
     std::uint16_t next = 0;
-    // In short bursts, so that the ids last for several of the writer's passes.
-    while (file->Writes(kPath) < 4 && next < 60000 && std::chrono::steady_clock::now() < deadline) {
+    // In short bursts with a pause after each, so that the ids last for several of the
+    // writer's passes; bounded by the ids, not by a clock, however slow the machine.
+    while (file->Writes(kPath) < 4 && next < 60000) {
         for (int i = 0; i < 16; ++i, ++next) {
             store.SaveInt(next, next);
             store.SaveString(next, "s");
