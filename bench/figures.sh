@@ -63,7 +63,10 @@ run() {  # name binary
 }
 run tp "$build/bench/tp_bench"
 run persistence "$build/bench/persistence/persistence_bench"
-run gl "$build/bench/gl_bench"
+# Pinned to one core, llvmpipe's own rasteriser threads would only take turns
+# with the one that submits: it rasterises on the calling thread instead. The
+# renderer picks no multisampling on a software rasteriser by itself.
+LP_NUM_THREADS=0 run gl "$build/bench/gl_bench"
 fi
 
 python3 - "$out" "$root" "$print_only" "$core" "$processes" "$repetitions" <<'PY'
@@ -209,10 +212,18 @@ if has("BM_ToKMBIntoBuffer"):
     w(f"| `StringUtils::ToKMB` into a buffer / as a string | {t('BM_ToKMBIntoBuffer')} / {t('BM_ToKMBString')} |")
 if has("BM_MakeEverySound"):
     w(f"| making every sound of the content at start-up | {t('BM_MakeEverySound')} |")
-for b in sorted(k for k in runs if k.startswith("BM_RenderLevel")):
-    finished = "Finished" in b
-    w(f"| one rendered frame of level 1 offscreen, 540x960 (`gl_bench` `{b}`{', until drawn' if finished else ', submission'}) | "
-      f"{t(b, real=finished)} |")
+# The submission alone is not a figure on a software rasteriser, which
+# rasterises while it takes the draws: the frame until drawn is, with the
+# draw calls and the multisampling the submission benchmark counted.
+submit, finished = "BM_RenderLevelFrameSubmit", "BM_RenderLevelFrameFinished"
+if has(finished):
+    calls = ""
+    if has(submit):
+        samples = counter(submit, "msaa")
+        calls = (f" ({counter(submit, 'draw_calls'):g} mesh and {counter(submit, 'flat_draw_calls'):g} flat draw calls, "
+                 + (f"{samples:g}x multisampling)" if samples > 1 else "no multisampling)"))
+    w(f"| one rendered frame of level 1 offscreen, 540x960, until drawn, on Mesa's llvmpipe rasterising on the one "
+      f"core (`gl_bench`) | {t(finished, real=True)}{calls} |")
 
 block = "\n".join(lines)
 store_block = "\n".join(store)
