@@ -96,13 +96,14 @@ Lanes MinLanes(Lanes a, Lanes b) {
 #endif
 }
 
-// One slice of the backward pass before its own cost is added: each column
-// of fill takes the least of next's columns within reach, each plus the cost
-// of the columns moved (steps[d] for d columns). Reach a template argument
+// One slice of the backward pass: each column of fill takes the least of
+// next's columns within reach, each plus the cost of the columns moved
+// (steps[d] for d columns), and then its own cost where the slice has one
+// (cost + cheapest, the sum of the plain loop). Reach a template argument
 // where it is small, so the candidates of a group of columns stay in
 // registers.
-template <int Reach>
-void CheapestWithin(const float* next, float* fill, int groups, const float* steps) {
+template <int Reach, bool Costs>
+void CheapestWithin(const float* next, float* fill, int groups, const float* steps, const float* cost) {
     for (int g = 0; g < groups; ++g) {
         const float* from = next + g * kLanes;
         Lanes cheapest = LoadLanes(from);
@@ -110,11 +111,12 @@ void CheapestWithin(const float* next, float* fill, int groups, const float* ste
             cheapest = MinLanes(cheapest, LoadLanes(from - d) + steps[d]);
             cheapest = MinLanes(cheapest, LoadLanes(from + d) + steps[d]);
         }
+        if constexpr (Costs) cheapest = LoadLanes(cost + g * kLanes) + cheapest;
         StoreLanes(fill + g * kLanes, cheapest);
     }
 }
 
-void CheapestWithin(const float* next, float* fill, int groups, int reach) {
+void CheapestWithin(const float* next, float* fill, int groups, int reach, const float* cost) {
     for (int g = 0; g < groups; ++g) {
         const float* from = next + g * kLanes;
         Lanes cheapest = LoadLanes(from);
@@ -123,6 +125,7 @@ void CheapestWithin(const float* next, float* fill, int groups, int reach) {
             cheapest = MinLanes(cheapest, LoadLanes(from - d) + step);
             cheapest = MinLanes(cheapest, LoadLanes(from + d) + step);
         }
+        if (cost) cheapest = LoadLanes(cost + g * kLanes) + cheapest;
         StoreLanes(fill + g * kLanes, cheapest);
     }
 }
@@ -140,8 +143,9 @@ __attribute__((target("avx"))) inline WideLanes LoadWide(const float* from) {
     return lanes;
 }
 
-template <int Reach>
-__attribute__((target("avx"))) void CheapestWithinWide(const float* next, float* fill, int groups, const float* steps) {
+template <int Reach, bool Costs>
+__attribute__((target("avx"))) void CheapestWithinWide(const float* next, float* fill, int groups, const float* steps,
+                                                       const float* cost) {
     for (int g = 0; g < groups; ++g) {
         const float* from = next + g * kWideLanes;
         WideLanes cheapest = LoadWide(from);
@@ -149,6 +153,7 @@ __attribute__((target("avx"))) void CheapestWithinWide(const float* next, float*
             cheapest = __builtin_ia32_minps256(cheapest, LoadWide(from - d) + steps[d]);
             cheapest = __builtin_ia32_minps256(cheapest, LoadWide(from + d) + steps[d]);
         }
+        if constexpr (Costs) cheapest = LoadWide(cost + g * kWideLanes) + cheapest;
         std::memcpy(fill + g * kWideLanes, &cheapest, sizeof cheapest);
     }
 }
@@ -162,11 +167,34 @@ bool HasWideLanes() {
 }
 #endif
 
-// to[i] = a[i] + b[i] for i < n.
-void AddRows(float* to, const float* a, const float* b, int n) {
-    int i = 0;
-    for (; i + kLanes <= n; i += kLanes) StoreLanes(to + i, LoadLanes(a + i) + LoadLanes(b + i));
-    for (; i < n; ++i) to[i] = a[i] + b[i];
+// One slice of the backward pass over width columns (a multiple of eight),
+// with the kernel for the reach and the lanes of the processor.
+template <bool Costs>
+void PassSlice(const float* next, float* fill, int width, int reach, const float* steps, const float* cost) {
+#if defined(TP_WIDE_LANES)
+    if (HasWideLanes()) {
+        const int groups = width / kWideLanes;
+        switch (reach) {
+            case 1: return CheapestWithinWide<1, Costs>(next, fill, groups, steps, cost);
+            case 2: return CheapestWithinWide<2, Costs>(next, fill, groups, steps, cost);
+            case 3: return CheapestWithinWide<3, Costs>(next, fill, groups, steps, cost);
+            case 4: return CheapestWithinWide<4, Costs>(next, fill, groups, steps, cost);
+            case 5: return CheapestWithinWide<5, Costs>(next, fill, groups, steps, cost);
+            case 6: return CheapestWithinWide<6, Costs>(next, fill, groups, steps, cost);
+            default: return CheapestWithin(next, fill, width / kLanes, reach, Costs ? cost : nullptr);
+        }
+    }
+#endif
+    const int groups = width / kLanes;
+    switch (reach) {
+        case 1: return CheapestWithin<1, Costs>(next, fill, groups, steps, cost);
+        case 2: return CheapestWithin<2, Costs>(next, fill, groups, steps, cost);
+        case 3: return CheapestWithin<3, Costs>(next, fill, groups, steps, cost);
+        case 4: return CheapestWithin<4, Costs>(next, fill, groups, steps, cost);
+        case 5: return CheapestWithin<5, Costs>(next, fill, groups, steps, cost);
+        case 6: return CheapestWithin<6, Costs>(next, fill, groups, steps, cost);
+        default: return CheapestWithin(next, fill, groups, reach, Costs ? cost : nullptr);
+    }
 }
 
 // to[i] += value for i < n.
@@ -201,6 +229,7 @@ void AutoplaySteering::Reset() {
     _targetX = 0;
     _wobble = 0;
     _pathsKept = 0;
+    _rowsKept = false;
 }
 
 float AutoplaySteering::Planned(int best) {
@@ -218,8 +247,7 @@ float AutoplaySteering::Planned(int best) {
             int next = c;
             float bestCost = std::numeric_limits<float>::max();
             for (int n = std::max(0, c - _reach); n <= std::min(_columns - 1, c + _reach); ++n) {
-                float cost = _value[static_cast<std::size_t>(slice * _columns + n)] +
-                             kMoveCost * static_cast<float>(std::abs(n - c));
+                float cost = ValueRow(slice)[n] + kMoveCost * static_cast<float>(std::abs(n - c));
                 if (cost < bestCost - 1e-4f) {
                     bestCost = cost;
                     next = n;
@@ -386,25 +414,9 @@ void AutoplaySteering::IndexTrack() {
 
 void AutoplaySteering::Fill(float tubeZ) {
     const int columns = _columns;
-    std::size_t cells = static_cast<std::size_t>((_slices + 1) * columns);
-    if (_cost.size() < cells) {
-        _cost.resize(cells);
-        _value.resize(cells);
-    }
-    if (_touched.size() < static_cast<std::size_t>(_slices + 1)) _touched.resize(kMaxSlices + 1);
-    std::fill_n(_touched.begin(), _slices + 1, static_cast<unsigned char>(0));
-    auto at = [&](int slice, int column) { return static_cast<std::size_t>(slice * columns + column); };
-    // A slice no thing reaches costs nothing: it is neither cleared nor read.
+    // What each thing adds to which cells, in the order the costs are summed.
+    _spans.clear();
     int lastTouched = 0;
-    auto costRow = [&](int slice) {
-        float* row = &_cost[at(slice, 0)];
-        if (!_touched[static_cast<std::size_t>(slice)]) {
-            _touched[static_cast<std::size_t>(slice)] = 1;
-            std::fill_n(row, columns, 0.0f);
-        }
-        return row;
-    };
-
     for (const Thing& thing : _things) {
         const Box& f = thing.againstPaste ? _paste : _body;
         // Slices at which the footprint's z-range meets the thing's.
@@ -424,7 +436,7 @@ void AutoplaySteering::Fill(float tubeZ) {
             int c1 = std::min(columns - 1, static_cast<int>(std::ceil(hi)) - 1);
             if (c0 > c1) return;
             lastTouched = std::max(lastTouched, last);
-            for (int k = first; k <= last; ++k) AddToRow(costRow(k) + c0, value, c1 - c0 + 1);
+            _spans.push_back({first, last, c0, c1, value});
         };
         bool hazard = thing.value > 0;
         add(hazard ? kHazardMargin : -kRewardOverlap,
@@ -433,15 +445,94 @@ void AutoplaySteering::Fill(float tubeZ) {
         // its wobble around a hazard costs something, less than the hazard.
         if (hazard && _wobbleSigma > 0) add(kHazardMargin + kCautionWobbles * _wobbleSigma, kCautionCost);
     }
+    // The track moved on by a slice and nothing else changed (the common
+    // case between a thing coming into view and the next): the cheapest
+    // costs are those found already, a slice further on.
+    const bool shifted = SpansShifted();
+    std::swap(_spans, _lastSpans);
+    if (shifted) {
+        ++_rowShift;
+        return;
+    }
+    _rowShift = 0;
+    _rowsKept = true;
+    _rowsColumns = columns;
+    _rowsReach = _reach;
+    _rowsSlices = _slices;
+    _rowsLeft = _left;
 
+    // A slice's costs are the sums of the spans that reach it, in their
+    // order: slices reached by the same spans cost the same, so each run of
+    // them is summed once and shares its row. A slice no span reaches costs
+    // nothing and has no row.
+    const int width = (columns + 7) / 8 * 8;
+    if (_costRowOf.size() < static_cast<std::size_t>(kMaxSlices + 2)) {
+        _costRowOf.resize(kMaxSlices + 2);
+        _edges.resize(kMaxSlices + 2);
+    }
+    std::fill_n(_edges.begin(), lastTouched + 2, static_cast<unsigned char>(0));
+    _edges[1] = 1;
+    for (const Span& span : _lastSpans) {
+        _edges[static_cast<std::size_t>(span.first)] = 1;
+        _edges[static_cast<std::size_t>(span.last + 1)] = 1;
+    }
+    int rows = 0;
+    for (int k = 1; k <= lastTouched; ++k) {
+        if (!_edges[static_cast<std::size_t>(k)]) {
+            _costRowOf[static_cast<std::size_t>(k)] = _costRowOf[static_cast<std::size_t>(k - 1)];
+            continue;
+        }
+        int own = -1;
+        for (const Span& span : _lastSpans) {
+            if (span.first > k || span.last < k) continue;
+            if (own < 0) {
+                own = rows++;
+                std::size_t need = static_cast<std::size_t>(rows * width);
+                if (_cost.size() < need) _cost.resize(std::max(need, static_cast<std::size_t>(8 * width)));
+                std::fill_n(&_cost[static_cast<std::size_t>(own * width)], width, 0.0f);
+            }
+            AddToRow(&_cost[static_cast<std::size_t>(own * width + span.c0)], span.value, span.c1 - span.c0 + 1);
+        }
+        _costRowOf[static_cast<std::size_t>(k)] = own;
+    }
+    Pass(lastTouched);
+}
+
+bool AutoplaySteering::SpansShifted() const {
+    if (!_rowsKept || _rowsColumns != _columns || _rowsReach != _reach || _rowsSlices != _slices ||
+        std::memcmp(&_rowsLeft, &_left, sizeof _left) != 0)
+        return false;
+    // The last frame's spans a slice nearer: slice 1 passes out of the plan,
+    // and a span that reached only it with it.
+    std::size_t i = 0;
+    for (const Span& before : _lastSpans) {
+        int first = std::max(before.first - 1, 1), last = before.last - 1;
+        if (first > last) continue;
+        if (i == _spans.size()) return false;
+        const Span& now = _spans[i++];
+        if (now.first != first || now.last != last || now.c0 != before.c0 || now.c1 != before.c1 ||
+            std::memcmp(&now.value, &before.value, sizeof now.value) != 0)
+            return false;
+    }
+    return i == _spans.size();
+}
+
+const float* AutoplaySteering::ValueRow(int slice) const {
+    int row = slice + _rowShift;
+    if (row > _lastCosted) return _zeros.data();
+    return &_rows[_rowOrigin + static_cast<std::size_t>(row) * static_cast<std::size_t>(_rowStride)];
+}
+
+void AutoplaySteering::Pass(int lastTouched) {
+    const int columns = _columns;
     // Cheapest way from each cell to the horizon, moving at most _reach
     // columns per slice: each cell takes the least of the next slice's cells
     // within reach, each plus kMoveCost per column moved. Four columns at
     // once, every candidate of a cell added up as the plain sum cell by cell
     // would (staying put adds nothing), and their minimum does not depend on
     // the order (no NaN and no negative zero among them), so the plan is the
-    // same bit for bit. The next slice's row lies between pads of +infinity,
-    // so a move off the band is never the cheapest.
+    // same bit for bit. Each row lies between pads of +infinity, so a move
+    // off the band is never the cheapest.
     //
     // Two shortcuts that leave every sum as it is: past the last slice any
     // thing reaches every cell is 0, so the pass starts there; and once a row
@@ -449,71 +540,45 @@ void AutoplaySteering::Fill(float tubeZ) {
     // as it is, so the pass only carries it on.
     // Whole groups of eight columns, so that either width of lanes fits.
     const int width = (columns + 7) / 8 * 8;
-    const int groups = width / kLanes;
     const int pad = _reach;
-    const std::size_t padded = static_cast<std::size_t>(width + 2 * pad);
-    if (_rowA.size() < padded) {
-        _rowA.resize(padded);
-        _rowB.resize(padded);
+    // Row k's pad on the right is row k + 1's on the left.
+    const int stride = width + pad;
+    const std::size_t size = static_cast<std::size_t>(pad + (_slices + 2) * stride);
+    if (_zeros.size() < static_cast<std::size_t>(columns)) _zeros.resize(kMaxColumns, 0.0f);
+    if (stride != _rowStride || static_cast<std::size_t>(pad) != _rowOrigin || _rows.size() < size) {
+        if (_rows.size() < size) _rows.resize(size);
+        std::fill(_rows.begin(), _rows.end(), std::numeric_limits<float>::infinity());
+        _rowStride = stride;
+        _rowOrigin = static_cast<std::size_t>(pad);
     }
-    std::fill_n(_rowA.begin(), padded, std::numeric_limits<float>::infinity());
-    std::fill_n(_rowB.begin(), padded, std::numeric_limits<float>::infinity());
-    float* next = _rowA.data() + pad;  // the slice after the one being filled
-    float* fill = _rowB.data() + pad;
-    // Plan and Choose read the first slices alone.
-    const int kept = std::min(_slices, _delayFrames + 1);
-    for (int k = std::max(lastTouched, 1) + 1; k <= kept; ++k) std::fill_n(&_value[at(k, 0)], columns, 0.0f);
-    if (lastTouched == 0) {
-        std::fill_n(&_value[at(1, 0)], columns, 0.0f);
-        return;
-    }
-    std::copy_n(&_cost[at(lastTouched, 0)], columns, next);
-    if (lastTouched <= kept) std::copy_n(next, columns, &_value[at(lastTouched, 0)]);
+    _lastCosted = lastTouched;
+    if (lastTouched == 0) return;
+    auto row = [&](int slice) {
+        return &_rows[_rowOrigin + static_cast<std::size_t>(slice) * static_cast<std::size_t>(stride)];
+    };
+    auto costOf = [&](int slice) -> const float* {
+        int own = _costRowOf[static_cast<std::size_t>(slice)];
+        return own < 0 ? nullptr : &_cost[static_cast<std::size_t>(own * width)];
+    };
+    std::copy_n(costOf(lastTouched), columns, row(lastTouched));
     float steps[kTabledReach + 1];
     for (int d = 1; d <= kTabledReach; ++d) steps[d] = kMoveCost * static_cast<float>(d);
     bool settled = false;
-#if defined(TP_WIDE_LANES)
-    const bool wide = HasWideLanes();
-#endif
     for (int k = lastTouched - 1; k >= 1; --k) {
-        const bool costs = _touched[static_cast<std::size_t>(k)] != 0;
-        if (settled && !costs) {
-            if (k <= kept) std::copy_n(next, columns, &_value[at(k, 0)]);
+        const float* next = row(k + 1);
+        float* fill = row(k);
+        const float* cost = costOf(k);
+        if (settled && !cost) {
+            std::copy_n(next, columns, fill);
             continue;
         }
-        const float* cost = costs ? &_cost[at(k, 0)] : nullptr;
-#if defined(TP_WIDE_LANES)
-        if (wide) {
-            switch (pad) {
-                case 1: CheapestWithinWide<1>(next, fill, width / 8, steps); break;
-                case 2: CheapestWithinWide<2>(next, fill, width / 8, steps); break;
-                case 3: CheapestWithinWide<3>(next, fill, width / 8, steps); break;
-                case 4: CheapestWithinWide<4>(next, fill, width / 8, steps); break;
-                case 5: CheapestWithinWide<5>(next, fill, width / 8, steps); break;
-                case 6: CheapestWithinWide<6>(next, fill, width / 8, steps); break;
-                default: CheapestWithin(next, fill, groups, pad); break;
-            }
-        } else
-#endif
-            switch (pad) {
-                case 1: CheapestWithin<1>(next, fill, groups, steps); break;
-                case 2: CheapestWithin<2>(next, fill, groups, steps); break;
-                case 3: CheapestWithin<3>(next, fill, groups, steps); break;
-                case 4: CheapestWithin<4>(next, fill, groups, steps); break;
-                case 5: CheapestWithin<5>(next, fill, groups, steps); break;
-                case 6: CheapestWithin<6>(next, fill, groups, steps); break;
-                default: CheapestWithin(next, fill, groups, pad); break;
-            }
+        if (cost)
+            PassSlice<true>(next, fill, width, pad, steps, cost);
+        else
+            PassSlice<false>(next, fill, width, pad, steps, nullptr);
         // The columns past the band's edge stay +infinity.
         std::fill(fill + columns, fill + width, std::numeric_limits<float>::infinity());
-        if (costs) {
-            AddRows(fill, cost, fill, columns);
-            settled = false;
-        } else {
-            settled = std::memcmp(fill, next, static_cast<std::size_t>(columns) * sizeof(float)) == 0;
-        }
-        if (k <= kept) std::copy_n(fill, columns, &_value[at(k, 0)]);
-        std::swap(next, fill);
+        settled = !cost && std::memcmp(fill, next, static_cast<std::size_t>(columns) * sizeof(float)) == 0;
     }
 }
 
@@ -521,10 +586,11 @@ int AutoplaySteering::Choose(float tubeX) const {
     float here = (tubeX - _left) / _columnDx;
     int best = std::clamp(static_cast<int>(std::lround(here)), 0, _columns - 1);
     float bestCost = std::numeric_limits<float>::max();
+    const float* value = ValueRow(1);
     for (int c = 0; c < _columns; ++c) {
         float away = std::fabs(static_cast<float>(c) - here);
         if (away > static_cast<float>(_reach) + 0.5f) continue;
-        float cost = _value[static_cast<std::size_t>(_columns + c)] + kMoveCost * away;
+        float cost = value[c] + kMoveCost * away;
         // Ties go to the column nearest the tube.
         if (cost < bestCost - 1e-4f ||
             (std::fabs(cost - bestCost) <= 1e-4f && away < std::fabs(static_cast<float>(best) - here))) {

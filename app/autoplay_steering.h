@@ -105,6 +105,12 @@ private:
     void Gather(float tubeZ, float horizon);
     void Fill(float tubeZ);
     int Choose(float tubeX) const;
+    // Cheapest costs from slice's cells to the horizon, as the last Fill
+    // found them.
+    const float* ValueRow(int slice) const;
+    // Whether _spans are _lastSpans a slice nearer, with the same band.
+    bool SpansShifted() const;
+    void Pass(int lastTouched);
     // The x the plan of this frame wants for the next one, or with a delay
     // the x the plan of some frames ago wanted for it.
     float Planned(int best);
@@ -133,19 +139,41 @@ private:
     int _pathHead = 0;
     int _pathsKept = 0;
 
+    // What a thing adds to the cost of the plan's cells: value to each of
+    // the columns c0..c1 of the slices first..last (within 1.._slices).
+    struct Span {
+        int first, last, c0, c1;
+        float value;
+    };
+
     std::vector<Thing> _things;
-    std::vector<float> _cost;   // slices x columns, slice 0 is the present
-    std::vector<float> _value;  // cheapest cost from a cell to the horizon
+    // The costs of the slices: rows of whole groups of eight columns, one
+    // per run of slices that the same spans reach (_costRowOf, -1 for a
+    // slice no span reaches); _edges marks where such runs may begin.
+    std::vector<float> _cost;
+    std::vector<int> _costRowOf;
+    std::vector<unsigned char> _edges;
+    // The cheapest cost from a cell to the horizon, slice by slice (1 to
+    // _lastCosted) between pads of +infinity: a row of _rowStride floats
+    // from _rowOrigin on, the first _columns of them cells of the band.
+    std::vector<float> _rows;
+    std::size_t _rowOrigin = 0;
+    int _rowStride = 0;
+    int _lastCosted = 0;
+    // The rows' slice 1 is slice 1 + _rowShift of the plan that filled them:
+    // while each frame's spans are the last frame's a slice nearer, every
+    // cell's cheapest cost is the one a slice further on in the frame before.
+    int _rowShift = 0;
+    bool _rowsKept = false;
+    int _rowsColumns = 0, _rowsReach = 0, _rowsSlices = 0;
+    float _rowsLeft = 0;
+    std::vector<Span> _spans, _lastSpans;
+    std::vector<float> _zeros;  // the row of a slice nothing reaches
     // The track index: teeth first, then pickups, each in scene order (the
     // order the costs are summed in, so a plan does not depend on the index).
     std::vector<Tracked> _track;
     const void* _indexedWorld = nullptr;
     std::uint64_t _indexedHierarchy = 0;
-    // Which slices some thing reaches (the others cost nothing), and the
-    // slice being filled and the one after it, each between pads.
-    std::vector<unsigned char> _touched;
-    std::vector<float> _rowA;
-    std::vector<float> _rowB;
     // Reused query buffers.
     std::vector<Project::Scripts::Teeth::TeethCheck*> _teeth;
     std::vector<Project::Scripts::ToothPaste::CollectableFinder*> _pickups;
