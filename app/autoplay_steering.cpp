@@ -70,6 +70,30 @@ Platform::Bounds SpinningBounds(const Platform::Collider& collider, const Platfo
     return b;
 }
 
+// Whether a box's z-range as the plan takes it (its world bounds, or for a
+// saw what it sweeps) may meet [nearest, farthest]: worked out from the
+// placement alone, a little wider than the bounds can be, so that whatever
+// it rules out the bounds would rule out too, and a track far longer than
+// the look-ahead costs a few multiplications a volume.
+bool MayReach(const Platform::BoxCollider& box, bool spinning, float nearest, float farthest) {
+    const Platform::Transform& transform = box.GetTransform();
+    glm::mat4 m = transform.LocalToWorld();
+    Platform::Vector3 c = box.center, half = box.size * 0.5f;
+    float z = m[0][2] * c.x + m[1][2] * c.y + m[2][2] * c.z + m[3][2];
+    float extent = std::fabs(m[0][2]) * std::fabs(half.x) + std::fabs(m[1][2]) * std::fabs(half.y) +
+                   std::fabs(m[2][2]) * std::fabs(half.z);
+    float reach = extent;
+    if (spinning) {
+        Platform::Vector3 swept = half * glm::abs(transform.LossyScale());
+        reach = std::sqrt(swept.x * swept.x + swept.z * swept.z);
+    }
+    // Roundings differ between this and the bounds by a few units in the
+    // last place of these magnitudes; the slack is far more.
+    float slack = 1e-3f * (std::fabs(z) + extent + reach + 1.0f);
+    if (!std::isfinite(z) || !std::isfinite(slack)) return true;
+    return z + reach + slack >= nearest && z - reach - slack <= farthest;
+}
+
 // Four floats to an instruction where the machine has them (the compiler
 // lowers the type to scalars where not); the results are those of the plain
 // loop, element by element.
@@ -353,7 +377,11 @@ void AutoplaySteering::Gather(float tubeZ, float horizon) {
             const auto* look = tooth->teeth.Get();
             // A healthy tooth is neither a cost nor a reward.
             if (!look || look->teethType == HealthLevel::Healthy) continue;
-            b = look->teethType == HealthLevel::Saw ? SpinningBounds(*tracked.volume, tracked.box) : BoundsOf(tracked);
+            const bool saw = look->teethType == HealthLevel::Saw;
+            // A saw's bounds are worked out afresh each frame it spins: ruled
+            // out first where it is far off.
+            if (saw && tracked.box && !MayReach(*tracked.box, true, nearest, farthest)) continue;
+            b = saw ? SpinningBounds(*tracked.volume, tracked.box) : BoundsOf(tracked);
             if (!ahead(b)) continue;
             if (look->teethType == HealthLevel::Medium)
                 _things.push_back({box(b), -kDirtyReward, true, true});
@@ -364,6 +392,8 @@ void AutoplaySteering::Gather(float tubeZ, float horizon) {
         const auto* amount = tracked.pickup->amountNumber.Get();
         // A pickup that would not refill is left alone.
         if (amount && amount->CollectableModifier.Amount < 0) continue;
+        // Pickups bob and turn, so their bounds seldom keep.
+        if (tracked.box && !MayReach(*tracked.box, false, nearest, farthest)) continue;
         b = BoundsOf(tracked);
         if (ahead(b)) _things.push_back({box(b), -kPickupReward, false, true});
     }

@@ -71,6 +71,11 @@ public:
     // The x the last plan aims at (for tests and traces).
     float TargetX() const { return _targetX; }
 
+    // Drops the cheapest costs kept from the last plan, so that the next one
+    // works them out afresh; nothing else is forgotten (for tests: a plan
+    // from kept costs is the plan from fresh ones).
+    void ForgetCosts() { _rowsKept = false; }
+
 private:
     struct Box {
         float x0, x1, z0, z1;

@@ -97,6 +97,49 @@ TEST(AutoplaySteering, TheKeptTrackIndexPlansAsAFreshListingDoes) {
     EXPECT_EQ(differing, 0) << "of " << compared << " frames";
 }
 
+// The cheapest costs kept while the track only moves on: at each skill (a
+// delayed hand reads the costs of later slices, a wobbling one prices a berth
+// around hazards), a steering that keeps them plans each frame as one that
+// works them out afresh does, with the same history behind both.
+TEST(AutoplaySteering, KeptCostsPlanAsFreshOnesDo) {
+    for (float skill : {1.0f, 0.5f, 0.0f}) {
+        SCOPED_TRACE(skill);
+        Headless::NullHost host;
+        Engine::Session session(host);
+        session.SetSurface(540, 960);
+        Engine::StartOptions start = TestSupport::GameStart(5);
+        std::string error;
+        ASSERT_TRUE(session.Start(start, error)) << error;
+        session.SetTapToContinue(false);
+
+        Autoplay bot(1, {});
+        AutoplaySteering kept, fresh;
+        kept.SetSkill(skill, 7);
+        fresh.SetSkill(skill, 7);
+        int compared = 0, differing = 0;
+        session.SetStepInput([&](Engine::InputEvents& input) {
+            bot.BeforeFrame(input);
+            auto* swipe = Platform::Scenes::FindFirstActive<SwipeController>();
+            auto* level = Platform::Scenes::FindFirstActive<Project::Scripts::Level::LevelController>();
+            if (!swipe || !level || level->levelSwitching != Project::Scripts::Level::LevelSystem::Game) return;
+            float plans[2][2];
+            plans[0][0] = kept.PlanDrag(*swipe);
+            plans[0][1] = kept.TargetX();
+            fresh.ForgetCosts();
+            plans[1][0] = fresh.PlanDrag(*swipe);
+            plans[1][1] = fresh.TargetX();
+            if (std::memcmp(plans[0], plans[1], sizeof plans[0]) != 0) ++differing;
+            ++compared;
+        });
+        session.Play(1);
+        session.Advance(1500);
+        session.Shutdown();
+
+        EXPECT_GT(compared, 400);
+        EXPECT_EQ(differing, 0) << "of " << compared << " frames";
+    }
+}
+
 }  // namespace
 
 // Teeth made and destroyed while the level runs (a copy of one ahead set
