@@ -449,7 +449,7 @@ void JsonContent::RenameSources(const Platform::GameObject& object, const std::s
 void JsonContent::ApplyAssignments(Build& b) {
     for (Pending& p : b.pending) {
         for (const Assignment& a : p.assignments) {
-            ValueSite site{&a.doc->file, a.scope, a.field};
+            ValueSite site{a.doc, &a.doc->file, a.scope, a.field};
             AssignValue(a.field->address(p.component), *a.field->type, *a.value, site, a.pointer);
         }
         // A reference the code cannot do without must be written, here or in

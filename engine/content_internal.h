@@ -39,6 +39,10 @@ struct JsonContent::Document {
     // twice), reported by every call that uses the file.
     std::vector<std::string> problems;
     Json root;
+    // The asset each asset path written in this file resolved to, so that a
+    // prefab placed a thousand times finds its meshes and materials once.
+    // Failures are not kept: they report again at every use.
+    mutable std::unordered_map<const Json*, Platform::Asset*> assets;
 };
 
 // What object paths in a part of the content are relative to.
@@ -100,6 +104,7 @@ struct JsonContent::Attrs {
 
 // Where a value is being stored, for error lines and reference lookups.
 struct JsonContent::ValueSite {
+    const Document* doc;
     const std::string* file;
     const Scope* scope;  // null in asset files: they cannot point at scene objects
     // The field being set, for its limits (range, choices); null for none.

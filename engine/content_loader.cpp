@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -156,6 +157,21 @@ bool EndsWith(std::string_view s, std::string_view end) {
 }
 bool IsJsonPath(std::string_view s) { return EndsWith(s, ".json"); }
 
+// A relative path whose every part is a plain name: no empty part (a leading,
+// doubled or trailing '/'), no "." and no "..". Normalising one changes
+// nothing.
+bool IsPlainRelative(std::string_view path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- text helpers
@@ -163,8 +179,18 @@ bool IsJsonPath(std::string_view s) { return EndsWith(s, ".json"); }
 namespace ContentText {
 
 std::string Pointer(const std::string& base, std::string_view key) {
-    std::string out = base;
+    std::string out;
+    out.reserve(base.size() + 1 + key.size());
+    out += base;
     out += '/';
+    // Keys as content writes them need no escaping: one append, not one a
+    // character (a level's teeth make tens of thousands of these).
+    bool plain = std::none_of(key.begin(), key.end(),
+                              [](char ch) { return ch == '~' || ch == '/' || static_cast<unsigned char>(ch) < 0x20; });
+    if (plain) {
+        out += key;
+        return out;
+    }
     for (char ch : key) {
         if (ch == '~')
             out += "~0";
@@ -178,7 +204,17 @@ std::string Pointer(const std::string& base, std::string_view key) {
     return out;
 }
 
-std::string Pointer(const std::string& base, std::size_t index) { return base + "/" + std::to_string(index); }
+std::string Pointer(const std::string& base, std::size_t index) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, index);
+    (void)ec;  // a size_t always fits
+    std::string out;
+    out.reserve(base.size() + 1 + static_cast<std::size_t>(end - digits));
+    out += base;
+    out += '/';
+    out.append(digits, end);
+    return out;
+}
 
 std::string Quote(std::string_view text) {
     constexpr std::size_t kMax = 80;
@@ -527,7 +563,11 @@ bool JsonContent::NormalizePath(std::string_view path, std::string& out, std::st
         why = "the path must be relative to the content folder";
         return false;
     }
-    std::string normal = fs::path(std::string(path)).lexically_normal().generic_string();
+    // Paths as content writes them are already normal; the file system
+    // library's own normalisation costs thousands of instructions a call,
+    // paid for every mesh and material of every tooth a level places.
+    std::string normal =
+        IsPlainRelative(path) ? std::string(path) : fs::path(std::string(path)).lexically_normal().generic_string();
     if (normal.empty() || normal == "." || normal == ".." || normal.rfind("../", 0) == 0) {
         why = "the path leaves the content folder";
         return false;

@@ -239,14 +239,23 @@ void JsonContent::AssignReference(void* field, const Platform::TypeDesc& type, c
             return Report(*site.file, pointer, "this field cannot be set from content");
         if (value.is_null()) return type.assignAsset(field, nullptr);
         if (!value.is_string()) return wrong("an asset path or null");
-        std::string relative, why;
-        if (!NormalizePath(value.get_ref<const std::string&>(), relative, why, PathKind::Asset))
-            return Report(*site.file, pointer, Quote(value.get_ref<const std::string&>()) + ": " + why);
-        Platform::Asset* asset = AssetAt(relative, site.file, pointer);
-        if (!asset) return;
+        // The same written path names the same asset every time a prefab is
+        // placed: found once, not normalised and looked up by name again.
+        Platform::Asset* asset = nullptr;
+        auto& known = site.doc->assets;
+        if (auto found = known.find(&value); found != known.end()) {
+            asset = found->second;
+        } else {
+            std::string relative, why;
+            if (!NormalizePath(value.get_ref<const std::string&>(), relative, why, PathKind::Asset))
+                return Report(*site.file, pointer, Quote(value.get_ref<const std::string&>()) + ": " + why);
+            asset = AssetAt(relative, site.file, pointer);
+            if (!asset) return;
+            known.emplace(&value, asset);
+        }
         if (!type.acceptsAsset(asset))
             return Report(*site.file, pointer,
-                          "asset " + Quote(relative) + " is a " + (asset->Class() ? asset->Class()->name : "?") +
+                          "asset " + Quote(asset->Path()) + " is a " + (asset->Class() ? asset->Class()->name : "?") +
                               ", not a " + TargetKind(type));
         return type.assignAsset(field, asset);
     }
@@ -444,7 +453,7 @@ void JsonContent::AssignAssetFields(Platform::Asset& asset, const Document& doc)
             Report(doc.file, at, "unknown field " + Quote(it.key()) + " of asset kind " + cls->name);
             continue;
         }
-        ValueSite site{&doc.file, nullptr, field};
+        ValueSite site{&doc, &doc.file, nullptr, field};
         AssignValue(field->address(&asset), *field->type, it.value(), site, at);
     }
     NameReferences(asset);

@@ -500,27 +500,67 @@ std::optional<std::string> FromLinkText(std::string_view text, std::string& byte
 
 namespace {
 
-void HashObject(const Platform::GameObject& o, const Platform::GameObject* skip, Hash64 (&h)[kParts]) {
-    if (&o == skip || o.CompareTag(kHostOnlyTag) || o.CompareTag(kLookOnlyTag)) return;
+// The checks' running hashes of positions and of objects, as Hash64 would
+// make them byte by byte, kept in registers over an object: the check walks
+// every object of the scene once a second, some ten floats apiece.
+struct TreeHashes {
+    std::uint64_t positions = kFnvOffset, objects = kFnvOffset;
+};
+
+inline std::uint64_t HashByte(std::uint64_t h, std::uint32_t b) { return (h ^ b) * kFnvPrime; }
+inline std::uint64_t HashWord(std::uint64_t h, std::uint32_t w) {
+    h = HashByte(h, w & 0xffu);
+    h = HashByte(h, (w >> 8) & 0xffu);
+    h = HashByte(h, (w >> 16) & 0xffu);
+    return HashByte(h, w >> 24);
+}
+// As Hash64::Float: both zeros hash alike.
+inline std::uint64_t HashFloat(std::uint64_t h, float f) {
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+    return HashWord(h, (bits & 0x7fffffffu) == 0 ? 0u : bits);
+}
+
+bool LeftOutOfChecks(const Platform::GameObject& o) {
+    // Both tags are eight letters: most objects' tags are not, or differ in
+    // their first word, without a call to compare them.
+    static_assert(std::char_traits<char>::length(kHostOnlyTag) == 8 &&
+                  std::char_traits<char>::length(kLookOnlyTag) == 8);
+    const std::string& tag = o.Tag();
+    if (tag.size() != 8) return false;
+    return std::memcmp(tag.data(), kHostOnlyTag, 8) == 0 || std::memcmp(tag.data(), kLookOnlyTag, 8) == 0;
+}
+
+void HashObject(const Platform::GameObject& o, const Platform::GameObject* skip, TreeHashes& h) {
+    if (&o == skip || LeftOutOfChecks(o)) return;
     const Platform::Transform& t = o.GetTransform();
     Platform::Vector3 p = t.LocalPosition(), s = t.LocalScale();
     Platform::Quaternion q = t.LocalRotation();
-    for (float f : {p.x, p.y, p.z, s.x, s.y, s.z, q.x, q.y, q.z, q.w}) h[Positions].Float(f);
-    Hash64& objects = h[Objects];
-    objects.Byte(o.ActiveSelf() ? 1 : 0);
-    objects.Word(static_cast<std::uint32_t>(o.ChildCount()));
+    const float values[10] = {p.x, p.y, p.z, s.x, s.y, s.z, q.x, q.y, q.z, q.w};
+    std::uint64_t positions = h.positions;
+    for (float f : values) positions = HashFloat(positions, f);
+    h.positions = positions;
+    std::uint64_t objects = HashByte(h.objects, o.ActiveSelf() ? 1 : 0);
+    objects = HashWord(objects, static_cast<std::uint32_t>(o.ChildCount()));
     for (const auto& c : o.Components()) {
-        objects.Byte(c->Enabled() ? 1 : 0);
-        if (auto* text = Platform::GameObject::As<Platform::Text>(c.get())) objects.Text(text->GetText());
+        objects = HashByte(objects, c->Enabled() ? 1 : 0);
+        if (auto* text = Platform::GameObject::As<Platform::Text>(c.get())) {
+            const std::string& shown = text->GetText();
+            objects = HashWord(objects, static_cast<std::uint32_t>(shown.size()));
+            for (unsigned char ch : shown) objects = HashByte(objects, ch);
+        }
     }
+    h.objects = objects;
     for (const Platform::GameObject* child : o.Children()) HashObject(*child, skip, h);
 }
 
 }  // namespace
 
 Check StateCheck(const World& world, long framesSinceStart, const Platform::GameObject* skip) {
+    TreeHashes tree;
+    for (const Platform::GameObject* root : world.Roots()) HashObject(*root, skip, tree);
     Hash64 h[kParts];
-    for (const Platform::GameObject* root : world.Roots()) HashObject(*root, skip, h);
+    h[Positions].h = tree.positions;
+    h[Objects].h = tree.objects;
     std::uint64_t random[2];
     RandomState(random);
     for (std::uint64_t r : random) {

@@ -389,6 +389,26 @@ TEST(BadContentRepeats, ABrokenAssetFailsEveryBuildThatNeedsIt) {
         EXPECT_NE(l.text.find("assets/bad.json: /type: unknown asset kind"), std::string::npos);
 }
 
+// A prefab's asset path is resolved once for all its instances; the kind is
+// still checked, and reported, at every instance that gets the wrong one.
+TEST(BadContentRepeats, AnAssetOfTheWrongKindFailsEveryInstance) {
+    ContentTest::RegisterKinds();
+    TempContent dir(WithLevel(R"({"objects": []})",
+                              {{"prefabs/p.json", R"({"root": {"name": "P", "components": [{"type": "ContentProbe",
+                                                      "settings": "meshes/m.gltf"}]}})"},
+                               {"meshes/m.gltf", TestSupport::TriangleGltf()}}));
+    Engine::LogCapture log;
+    Engine::World world;
+    Engine::JsonContent content(dir.Dir(), world);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(content.BuildPrefab("prefabs/p.json", nullptr), nullptr);
+    ASSERT_EQ(log.Count(Platform::LogLevel::Error), 2);
+    for (const auto& l : log.Lines())
+        EXPECT_NE(l.text.find(R"(prefabs/p.json: /root/components/0/settings: asset "meshes/m.gltf" is a Mesh)"),
+                  std::string::npos)
+            << l.text;
+    world.Shutdown();
+}
+
 // What a path names must really be inside the folder and a regular file:
 // a symlink out of it (to a file, or a whole folder of prefabs) is refused
 // as a path with ".." is, and a FIFO is refused at once instead of blocking

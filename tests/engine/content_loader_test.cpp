@@ -187,6 +187,9 @@ TEST_F(JsonContentTest, AssetsAreLoadedOnceAndShared) {
     Platform::Asset* dirty = content.LoadAsset("assets/dirty.json");
     Platform::Asset* clean = content.LoadAsset("assets/./clean.json");
     ASSERT_TRUE(dirty && clean);
+    // Every spelling of one path is the one asset.
+    for (const char* same : {"assets//clean.json", "./assets/clean.json", "assets/x/../clean.json"})
+        EXPECT_EQ(content.LoadAsset(same), clean) << same;
     EXPECT_EQ(dirty->Path(), "assets/dirty.json");
     EXPECT_EQ(clean->Path(), "assets/clean.json");
     ASSERT_NE(dirty->Class(), nullptr);
