@@ -184,7 +184,7 @@ std::string Pointer(const std::string& base, std::string_view key) {
     out += base;
     out += '/';
     // Keys as content writes them need no escaping: one append, not one a
-    // character (a level's teeth make tens of thousands of these).
+    // character (a level built from prefabs makes tens of thousands of these).
     bool plain = std::none_of(key.begin(), key.end(),
                               [](char ch) { return ch == '~' || ch == '/' || static_cast<unsigned char>(ch) < 0x20; });
     if (plain) {
@@ -565,7 +565,7 @@ bool JsonContent::NormalizePath(std::string_view path, std::string& out, std::st
     }
     // Paths as content writes them are already normal; the file system
     // library's own normalisation costs thousands of instructions a call,
-    // paid for every mesh and material of every tooth a level places.
+    // paid for every mesh and material of every prefab instance a level places.
     std::string normal =
         IsPlainRelative(path) ? std::string(path) : fs::path(std::string(path)).lexically_normal().generic_string();
     if (normal.empty() || normal == "." || normal == ".." || normal.rfind("../", 0) == 0) {
