@@ -75,7 +75,8 @@ namespace {
 // per-frame walk over every component does not need a dynamic_cast each.
 enum class VolumeKind : std::uint8_t { None, Box, Sphere, Other };
 
-bool Overlap(const Platform::Bounds& a, const Platform::Bounds& b, int skipAxis) {
+// Inlined: the sweep calls it for every candidate.
+[[gnu::always_inline]] inline bool Overlap(const Platform::Bounds& a, const Platform::Bounds& b, int skipAxis) {
     for (int i = 0; i < 3; ++i)
         if (i != skipAxis && (a.min[i] > b.max[i] || a.max[i] < b.min[i])) return false;
     return true;
@@ -134,11 +135,17 @@ void Physics::Contacts() {
         std::fill(_movedAt.begin(), _movedAt.end(), 0u);
         _step = 1;
     }
-    bool regather = !_gathered || _world.VolumeVersion() != _structure;
+    _moved.clear();
+    bool regather = !_gathered || _world.VolumeLayoutVersion() != _layout;
+    if (!regather && _world.VolumeVersion() != _structure) {
+        regather = _listEverySwitch || !TakeSwitches();
+        _structure = _world.VolumeVersion();
+    }
+    // The log's objects are only read while the list of volumes stands: only
+    // objects with volumes write to it, and destroying one changes the list,
+    // so none of them can have been destroyed since it was written.
     if (!regather) regather = !TakeMoves();
-    // The log's objects are only read while the volumes are unchanged: only
-    // objects with volumes write to it, and destroying one changes them, so
-    // none of them can have been destroyed since it was written.
+    _world.ClearVolumeSwitches();
     _log.moved.clear();
     if (++_log.epoch == 0) _log.epoch = 1;
 
@@ -152,7 +159,7 @@ void Physics::Contacts() {
     } else if (_moved.empty()) {
         // Nothing moved: the pairs are the previous step's, none began.
         return;
-    } else if (_moved.size() * 4 > _bodies.size()) {
+    } else if (_moved.size() * 4 > _present) {
         for (std::uint32_t b : _moved) {
             SweepEntry& e = _sweep[_sweepOf[b]];
             e.bounds = _bodies[b].bounds;
@@ -171,7 +178,9 @@ void Physics::Contacts() {
 }
 
 void Physics::Regather() {
+    ++_listings;
     _bodies.clear();
+    _present = 0;
     for (double& s : _sum) s = 0;
     for (double& s : _sumSquares) s = 0;
     if (++_stamp == 0) {
@@ -179,24 +188,29 @@ void Physics::Regather() {
         std::fill(_objectStamp.begin(), _objectStamp.end(), 0u);
         _stamp = 1;
     }
-    for (GameObject* root : _world.Roots()) Gather(*root);
+    for (GameObject* root : _world.Roots()) Gather(*root, true);
     _movedAt.assign(_bodies.size(), 0);
     _sweepOf.resize(_bodies.size());
     _gathered = true;
     _structure = _world.VolumeVersion();
+    _layout = _world.VolumeLayoutVersion();
 }
 
-void Physics::Gather(GameObject& object) {
-    if (!object.ActiveInHierarchy() || _world.DestroyRequested(object)) return;
+// Every volume is listed, in hierarchy order, those switched off too, so that
+// switching one on or off later leaves the order of the others as it is.
+void Physics::Gather(GameObject& object, bool live) {
     const auto& components = object.Components();
     const std::size_t first = _bodies.size();
     for (const auto& c : components) {
-        if (!c->Enabled()) continue;
-        switch (KindOf(*c)) {
+        VolumeKind kind = KindOf(*c);
+        if (kind == VolumeKind::None) continue;
+        if (_bodies.size() == first) live = live && object.ActiveInHierarchy() && !_world.DestroyRequested(object);
+        bool present = live && c->Enabled();
+        switch (kind) {
             case VolumeKind::None: break;
-            case VolumeKind::Box: AddBody(static_cast<Collider&>(*c), object, Shape::Box); break;
-            case VolumeKind::Sphere: AddBody(static_cast<Collider&>(*c), object, Shape::Sphere); break;
-            case VolumeKind::Other: AddBody(static_cast<Collider&>(*c), object, Shape::Other); break;
+            case VolumeKind::Box: AddBody(static_cast<Collider&>(*c), object, Shape::Box, present); break;
+            case VolumeKind::Sphere: AddBody(static_cast<Collider&>(*c), object, Shape::Sphere, present); break;
+            case VolumeKind::Other: AddBody(static_cast<Collider&>(*c), object, Shape::Other, present); break;
         }
     }
     if (_bodies.size() > first) {
@@ -212,7 +226,7 @@ void Physics::Gather(GameObject& object) {
         _objectCount[slot] = static_cast<std::uint32_t>(_bodies.size() - first);
         object.GetTransform()._moveLog = &_log;
     }
-    for (GameObject* child : object.Children()) Gather(*child);
+    for (GameObject* child : object.Children()) Gather(*child, live);
 }
 
 void Physics::Measure(Body& body) {
@@ -234,9 +248,13 @@ void Physics::Measure(Body& body) {
     body.finite = Finite(body.bounds);
 }
 
-void Physics::AddBody(Collider& collider, GameObject& owner, Shape shape) {
-    Body body{&collider, &owner, collider.Slot(), collider.Generation(), {}, {}, 0, shape, false, false, false};
-    Measure(body);
+void Physics::AddBody(Collider& collider, GameObject& owner, Shape shape, bool present) {
+    Body body{&collider, &owner, collider.Slot(), collider.Generation(), {}, {}, 0, shape, false, false,
+              present,   false};
+    if (present) {
+        Measure(body);
+        ++_present;
+    }
     std::uint32_t slot = body.slot;
     if (slot >= _slotStamp.size()) {
         std::size_t size = std::max<std::size_t>(slot + 1, _slotStamp.size() * 2);
@@ -245,37 +263,110 @@ void Physics::AddBody(Collider& collider, GameObject& owner, Shape shape) {
     }
     _slotStamp[slot] = _stamp;
     _slotBody[slot] = static_cast<std::uint32_t>(_bodies.size());
-    if (body.finite) {
-        Platform::Vector3 mid = (body.bounds.min + body.bounds.max) * 0.5f;
-        for (int i = 0; i < 3; ++i) {
-            _sum[i] += mid[i];
-            _sumSquares[i] += static_cast<double>(mid[i]) * mid[i];
-        }
-    }
+    Spread(body, 1);
     _bodies.push_back(body);
+}
+
+// Adds a volume's middle to the sums the sweep axis is chosen by (or takes
+// it away, sign -1); a volume switched off or at a non-finite place counts
+// for nothing.
+void Physics::Spread(const Body& body, double sign) {
+    if (!body.present || !body.finite) return;
+    Platform::Vector3 mid = (body.bounds.min + body.bounds.max) * 0.5f;
+    for (int i = 0; i < 3; ++i) {
+        _sum[i] += sign * mid[i];
+        _sumSquares[i] += sign * static_cast<double>(mid[i]) * mid[i];
+    }
 }
 
 void Physics::CountSpread() {
     for (int i = 0; i < 3; ++i) _sum[i] = _sumSquares[i] = 0;
-    for (const Body& body : _bodies) {
-        if (!body.finite) continue;
-        Platform::Vector3 mid = (body.bounds.min + body.bounds.max) * 0.5f;
-        for (int i = 0; i < 3; ++i) {
-            _sum[i] += mid[i];
-            _sumSquares[i] += static_cast<double>(mid[i]) * mid[i];
+    for (const Body& body : _bodies) Spread(body, 1);
+}
+
+bool Physics::TakeSwitches() {
+    for (const World::VolumeSwitch& change : _world.VolumeSwitches()) {
+        // An object not listed with volumes has had them made since, which
+        // changes the layout.
+        if (change.slot >= _objectStamp.size() || _objectStamp[change.slot] != _stamp) return false;
+        const std::uint32_t first = _objectFirst[change.slot], end = first + _objectCount[change.slot];
+        if (!Platform::IsAlive(change.slot, change.generation)) {
+            // Destroyed since it was listed as about to go: its volumes are
+            // switched off already.
+            for (std::uint32_t b = first; b < end; ++b)
+                if (_bodies[b].present) return false;
+            continue;
         }
+        const GameObject& object = *change.object;
+        const bool live = object.ActiveInHierarchy() && !_world.DestroyRequested(object);
+        std::uint32_t b = first;
+        for (const auto& c : object.Components()) {
+            if (KindOf(*c) == VolumeKind::None) continue;
+            if (b == end || _bodies[b].slot != c->Slot() || _bodies[b].generation != c->Generation()) return false;
+            bool present = live && c->Enabled();
+            if (present != _bodies[b].present) {
+                if (present)
+                    Join(b);
+                else
+                    Leave(b);
+            }
+            ++b;
+        }
+        if (b != end) return false;
     }
+    return true;
+}
+
+// A volume switched on: measured where it is now and placed in the sorted
+// sweep; it counts as moved, so its pairs are looked for in this step.
+void Physics::Join(std::uint32_t b) {
+    Body& body = _bodies[b];
+    body.present = true;
+    ++_present;
+    Measure(body);
+    Spread(body, 1);
+    // At a non-finite place it stays out of the sweep, as when listed.
+    if (!body.finite) return;
+    _movedAt[b] = _step;
+    _moved.push_back(b);
+    const int axis = _axis;
+    const float key = body.bounds.min[axis];
+    auto at = std::upper_bound(_sweep.begin(), _sweep.end(), key,
+                               [axis](float k, const SweepEntry& e) { return k < e.bounds.min[axis]; });
+    std::size_t place = static_cast<std::size_t>(at - _sweep.begin());
+    _sweep.insert(at, {body.bounds, b, body.slot, body.generation, body.trigger});
+    for (std::size_t i = place; i < _sweep.size(); ++i) _sweepOf[_sweep[i].body] = static_cast<std::uint32_t>(i);
+    body.inSweep = true;
+    _maxExtent = std::max(_maxExtent, body.bounds.max[axis] - body.bounds.min[axis]);
+}
+
+// A volume switched off: out of the sweep, and its pairs end.
+void Physics::Leave(std::uint32_t b) {
+    Body& body = _bodies[b];
+    Spread(body, -1);
+    body.present = false;
+    --_present;
+    if (_movedAt[b] == _step) {
+        _moved.erase(std::find(_moved.begin(), _moved.end(), b));
+        _movedAt[b] = 0;
+    }
+    if (body.inSweep) {
+        std::size_t place = _sweepOf[b];
+        _sweep.erase(_sweep.begin() + static_cast<std::ptrdiff_t>(place));
+        for (std::size_t i = place; i < _sweep.size(); ++i) _sweepOf[_sweep[i].body] = static_cast<std::uint32_t>(i);
+        body.inSweep = false;
+    }
+    Forget(body.slot);
 }
 
 bool Physics::TakeMoves() {
-    _moved.clear();
     for (GameObject* object : _log.moved) {
         std::uint32_t slot = object->Slot();
         if (slot >= _objectStamp.size() || _objectStamp[slot] != _stamp) continue;
         std::uint32_t first = _objectFirst[slot], end = first + _objectCount[slot];
         for (std::uint32_t b = first; b < end; ++b) {
-            if (_movedAt[b] == _step) continue;
             Body& body = _bodies[b];
+            if (_movedAt[b] == _step || !body.present) continue;
             bool wasFinite = body.finite;
             Measure(body);
             if (body.finite != wasFinite || !body.finite) return false;
@@ -287,8 +378,8 @@ bool Physics::TakeMoves() {
 }
 
 void Physics::ChooseAxis() {
-    if (_bodies.size() < 2) return;
-    double n = static_cast<double>(_bodies.size());
+    if (_present < 2) return;
+    double n = static_cast<double>(_present);
     double spread[3];
     for (int i = 0; i < 3; ++i) spread[i] = _sumSquares[i] / n - (_sum[i] / n) * (_sum[i] / n);
     int best = _axis;
@@ -307,14 +398,14 @@ void Physics::UpdateSweep() {
         if (e.slot >= _slotStamp.size() || _slotStamp[e.slot] != _stamp) continue;
         std::uint32_t index = _slotBody[e.slot];
         Body& body = _bodies[index];
-        if (body.generation != e.generation || body.inSweep || !body.finite) continue;
+        if (body.generation != e.generation || body.inSweep || !body.present || !body.finite) continue;
         body.inSweep = true;
         _sweep[kept++] = {body.bounds, index, e.slot, e.generation, body.trigger};
     }
     _sweep.resize(kept);
     for (std::uint32_t i = 0; i < _bodies.size(); ++i) {
         Body& body = _bodies[i];
-        if (body.inSweep || !body.finite) continue;
+        if (body.inSweep || !body.present || !body.finite) continue;
         body.inSweep = true;
         _sweep.push_back({body.bounds, i, body.slot, body.generation, body.trigger});
     }
@@ -374,8 +465,12 @@ void Physics::IndexSweep() {
 // array is sorted once every changed entry has been moved so.
 void Physics::Bubble(std::size_t at) {
     const int axis = _axis;
+    const float key = _sweep[at].bounds.min[axis];
+    // Most moved volumes keep their place.
+    if ((at == 0 || !(key < _sweep[at - 1].bounds.min[axis])) &&
+        (at + 1 == _sweep.size() || !(_sweep[at + 1].bounds.min[axis] < key)))
+        return;
     SweepEntry e = _sweep[at];
-    const float key = e.bounds.min[axis];
     while (at > 0 && key < _sweep[at - 1].bounds.min[axis]) {
         _sweep[at] = _sweep[at - 1];
         _sweepOf[_sweep[at].body] = static_cast<std::uint32_t>(at);
@@ -415,17 +510,16 @@ void Physics::SweepMoved() {
         for (std::size_t j = at; j-- > 0;) {
             const SweepEntry& f = _sweep[j];
             if (f.bounds.min[axis] < lo - _maxExtent) break;
-            if (f.bounds.max[axis] >= lo) Consider(b, f);
+            if (f.bounds.max[axis] >= lo) Consider(b, e, f);
         }
-        for (std::size_t j = at + 1; j < n && _sweep[j].bounds.min[axis] <= hi; ++j) Consider(b, _sweep[j]);
+        for (std::size_t j = at + 1; j < n && _sweep[j].bounds.min[axis] <= hi; ++j) Consider(b, e, _sweep[j]);
     }
 }
 
-void Physics::Consider(std::uint32_t moved, const SweepEntry& other) {
+void Physics::Consider(std::uint32_t moved, const SweepEntry& e, const SweepEntry& other) {
     // A pair of two moved volumes is looked at from its lower body only.
     if (_movedAt[other.body] == _step && other.body < moved) return;
     ++_candidates;
-    const SweepEntry& e = _sweep[_sweepOf[moved]];
     if ((!e.trigger && !other.trigger) || !Overlap(e.bounds, other.bounds, _axis)) return;
     const Body& a = _bodies[moved];
     const Body& b = _bodies[other.body];
@@ -516,6 +610,7 @@ void Physics::SceneUnloaded() {
     _begun.clear();
     _moved.clear();
     _log.moved.clear();
+    _present = 0;
     _gathered = false;
 }
 

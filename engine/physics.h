@@ -8,16 +8,21 @@
 // step and, once all are known, delivers OnTriggerEnter for the pairs that
 // began to overlap and have at least one trigger.
 //
-// Only what changed costs work. The volumes are gathered again (a walk of the
-// scene) only after a change of its structure touched them
-// (World::VolumeVersion): a user interface shown or hidden costs nothing; the
+// Only what changed costs work. Every volume of the scene, switched on or
+// off, is listed (a walk of the scene) only after volumes were made,
+// destroyed or moved to another place in the hierarchy
+// (World::VolumeLayoutVersion); a volume switched on or off (its object
+// shown or hidden, the volume enabled or disabled) keeps its place in the
+// list and only joins or leaves the sweep (World::VolumeSwitches), and a user
+// interface shown or hidden costs nothing. The
 // transforms of the volumes' objects report their first move after each step
 // (Platform::MoveLog), so a volume that did not move, itself or through an
 // ancestor, is neither measured again nor looked at. A step in which a few
 // volumes moved keeps the pairs of the others and looks for pairs of the
 // moved ones only, each in the sorted sweep array around its own place; when
 // many moved, the whole array is swept. A volume's shape fields (centre,
-// size, radius, trigger flag) are read when it is gathered or moves. Delivery runs after the
+// size, radius, trigger flag) are read when it is listed, switched on or
+// moves. Delivery runs after the
 // gathering, so hooks that move, switch off or destroy objects cannot change
 // which pairs this step found; they only make later pairs of the same step be
 // skipped when one of their volumes is no longer there. Pairs are delivered in
@@ -50,7 +55,12 @@ public:
     void SceneUnloaded() override;
 
     // Figures of the last step, for tests and benchmarks.
-    std::size_t VolumeCount() const { return _bodies.size(); }
+    std::size_t VolumeCount() const { return _present; }
+    // How many times every volume of the scene was listed again.
+    std::size_t ListingCount() const { return _listings; }
+    // Lists every volume again at each switch too, as a reference for tests
+    // of the incremental list: what is delivered must be the same.
+    void SetListEverySwitch(bool on) { _listEverySwitch = on; }
     std::size_t OverlapCount() const { return _previous.size(); }
     // Pairs whose extents on the sweep axis overlapped (the broadphase's output).
     std::size_t CandidateCount() const { return _candidates; }
@@ -71,6 +81,8 @@ private:
         Shape shape;
         bool trigger;
         bool inSweep;
+        // Active and enabled: only such a volume is measured and swept.
+        bool present;
         // A volume at a non-finite place overlaps nothing and stays out of
         // the sweep.
         bool finite;
@@ -89,9 +101,14 @@ private:
     };
 
     void Regather();
-    void Gather(Platform::GameObject& object);
-    void AddBody(Platform::Collider& collider, Platform::GameObject& owner, Shape shape);
+    void Gather(Platform::GameObject& object, bool live);
+    void AddBody(Platform::Collider& collider, Platform::GameObject& owner, Shape shape, bool present);
     static void Measure(Body& body);
+    void Spread(const Body& body, double sign);
+    // False when a switch is one that only a new listing handles.
+    bool TakeSwitches();
+    void Join(std::uint32_t body);
+    void Leave(std::uint32_t body);
     // False when a moved volume left or entered the finite world, which only
     // a new gathering handles.
     bool TakeMoves();
@@ -103,7 +120,8 @@ private:
     void Sweep();
     void SweepMoved();
     void Bubble(std::size_t at);
-    void Consider(std::uint32_t moved, const SweepEntry& other);
+    // e: the moved volume's entry.
+    void Consider(std::uint32_t moved, const SweepEntry& e, const SweepEntry& other);
     void FindBegun();
     void Deliver();
     bool StillThere(const Body& body) const;
@@ -123,7 +141,11 @@ private:
     float _maxExtent = 0;
     Platform::MoveLog _log;
     bool _gathered = false;
+    bool _listEverySwitch = false;
     std::uint64_t _structure = 0;
+    std::uint64_t _layout = 0;
+    std::size_t _present = 0;
+    std::size_t _listings = 0;
     // Per object slot: the gathering that last found volumes on it, and where
     // they are among the bodies (an object's volumes are next to each other).
     std::vector<std::uint32_t> _objectStamp;

@@ -41,6 +41,23 @@ World* g_current = nullptr;
 // N frames from missing its frame by a rounding error.
 constexpr double kWaitEpsilon = 1e-6;
 
+bool CarriesVolumes(const GameObject& object) {
+    for (const auto& c : object.Components())
+        if (GameObject::As<Platform::Collider>(c.get())) return true;
+    return false;
+}
+
+bool CarriesVolumesBelow(const GameObject& object) {
+    if (CarriesVolumes(object)) return true;
+    for (const GameObject* child : object.Children())
+        if (CarriesVolumesBelow(*child)) return true;
+    return false;
+}
+
+// Switches noted between two contact steps; more of them (a scene's load,
+// a large part of it shown at once) are cheaper to list again.
+constexpr std::size_t kMaxVolumeSwitches = 64;
+
 void NameReferences(Component& c) {
     for (const Platform::ClassInfo* cls = c.Class(); cls; cls = cls->base) {
         for (const auto& f : cls->fields) {
@@ -69,6 +86,7 @@ World::World() {
     AddService(_tweens.get());
     AddService(_uiEvents.get());
     AddService(_cameraRigs.get());
+    _volumeSwitches.reserve(kMaxVolumeSwitches);
     // Wakes come a few at a time; a warm frame then does not grow the list.
     _woken.reserve(64);
 }
@@ -230,19 +248,28 @@ void World::MergeWoken() {
 
 // ---------------------------------------------------------------- volumes
 
+// The object was activated or deactivated: its own volumes switch with it.
 void World::NoteVolumes(const GameObject& object) {
-    for (const auto& c : object._components)
-        if (GameObject::As<Platform::Collider>(c.get())) {
-            ++_volumes;
-            return;
-        }
+    if (CarriesVolumes(object)) NoteSwitched(object);
 }
 
+void World::NoteSwitched(const GameObject& object) {
+    ++_volumes;
+    if (_volumeSwitches.size() < kMaxVolumeSwitches)
+        _volumeSwitches.push_back({&object, object.Slot(), object.Generation()});
+    else
+        ++_volumeLayout;
+}
+
+// The object or its descendants are destroyed or take another place in the
+// hierarchy: their volumes must be listed again.
 void World::NoteVolumesBelow(const GameObject& object) {
-    std::uint64_t before = _volumes;
-    NoteVolumes(object);
-    for (std::size_t i = 0; i < object._children.size() && _volumes == before; ++i)
-        NoteVolumesBelow(*object._children[i]);
+    if (CarriesVolumesBelow(object)) NoteLayout();
+}
+
+void World::NoteLayout() {
+    ++_volumes;
+    ++_volumeLayout;
 }
 
 void World::Shutdown() {
@@ -307,7 +334,7 @@ Component& World::AttachComponent(GameObject& object, std::unique_ptr<Component>
     c->_kind = c->_class ? c->_class->Kind() : nullptr;
     c->_order = _nextOrder++;
     AllocateSlot(*c);
-    if (GameObject::As<Platform::Collider>(c)) ++_volumes;
+    if (GameObject::As<Platform::Collider>(c)) NoteLayout();
     object._components.push_back(std::move(component));
     return *c;
 }
@@ -400,7 +427,7 @@ void World::SetEnabled(Component& c, bool enabled) {
     if (c._enabled == enabled) return;
     c._enabled = enabled;
     ++_structure;
-    if (GameObject::As<Platform::Collider>(&c)) ++_volumes;
+    if (GameObject::As<Platform::Collider>(&c)) NoteSwitched(*c._owner);
     if (!c._owner->_activeInHierarchy) return;
     if (enabled && !c._enabledCalled) {
         c._enabledCalled = true;
@@ -520,7 +547,7 @@ void World::Compact() {
 void World::ApplyLoad() {
     ++_structure;
     ++_hierarchy;
-    ++_volumes;
+    NoteLayout();
     int index = _pendingLoad;
     _pendingLoad = -1;
     UnloadScene();
@@ -543,7 +570,7 @@ void World::ApplyLoad() {
 void World::UnloadScene() {
     ++_structure;
     ++_hierarchy;
-    ++_volumes;
+    NoteLayout();
     // A hold belongs to the panel of the scene that asked for it.
     _held = false;
     // Every entry goes: emptied first, a long scene's unload is not quadratic.

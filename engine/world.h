@@ -258,6 +258,22 @@ public:
     // while it stays, the active, enabled volumes are the same, in the same
     // hierarchy order.
     std::uint64_t VolumeVersion() const { return _volumes; }
+    // Changes whenever a collision volume is made or destroyed (or asked to
+    // be), or takes another place in the hierarchy's order, and when the
+    // switches below are too many to list: while it stays, the scene holds
+    // the same volumes in the same order, each switched on or off.
+    std::uint64_t VolumeLayoutVersion() const { return _volumeLayout; }
+    // The objects whose own volumes may have been switched on or off (the
+    // object activated or deactivated, a volume enabled or disabled) since
+    // the contact step last took them; the slot and generation tell whether
+    // the object is still there.
+    struct VolumeSwitch {
+        const Platform::GameObject* object;
+        std::uint32_t slot;
+        std::uint32_t generation;
+    };
+    const std::vector<VolumeSwitch>& VolumeSwitches() const { return _volumeSwitches; }
+    void ClearVolumeSwitches() { _volumeSwitches.clear(); }
 
 private:
     struct RoutineSlot;
@@ -288,7 +304,9 @@ private:
     void RunUpdates();
     void MergeWoken();
     void NoteVolumes(const Platform::GameObject& object);
+    void NoteSwitched(const Platform::GameObject& object);
     void NoteVolumesBelow(const Platform::GameObject& object);
+    void NoteLayout();
 
     // Woken components in the order they woke, for Update/LateUpdate; those
     // idle leave _updaters at the end of the frame, and those woken again
@@ -312,6 +330,8 @@ private:
     std::uint64_t _structure = 0;
     std::uint64_t _hierarchy = 0;
     std::uint64_t _volumes = 0;
+    std::uint64_t _volumeLayout = 0;
+    std::vector<VolumeSwitch> _volumeSwitches;
 
     int _activeScene = -1;
     int _pendingLoad = -1;

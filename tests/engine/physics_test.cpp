@@ -545,4 +545,91 @@ TEST_F(Contacts, AVolumeMovedThroughItsParentBeginsItsContacts) {
     EXPECT_EQ(g_contacts, (Lines{"Still<-Rider", "Rider<-Still"}));
 }
 
+// One scripted run of switches, moves and changes of the hierarchy over a
+// scene of volumes: what each frame delivers, with the overlaps left.
+std::vector<std::string> RunSwitchScript(bool listEverySwitch, std::size_t& listings) {
+    constexpr int kVolumes = 48;
+    TestSupport::World world;
+    std::vector<GameObject*> objects;  // holders and volumes, in the order made
+    world.Add("S", [&](Engine::World&) {
+        std::mt19937 rng(17);
+        for (int h = 0; h < 4; ++h) {
+            GameObject& holder = TestSupport::Object(("H" + std::to_string(h)).c_str(), nullptr, h != 3);
+            objects.push_back(&holder);
+        }
+        for (int i = 0; i < kVolumes; ++i) {
+            // Some under a holder, some under another volume, some roots.
+            GameObject* parent = i % 3 == 0   ? objects[static_cast<std::size_t>(i % 4)]
+                                 : i % 5 == 0 ? objects.back()
+                                              : nullptr;
+            GameObject& o = RandomVolume(i, rng, parent);
+            // Closer together than RandomVolume places them, for more contacts.
+            Vector3 p = o.GetTransform().LocalPosition();
+            o.GetTransform().SetLocalPosition({p.x * 0.2f, p.y, p.z});
+            if (i % 7 == 0) Volume(o, Shape::Sphere, true, 0.8f).SetEnabled(i % 2 == 0);
+            if (i % 11 == 0) o.SetActive(false);
+            objects.push_back(&o);
+        }
+    });
+    world.Load(0);
+    world.world.GetPhysics().SetListEverySwitch(listEverySwitch);
+    std::vector<std::string> log;
+    std::mt19937 rng(23);
+    auto pick = [&] { return objects[std::uniform_int_distribution<std::size_t>(0, objects.size() - 1)(rng)]; };
+    std::uniform_real_distribution<float> step(-0.8f, 0.8f);
+    for (int frame = 0; frame < 200; ++frame) {
+        for (int n = 0; n < 3; ++n) {
+            GameObject* o = pick();
+            o->SetActive(!o->ActiveSelf());
+            for (const auto& c : pick()->Components())
+                if (auto* volume = dynamic_cast<Platform::Collider*>(c.get())) {
+                    volume->SetEnabled(!volume->Enabled());
+                    break;
+                }
+            auto& t = pick()->GetTransform();
+            t.SetLocalPosition(t.LocalPosition() + Vector3(step(rng), step(rng) * 0.3f, 0));
+        }
+        // Now and then the layout changes too: a volume made, one destroyed,
+        // one moved under another object.
+        if (frame % 40 == 10) pick()->AddComponent<Platform::SphereCollider>()->isTrigger = true;
+        if (frame % 40 == 20) {
+            GameObject* doomed = objects[static_cast<std::size_t>(4 + frame % 30)];
+            Platform::Scenes::Destroy(*doomed);
+            // Its descendants go with it.
+            objects.erase(std::remove_if(objects.begin(), objects.end(),
+                                         [&](GameObject* x) {
+                                             for (GameObject* p = x; p; p = p->Parent())
+                                                 if (p == doomed) return true;
+                                             return false;
+                                         }),
+                          objects.end());
+        }
+        if (frame % 40 == 30) pick()->SetParent(objects[static_cast<std::size_t>(frame % 4)]);
+        g_contacts.clear();
+        world.world.RunFrame();
+        log.push_back("frame " + std::to_string(frame) + ", overlaps " +
+                      std::to_string(world.world.GetPhysics().OverlapCount()));
+        log.insert(log.end(), g_contacts.begin(), g_contacts.end());
+    }
+    listings = world.world.GetPhysics().ListingCount();
+    return log;
+}
+
+// Volumes switched on and off join and leave the list in their places
+// without a new listing; what is delivered, and in which order, is what
+// listing every volume again at each switch delivers.
+TEST_F(Contacts, SwitchesUpdateTheListAsListingEveryVolumeAgainWould) {
+    std::size_t listings = 0, referenceListings = 0;
+    std::vector<std::string> updated = RunSwitchScript(false, listings);
+    std::vector<std::string> listed = RunSwitchScript(true, referenceListings);
+    ASSERT_EQ(updated.size(), listed.size());
+    for (std::size_t i = 0; i < updated.size(); ++i) ASSERT_EQ(updated[i], listed[i]) << "line " << i;
+    EXPECT_GT(std::count_if(listed.begin(), listed.end(), [](const std::string& l) { return l[0] == 'V'; }), 50)
+        << "the script should make contacts";
+    // The load, and the frames after a volume was made, destroyed or moved
+    // under another object.
+    EXPECT_LE(listings, 16u);
+    EXPECT_GT(referenceListings, 150u);
+}
+
 }  // namespace
