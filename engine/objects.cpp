@@ -23,17 +23,18 @@ struct ObjectAccess {
 
 namespace {
 struct SlotTable {
-    std::vector<std::uint32_t> generations{0};  // slot 0 is never alive
+    std::vector<std::uint32_t> generations;  // slot 0, once made, is never alive
     std::vector<std::uint32_t> free;
 };
-SlotTable& Slots() {
-    static SlotTable table;
-    return table;
-}
+// Constant-initialised: every reference's check reads it without the guard
+// a function's static would take, and it outlives every object destroyed
+// at exit.
+constinit SlotTable g_slotTable;
+SlotTable& Slots() { return g_slotTable; }
 }  // namespace
 
 bool IsAlive(std::uint32_t slot, std::uint32_t generation) {
-    const auto& g = Slots().generations;
+    const auto& g = g_slotTable.generations;
     return slot != 0 && slot < g.size() && g[slot] == generation;
 }
 
@@ -420,6 +421,7 @@ std::uint32_t AllocateSlot(Platform::Object& o) {
         slot = t.free.back();
         t.free.pop_back();
     } else {
+        if (t.generations.empty()) t.generations.push_back(0);
         slot = static_cast<std::uint32_t>(t.generations.size());
         t.generations.push_back(1);
     }

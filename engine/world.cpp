@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "engine/camera_rigs.h"
 #include "engine/physics.h"
@@ -165,7 +166,13 @@ void World::RunFrame(float unscaledDt) {
     // 5. After all updates.
     for (std::size_t i = 0, n = _lateUpdaters.size(); i < n; ++i) {
         Component* c = _lateUpdaters[i];
-        if (c && c->_started && c->IsActiveAndEnabled()) Invoke(*c, &Component::LateUpdate, "LateUpdate");
+        if (c && c->_started && c->IsActiveAndEnabled()) {
+            try {
+                c->LateUpdate();
+            } catch (...) {
+                LogEscaped(std::current_exception(), c, "LateUpdate");
+            }
+        }
     }
     for (FrameService* s : _services) s->AfterLateUpdate(DeltaTime());
 
@@ -187,7 +194,15 @@ void World::RunUpdates() {
             c = entry.component;
             if (!c || c->_updateIdle) continue;
         }
-        if (c->_started && c->IsActiveAndEnabled()) Invoke(*c, &Component::Update, "Update");
+        // Called here rather than through Invoke: the guard costs nothing
+        // until something escapes, and the call is a plain virtual one.
+        if (c->_started && c->IsActiveAndEnabled()) {
+            try {
+                c->Update();
+            } catch (...) {
+                LogEscaped(std::current_exception(), c, "Update");
+            }
+        }
     }
     _updateEnd = 0;
 }
