@@ -123,17 +123,23 @@ Lanes MinLanes(Lanes a, Lanes b) {
 // One slice of the backward pass: each column of fill takes the least of
 // next's columns within reach, each plus the cost of the columns moved
 // (steps[d] for d columns), and then its own cost where the slice has one
-// (cost + cheapest, the sum of the plain loop). Reach a template argument
-// where it is small, so the candidates of a group of columns stay in
-// registers.
+// (cost + cheapest, the sum of the plain loop). The two columns d away share
+// their step: the lesser of them plus the step is the lesser of the two
+// sums, bit for bit, as rounding never turns the order of two sums of the
+// same step around. Reach a template argument where it is small, so the
+// candidates of a group of columns stay in registers.
 template <int Reach, bool Costs>
 void CheapestWithin(const float* next, float* fill, int groups, const float* steps, const float* cost) {
+    // Each step in lanes of its own, held in registers across the groups
+    // (the loop over the steps unrolled).
+    Lanes step[Reach + 1];
+    for (int d = 1; d <= Reach; ++d) step[d] = Lanes{} + steps[d];
     for (int g = 0; g < groups; ++g) {
         const float* from = next + g * kLanes;
         Lanes cheapest = LoadLanes(from);
+#pragma GCC unroll 8
         for (int d = 1; d <= Reach; ++d) {
-            cheapest = MinLanes(cheapest, LoadLanes(from - d) + steps[d]);
-            cheapest = MinLanes(cheapest, LoadLanes(from + d) + steps[d]);
+            cheapest = MinLanes(cheapest, MinLanes(LoadLanes(from - d), LoadLanes(from + d)) + step[d]);
         }
         if constexpr (Costs) cheapest = LoadLanes(cost + g * kLanes) + cheapest;
         StoreLanes(fill + g * kLanes, cheapest);
@@ -146,8 +152,7 @@ void CheapestWithin(const float* next, float* fill, int groups, int reach, const
         Lanes cheapest = LoadLanes(from);
         for (int d = 1; d <= reach; ++d) {
             const float step = kMoveCost * static_cast<float>(d);
-            cheapest = MinLanes(cheapest, LoadLanes(from - d) + step);
-            cheapest = MinLanes(cheapest, LoadLanes(from + d) + step);
+            cheapest = MinLanes(cheapest, MinLanes(LoadLanes(from - d), LoadLanes(from + d)) + step);
         }
         if (cost) cheapest = LoadLanes(cost + g * kLanes) + cheapest;
         StoreLanes(fill + g * kLanes, cheapest);
@@ -170,12 +175,15 @@ __attribute__((target("avx"))) inline WideLanes LoadWide(const float* from) {
 template <int Reach, bool Costs>
 __attribute__((target("avx"))) void CheapestWithinWide(const float* next, float* fill, int groups, const float* steps,
                                                        const float* cost) {
+    WideLanes step[Reach + 1];
+    for (int d = 1; d <= Reach; ++d) step[d] = WideLanes{} + steps[d];
     for (int g = 0; g < groups; ++g) {
         const float* from = next + g * kWideLanes;
         WideLanes cheapest = LoadWide(from);
+#pragma GCC unroll 8
         for (int d = 1; d <= Reach; ++d) {
-            cheapest = __builtin_ia32_minps256(cheapest, LoadWide(from - d) + steps[d]);
-            cheapest = __builtin_ia32_minps256(cheapest, LoadWide(from + d) + steps[d]);
+            cheapest = __builtin_ia32_minps256(
+                cheapest, __builtin_ia32_minps256(LoadWide(from - d), LoadWide(from + d)) + step[d]);
         }
         if constexpr (Costs) cheapest = LoadWide(cost + g * kWideLanes) + cheapest;
         std::memcpy(fill + g * kWideLanes, &cheapest, sizeof cheapest);
@@ -368,10 +376,9 @@ void AutoplaySteering::Gather(float tubeZ, float horizon) {
     auto box = [](const Platform::Bounds& b) { return Box{b.min.x, b.max.x, b.min.z, b.max.z}; };
 
     IndexTrack();
-    for (Tracked& tracked : _track) {
-        // Counted while it and its volume (its object's first) are active and enabled.
-        if (!tracked.object->ActiveInHierarchy() || !tracked.volume->Enabled()) continue;
-        if (tracked.tooth ? !tracked.tooth->Enabled() : !tracked.pickup->Enabled()) continue;
+    ListShown();
+    for (std::uint32_t at : _shown) {
+        Tracked& tracked = _track[at];
         Platform::Bounds b;
         if (const auto* tooth = tracked.tooth) {
             const auto* look = tooth->teeth.Get();
@@ -418,11 +425,27 @@ Platform::Bounds AutoplaySteering::BoundsOf(Tracked& tracked) {
     return tracked.bounds;
 }
 
+void AutoplaySteering::ListShown() {
+    const Engine::World& world = Engine::World::Current();
+    if (_shownKept && _shownStructure == world.StructureVersion()) return;
+    _shownKept = true;
+    _shownStructure = world.StructureVersion();
+    _shown.clear();
+    for (std::size_t i = 0; i < _track.size(); ++i) {
+        const Tracked& tracked = _track[i];
+        // Counted while it and its volume (its object's first) are active and enabled.
+        if (!tracked.object->ActiveInHierarchy() || !tracked.volume->Enabled()) continue;
+        if (tracked.tooth ? !tracked.tooth->Enabled() : !tracked.pickup->Enabled()) continue;
+        _shown.push_back(static_cast<std::uint32_t>(i));
+    }
+}
+
 void AutoplaySteering::IndexTrack() {
     const Engine::World& world = Engine::World::Current();
     if (_indexedWorld == &world && _indexedHierarchy == world.HierarchyVersion()) return;
     _indexedWorld = &world;
     _indexedHierarchy = world.HierarchyVersion();
+    _shownKept = false;
     _track.clear();
     // Shown or not: whether each one counts is read frame by frame, so that
     // showing or hiding one (a look swapped, a pickup taken) costs no listing.

@@ -33,9 +33,11 @@
 // The teeth and pickups are listed once per level into a track index, shown
 // or not, kept while the scene holds the same objects and components (nothing
 // created, destroyed or moved to another parent), and listed again when that
-// changes; a frame then reads only whether each one is shown, where it is and
-// what it is. Buffers are sized
-// on first use and kept: planning a frame does not touch the heap once warm.
+// changes; which of them are shown is listed again only when something is
+// shown or hidden, and a frame then reads only where each shown one is and
+// what it is. The plan's cheapest costs are kept while the track ahead only
+// moves on, a slice a frame, with nothing else changed. Buffers are sized on
+// first use and kept: planning a frame does not touch the heap once warm.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -107,6 +109,7 @@ private:
     // Lists the track again when objects or components were created or
     // destroyed since, or moved to another parent.
     void IndexTrack();
+    void ListShown();
     void Gather(float tubeZ, float horizon);
     void Fill(float tubeZ);
     int Choose(float tubeX) const;
@@ -179,6 +182,12 @@ private:
     std::vector<Tracked> _track;
     const void* _indexedWorld = nullptr;
     std::uint64_t _indexedHierarchy = 0;
+    // The places in the index of those shown (active and enabled, with their
+    // volumes), listed again when anything is shown or hidden
+    // (World::StructureVersion).
+    std::vector<std::uint32_t> _shown;
+    bool _shownKept = false;
+    std::uint64_t _shownStructure = 0;
     // Reused query buffers.
     std::vector<Project::Scripts::Teeth::TeethCheck*> _teeth;
     std::vector<Project::Scripts::ToothPaste::CollectableFinder*> _pickups;
