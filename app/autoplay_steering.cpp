@@ -70,6 +70,17 @@ Platform::Bounds SpinningBounds(const Platform::Collider& collider, const Platfo
     return b;
 }
 
+bool SameBits(float a, float b) {
+    std::uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+bool SameBits(Platform::Vector3 a, Platform::Vector3 b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+
 // Whether a box's z-range as the plan takes it (its world bounds, or for a
 // saw what it sweeps) may meet [nearest, farthest]: worked out from the
 // placement alone, a little wider than the bounds can be, so that whatever
@@ -388,7 +399,12 @@ void AutoplaySteering::Gather(float tubeZ, float horizon) {
             // A saw's bounds are worked out afresh each frame it spins: ruled
             // out first where it is far off.
             if (saw && tracked.box && !MayReach(*tracked.box, true, nearest, farthest)) continue;
-            b = saw ? SpinningBounds(*tracked.volume, tracked.box) : BoundsOf(tracked);
+            if (saw)
+                b = SpinningBounds(*tracked.volume, tracked.box);
+            else if (!KeptOutside(tracked, nearest, farthest))
+                b = BoundsOf(tracked);
+            else
+                continue;
             if (!ahead(b)) continue;
             if (look->teethType == HealthLevel::Medium)
                 _things.push_back({box(b), -kDirtyReward, true, true});
@@ -409,6 +425,21 @@ void AutoplaySteering::Gather(float tubeZ, float horizon) {
 // A box's world bounds are those of its placement and its own size and
 // centre: kept while those stay the same, bit for bit, and worked out again
 // when one changed.
+// A box's z-range is that of the z-row of its placement and its own size
+// and centre: while those stay the same, bit for bit, a box found outside
+// [nearest, farthest] is outside still, whatever else of it changed.
+bool AutoplaySteering::KeptOutside(const Tracked& tracked, float nearest, float farthest) const {
+    const auto* box = tracked.box;
+    if (!box || !tracked.boundsKept) return false;
+    const Platform::Bounds& b = tracked.bounds;
+    if (b.max.z >= nearest && b.min.z <= farthest) return false;
+    glm::mat4 placement = box->GetTransform().LocalToWorld();
+    const glm::mat4& before = tracked.placement;
+    return SameBits(placement[0][2], before[0][2]) && SameBits(placement[1][2], before[1][2]) &&
+           SameBits(placement[2][2], before[2][2]) && SameBits(placement[3][2], before[3][2]) &&
+           SameBits(box->center, tracked.shape[0]) && SameBits(box->size, tracked.shape[1]);
+}
+
 Platform::Bounds AutoplaySteering::BoundsOf(Tracked& tracked) {
     const auto* box = tracked.box;
     if (!box) return tracked.volume->WorldBounds();

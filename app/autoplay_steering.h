@@ -106,6 +106,9 @@ private:
 
     bool ReadBand(const Project::Scripts::ToothPaste::SwipeController& swipe);
     Platform::Bounds BoundsOf(Tracked& tracked);
+    // Whether the tracked box's last bounds lie outside [nearest, farthest]
+    // along z and still would, worked out afresh.
+    bool KeptOutside(const Tracked& tracked, float nearest, float farthest) const;
     // Lists the track again when objects or components were created or
     // destroyed since, or moved to another parent.
     void IndexTrack();
