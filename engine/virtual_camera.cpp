@@ -38,9 +38,10 @@ Vector2 Wobble(double time, float frequency) {
             0.6f * phase(1.37f, 2.0f) + 0.4f * phase(2.73f, 0.7f)};
 }
 
-float Approach(float from, float to, float damping, float dt) {
+// share: 1 - e^(-dt / damping), the part of the way covered in dt.
+float Approach(float from, float to, float damping, float share) {
     if (damping <= 0) return to;
-    return from + (to - from) * (1.0f - Platform::Math::Exp(-dt / damping));
+    return from + (to - from) * share;
 }
 
 }  // namespace
@@ -90,9 +91,15 @@ const CameraState& VirtualCamera::UpdatePipeline(float deltaTime) {
     if (snap) {
         _state.rawPosition = desired;
     } else {
-        _state.rawPosition = {Approach(_bodyPosition.x, desired.x, damping.x, deltaTime),
-                              Approach(_bodyPosition.y, desired.y, damping.y, deltaTime),
-                              Approach(_bodyPosition.z, desired.z, damping.z, deltaTime)};
+        for (int i = 0; i < 3; ++i) {
+            if (!(damping[i] <= 0) && (damping[i] != _shareDamping[i] || deltaTime != _shareDeltaTime))
+                _share[i] = 1.0f - Platform::Math::Exp(-deltaTime / damping[i]);
+            _shareDamping[i] = damping[i];
+        }
+        _shareDeltaTime = deltaTime;
+        _state.rawPosition = {Approach(_bodyPosition.x, desired.x, damping.x, _share.x),
+                              Approach(_bodyPosition.y, desired.y, damping.y, _share.y),
+                              Approach(_bodyPosition.z, desired.z, damping.z, _share.z)};
     }
     RunHooks(CameraStage::Body, deltaTime);
     _bodyPosition = _state.rawPosition;

@@ -125,6 +125,12 @@ private:
     const void* _extensionsWorld = nullptr;
     std::uint64_t _extensionsListed = 0;
     Vector3 _bodyPosition{0, 0, 0};
+    // The share of the way each axis's damping covers in a frame, kept for
+    // the frame time and damping it was worked out for (the same frame after
+    // frame), so the exponential runs only when either changes.
+    Vector3 _shareDamping{-1, -1, -1};
+    float _shareDeltaTime = -1;
+    Vector3 _share{0, 0, 0};
     double _noiseTime = 0;
     Shake _shakes[4];
     bool _fresh = true;

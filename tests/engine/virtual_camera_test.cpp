@@ -180,6 +180,13 @@ TEST_F(VirtualCameras, BodyDampingStartsInPlaceThenApproaches) {
     Platform::Time::SetTimeScale(0);
     w.Frames(5);
     ExpectNear(Output(), {6, 2, 6}, 1e-3f);
+    // Time running again with another damping: one step at the new share.
+    Platform::Time::SetTimeScale(1);
+    view0->damping = {0.25f, 0, 0};
+    Vector3 before = Output();
+    w.Frames(1);
+    float quicker = 1.0f - std::exp(-(1.0f / 60.0f) / 0.25f);
+    EXPECT_NEAR(Output().x, before.x * (1 - quicker), 1e-4f);
 }
 
 TEST_F(VirtualCameras, RigSeesWhatLateUpdateMoved) {
