@@ -191,6 +191,10 @@ void Physics::Regather() {
     for (GameObject* root : _world.Roots()) Gather(*root, true);
     _movedAt.assign(_bodies.size(), 0);
     _sweepOf.resize(_bodies.size());
+    // Room for every listed volume, so that switching one on in a later step
+    // does not touch the heap.
+    _sweep.reserve(_bodies.size());
+    _moved.reserve(_bodies.size());
     _gathered = true;
     _structure = _world.VolumeVersion();
     _layout = _world.VolumeLayoutVersion();
