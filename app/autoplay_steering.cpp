@@ -133,13 +133,15 @@ Lanes MinLanes(Lanes a, Lanes b) {
 
 // One slice of the backward pass: each column of fill takes the least of
 // next's columns within reach, each plus the cost of the columns moved
-// (steps[d] for d columns), and then its own cost where the slice has one
-// (cost + cheapest, the sum of the plain loop). The two columns d away share
+// (steps[d] for d columns), and then its own cost (cost + cheapest, the sum
+// of the plain loop: a slice that costs nothing adds +0, which leaves every
+// sum as it is, and every row of costs is +infinity past the band's edge,
+// which keeps those columns +infinity). The two columns d away share
 // their step: the lesser of them plus the step is the lesser of the two
 // sums, bit for bit, as rounding never turns the order of two sums of the
 // same step around. Reach a template argument where it is small, so the
 // candidates of a group of columns stay in registers.
-template <int Reach, bool Costs>
+template <int Reach>
 void CheapestWithin(const float* next, float* fill, int groups, const float* steps, const float* cost) {
     // Each step in lanes of its own, held in registers across the groups
     // (the loop over the steps unrolled).
@@ -152,7 +154,7 @@ void CheapestWithin(const float* next, float* fill, int groups, const float* ste
         for (int d = 1; d <= Reach; ++d) {
             cheapest = MinLanes(cheapest, MinLanes(LoadLanes(from - d), LoadLanes(from + d)) + step[d]);
         }
-        if constexpr (Costs) cheapest = LoadLanes(cost + g * kLanes) + cheapest;
+        cheapest = LoadLanes(cost + g * kLanes) + cheapest;
         StoreLanes(fill + g * kLanes, cheapest);
     }
 }
@@ -165,7 +167,7 @@ void CheapestWithin(const float* next, float* fill, int groups, int reach, const
             const float step = kMoveCost * static_cast<float>(d);
             cheapest = MinLanes(cheapest, MinLanes(LoadLanes(from - d), LoadLanes(from + d)) + step);
         }
-        if (cost) cheapest = LoadLanes(cost + g * kLanes) + cheapest;
+        cheapest = LoadLanes(cost + g * kLanes) + cheapest;
         StoreLanes(fill + g * kLanes, cheapest);
     }
 }
@@ -183,7 +185,7 @@ __attribute__((target("avx"))) inline WideLanes LoadWide(const float* from) {
     return lanes;
 }
 
-template <int Reach, bool Costs>
+template <int Reach>
 __attribute__((target("avx"))) void CheapestWithinWide(const float* next, float* fill, int groups, const float* steps,
                                                        const float* cost) {
     WideLanes step[Reach + 1];
@@ -196,7 +198,7 @@ __attribute__((target("avx"))) void CheapestWithinWide(const float* next, float*
             cheapest = __builtin_ia32_minps256(
                 cheapest, __builtin_ia32_minps256(LoadWide(from - d), LoadWide(from + d)) + step[d]);
         }
-        if constexpr (Costs) cheapest = LoadWide(cost + g * kWideLanes) + cheapest;
+        cheapest = LoadWide(cost + g * kWideLanes) + cheapest;
         std::memcpy(fill + g * kWideLanes, &cheapest, sizeof cheapest);
     }
 }
@@ -212,31 +214,30 @@ bool HasWideLanes() {
 
 // One slice of the backward pass over width columns (a multiple of eight),
 // with the kernel for the reach and the lanes of the processor.
-template <bool Costs>
 void PassSlice(const float* next, float* fill, int width, int reach, const float* steps, const float* cost) {
 #if defined(TP_WIDE_LANES)
     if (HasWideLanes()) {
         const int groups = width / kWideLanes;
         switch (reach) {
-            case 1: return CheapestWithinWide<1, Costs>(next, fill, groups, steps, cost);
-            case 2: return CheapestWithinWide<2, Costs>(next, fill, groups, steps, cost);
-            case 3: return CheapestWithinWide<3, Costs>(next, fill, groups, steps, cost);
-            case 4: return CheapestWithinWide<4, Costs>(next, fill, groups, steps, cost);
-            case 5: return CheapestWithinWide<5, Costs>(next, fill, groups, steps, cost);
-            case 6: return CheapestWithinWide<6, Costs>(next, fill, groups, steps, cost);
-            default: return CheapestWithin(next, fill, width / kLanes, reach, Costs ? cost : nullptr);
+            case 1: return CheapestWithinWide<1>(next, fill, groups, steps, cost);
+            case 2: return CheapestWithinWide<2>(next, fill, groups, steps, cost);
+            case 3: return CheapestWithinWide<3>(next, fill, groups, steps, cost);
+            case 4: return CheapestWithinWide<4>(next, fill, groups, steps, cost);
+            case 5: return CheapestWithinWide<5>(next, fill, groups, steps, cost);
+            case 6: return CheapestWithinWide<6>(next, fill, groups, steps, cost);
+            default: return CheapestWithin(next, fill, width / kLanes, reach, cost);
         }
     }
 #endif
     const int groups = width / kLanes;
     switch (reach) {
-        case 1: return CheapestWithin<1, Costs>(next, fill, groups, steps, cost);
-        case 2: return CheapestWithin<2, Costs>(next, fill, groups, steps, cost);
-        case 3: return CheapestWithin<3, Costs>(next, fill, groups, steps, cost);
-        case 4: return CheapestWithin<4, Costs>(next, fill, groups, steps, cost);
-        case 5: return CheapestWithin<5, Costs>(next, fill, groups, steps, cost);
-        case 6: return CheapestWithin<6, Costs>(next, fill, groups, steps, cost);
-        default: return CheapestWithin(next, fill, groups, reach, Costs ? cost : nullptr);
+        case 1: return CheapestWithin<1>(next, fill, groups, steps, cost);
+        case 2: return CheapestWithin<2>(next, fill, groups, steps, cost);
+        case 3: return CheapestWithin<3>(next, fill, groups, steps, cost);
+        case 4: return CheapestWithin<4>(next, fill, groups, steps, cost);
+        case 5: return CheapestWithin<5>(next, fill, groups, steps, cost);
+        case 6: return CheapestWithin<6>(next, fill, groups, steps, cost);
+        default: return CheapestWithin(next, fill, groups, reach, cost);
     }
 }
 
@@ -573,7 +574,9 @@ void AutoplaySteering::Fill(float tubeZ) {
                 own = rows++;
                 std::size_t need = static_cast<std::size_t>(rows * width);
                 if (_cost.size() < need) _cost.resize(std::max(need, static_cast<std::size_t>(8 * width)));
-                std::fill_n(&_cost[static_cast<std::size_t>(own * width)], width, 0.0f);
+                float* row = &_cost[static_cast<std::size_t>(own * width)];
+                std::fill_n(row, columns, 0.0f);
+                std::fill(row + columns, row + width, std::numeric_limits<float>::infinity());
             }
             AddToRow(&_cost[static_cast<std::size_t>(own * width + span.c0)], span.value, span.c1 - span.c0 + 1);
         }
@@ -635,6 +638,11 @@ void AutoplaySteering::Pass(int lastTouched) {
         _rowStride = stride;
         _rowOrigin = static_cast<std::size_t>(pad);
     }
+    if (_noCostColumns != columns) {
+        _noCost.assign(static_cast<std::size_t>(width), 0.0f);
+        std::fill(_noCost.begin() + columns, _noCost.end(), std::numeric_limits<float>::infinity());
+        _noCostColumns = columns;
+    }
     _lastCosted = lastTouched;
     if (lastTouched == 0) return;
     auto row = [&](int slice) {
@@ -656,12 +664,7 @@ void AutoplaySteering::Pass(int lastTouched) {
             std::copy_n(next, columns, fill);
             continue;
         }
-        if (cost)
-            PassSlice<true>(next, fill, width, pad, steps, cost);
-        else
-            PassSlice<false>(next, fill, width, pad, steps, nullptr);
-        // The columns past the band's edge stay +infinity.
-        std::fill(fill + columns, fill + width, std::numeric_limits<float>::infinity());
+        PassSlice(next, fill, width, pad, steps, cost ? cost : _noCost.data());
         settled = !cost && std::memcmp(fill, next, static_cast<std::size_t>(columns) * sizeof(float)) == 0;
     }
 }

@@ -164,6 +164,9 @@ private:
     std::vector<float> _cost;
     std::vector<int> _costRowOf;
     std::vector<unsigned char> _edges;
+    // The costs of a slice that costs nothing, in the same layout.
+    std::vector<float> _noCost;
+    int _noCostColumns = 0;
     // The cheapest cost from a cell to the horizon, slice by slice (1 to
     // _lastCosted) between pads of +infinity: a row of _rowStride floats
     // from _rowOrigin on, the first _columns of them cells of the band.
