@@ -269,6 +269,7 @@ void AutoplaySteering::SetSkill(float skill, std::uint64_t seed) {
 void AutoplaySteering::Reset() {
     _bandKnown = false;
     _indexedWorld = nullptr;
+    _partsWorld = nullptr;
     _track.clear();
     _targetX = 0;
     _wobble = 0;
@@ -345,20 +346,31 @@ float AutoplaySteering::PlanDrag(const Project::Scripts::ToothPaste::SwipeContro
     float dt = Platform::Time::UnscaledDeltaTime() * Platform::Time::TimeScale();
     if (!(dt > 0)) dt = 1.0f / 60.0f;
     float t = std::clamp(dt * swipe.axisSpeed, 0.0f, 1.0f);
-    auto* paste = tube.GetComponent<Project::Scripts::ToothPaste::PasteAnimation>();
+    // The tube's parts, found again only when something was made, destroyed,
+    // shown or hidden since.
+    const Engine::World& world = Engine::World::Current();
+    if (_partsTube != &tube || _partsWorld != &world || _partsStructure != world.StructureVersion()) {
+        _partsTube = &tube;
+        _partsWorld = &world;
+        _partsStructure = world.StructureVersion();
+        _partsPaste = tube.GetComponent<Project::Scripts::ToothPaste::PasteAnimation>();
+        _partsBody = VolumeOf(tube);
+        auto* cleaning = tube.GetComponentInChildren<Project::Scripts::Teeth::TeethCleaning>();
+        _partsPasteVolume = cleaning ? VolumeOf(cleaning->GetGameObject()) : nullptr;
+    }
+    const auto* paste = _partsPaste;
     float forward = paste ? paste->speed * dt : 0;
     if (!(t > 0) || !(forward > 0) || !ReadBand(swipe)) return 0;
 
     // The volumes that touch things, relative to the tube.
-    const Platform::Collider* body = VolumeOf(tube);
+    const Platform::Collider* body = _partsBody;
     if (!body) return 0;
     auto relative = [&](const Platform::Collider& c) {
         Platform::Bounds b = c.WorldBounds();
         return Box{b.min.x - position.x, b.max.x - position.x, b.min.z - position.z, b.max.z - position.z};
     };
     _body = relative(*body);
-    auto* cleaning = tube.GetComponentInChildren<Project::Scripts::Teeth::TeethCleaning>();
-    const Platform::Collider* pasteVolume = cleaning ? VolumeOf(cleaning->GetGameObject()) : nullptr;
+    const Platform::Collider* pasteVolume = _partsPasteVolume;
     _paste = pasteVolume ? relative(*pasteVolume) : _body;
 
     float left = _minX + kEdge, right = _maxX - kEdge;

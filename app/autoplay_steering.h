@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "gameplay/CollectableFinder.h"
+#include "gameplay/PasteAnimation.h"
 #include "gameplay/SwipeController.h"
 #include "gameplay/TeethCheck.h"
 #include "platform/physics.h"
@@ -128,6 +129,15 @@ private:
     // The x the hand actually aims at: the plan plus the wobble.
     float Aim(float planned);
     float Gaussian();
+
+    // The tube's paste animation and its volumes (the body's, the paste's),
+    // as found while the scene's structure was _partsStructure.
+    const Platform::GameObject* _partsTube = nullptr;
+    const void* _partsWorld = nullptr;
+    std::uint64_t _partsStructure = 0;
+    const Project::Scripts::ToothPaste::PasteAnimation* _partsPaste = nullptr;
+    const Platform::Collider* _partsBody = nullptr;
+    const Platform::Collider* _partsPasteVolume = nullptr;
 
     float _minX = 0, _maxX = 0;
     bool _bandKnown = false;

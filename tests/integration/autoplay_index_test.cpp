@@ -16,6 +16,7 @@
 #include "gameplay/CollectableFinder.h"
 #include "gameplay/SwipeController.h"
 #include "gameplay/TeethCheck.h"
+#include "gameplay/TeethCleaning.h"
 #include "platform/scene.h"
 #include "tests/support/GameStart.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 using Project::Scripts::Teeth::HealthLevel;
 using Project::Scripts::Teeth::TeethCheck;
+using Project::Scripts::Teeth::TeethCleaning;
 using Project::Scripts::ToothPaste::CollectableFinder;
 using Project::Scripts::ToothPaste::SwipeController;
 
@@ -94,6 +96,44 @@ TEST(AutoplaySteering, TheKeptTrackIndexPlansAsAFreshListingDoes) {
 
     EXPECT_GT(compared, 400);
     EXPECT_GT(changes, 60);
+    EXPECT_EQ(differing, 0) << "of " << compared << " frames";
+}
+
+// The tube's paste volume hidden and shown again while the level runs: the
+// kept steering finds the tube's parts again and plans as a fresh one does.
+TEST(AutoplaySteering, TheTubesPartsFollowItsPasteHiddenAndShown) {
+    Headless::NullHost host;
+    Engine::Session session(host);
+    session.SetSurface(540, 960);
+    Engine::StartOptions start = TestSupport::GameStart(3);
+    std::string error;
+    ASSERT_TRUE(session.Start(start, error)) << error;
+    session.SetTapToContinue(false);
+
+    Autoplay bot(1, {});
+    AutoplaySteering kept, fresh;
+    int compared = 0, toggled = 0, differing = 0;
+    session.SetStepInput([&](Engine::InputEvents& input) {
+        bot.BeforeFrame(input);
+        auto* swipe = Platform::Scenes::FindFirstActive<SwipeController>();
+        auto* level = Platform::Scenes::FindFirstActive<Project::Scripts::Level::LevelController>();
+        if (!swipe || !level || level->levelSwitching != Project::Scripts::Level::LevelSystem::Game) return;
+        if (session.Steps() % 40 == 0) {
+            auto* cleaning = swipe->GetGameObject().GetComponentInChildren<TeethCleaning>(true);
+            ASSERT_NE(cleaning, nullptr);
+            Platform::GameObject& paste = cleaning->GetGameObject();
+            paste.SetActive(!paste.ActiveSelf());
+            ++toggled;
+        }
+        if (PlansDiffer(kept, fresh, *swipe)) ++differing;
+        ++compared;
+    });
+    session.Play(1);
+    session.Advance(1500);
+    session.Shutdown();
+
+    EXPECT_GT(compared, 400);
+    EXPECT_GT(toggled, 8);
     EXPECT_EQ(differing, 0) << "of " << compared << " frames";
 }
 
