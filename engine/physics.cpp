@@ -489,6 +489,17 @@ void Physics::Bubble(std::size_t at) {
     _sweepOf[e.body] = static_cast<std::uint32_t>(at);
 }
 
+inline void Physics::Consider(std::uint32_t moved, const SweepEntry& e, const SweepEntry& other) {
+    // A pair of two moved volumes is looked at from its lower body only.
+    if (_movedAt[other.body] == _step && other.body < moved) return;
+    ++_candidates;
+    if ((!e.trigger && !other.trigger) || !Overlap(e.bounds, other.bounds, _axis)) return;
+    const Body& a = _bodies[moved];
+    const Body& b = _bodies[other.body];
+    if (a.owner == b.owner || !NarrowOverlap(a, b)) return;
+    _current.push_back(PairKey(a.slot, b.slot));
+}
+
 void Physics::SweepMoved() {
     const int axis = _axis;
     for (std::uint32_t b : _moved) {
@@ -518,17 +529,6 @@ void Physics::SweepMoved() {
         }
         for (std::size_t j = at + 1; j < n && _sweep[j].bounds.min[axis] <= hi; ++j) Consider(b, e, _sweep[j]);
     }
-}
-
-void Physics::Consider(std::uint32_t moved, const SweepEntry& e, const SweepEntry& other) {
-    // A pair of two moved volumes is looked at from its lower body only.
-    if (_movedAt[other.body] == _step && other.body < moved) return;
-    ++_candidates;
-    if ((!e.trigger && !other.trigger) || !Overlap(e.bounds, other.bounds, _axis)) return;
-    const Body& a = _bodies[moved];
-    const Body& b = _bodies[other.body];
-    if (a.owner == b.owner || !NarrowOverlap(a, b)) return;
-    _current.push_back(PairKey(a.slot, b.slot));
 }
 
 bool Physics::NarrowOverlap(const Body& a, const Body& b) const {

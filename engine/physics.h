@@ -121,7 +121,7 @@ private:
     void SweepMoved();
     void Bubble(std::size_t at);
     // e: the moved volume's entry.
-    void Consider(std::uint32_t moved, const SweepEntry& e, const SweepEntry& other);
+    [[gnu::always_inline]] inline void Consider(std::uint32_t moved, const SweepEntry& e, const SweepEntry& other);
     void FindBegun();
     void Deliver();
     bool StillThere(const Body& body) const;
