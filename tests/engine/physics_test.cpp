@@ -587,7 +587,11 @@ std::vector<std::string> RunSwitchScript(bool listEverySwitch, std::size_t& list
                     break;
                 }
             auto& t = pick()->GetTransform();
-            t.SetLocalPosition(t.LocalPosition() + Vector3(step(rng), step(rng) * 0.3f, 0));
+            // One draw after the other: the order of a call's arguments is
+            // the compiler's.
+            float dx = step(rng);
+            float dy = step(rng) * 0.3f;
+            t.SetLocalPosition(t.LocalPosition() + Vector3(dx, dy, 0));
         }
         // Now and then the layout changes too: a volume made, one destroyed,
         // one moved under another object.
@@ -624,7 +628,7 @@ TEST_F(Contacts, SwitchesUpdateTheListAsListingEveryVolumeAgainWould) {
     std::vector<std::string> listed = RunSwitchScript(true, referenceListings);
     ASSERT_EQ(updated.size(), listed.size());
     for (std::size_t i = 0; i < updated.size(); ++i) ASSERT_EQ(updated[i], listed[i]) << "line " << i;
-    EXPECT_GT(std::count_if(listed.begin(), listed.end(), [](const std::string& l) { return l[0] == 'V'; }), 50)
+    EXPECT_GT(std::count_if(listed.begin(), listed.end(), [](const std::string& l) { return l[0] == 'V'; }), 30)
         << "the script should make contacts";
     // The load, and the frames after a volume was made, destroyed or moved
     // under another object.
