@@ -36,6 +36,7 @@ namespace GlRender {
     X(PFNGLDELETEPROGRAMPROC, DeleteProgram) \
     X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers) \
     X(PFNGLDELETESHADERPROC, DeleteShader) \
+    X(PFNGLDELETESYNCPROC, DeleteSync) \
     X(PFNGLDELETETEXTURESPROC, DeleteTextures) \
     X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays) \
     X(PFNGLDEPTHFUNCPROC, DepthFunc) \
@@ -46,7 +47,9 @@ namespace GlRender {
     X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced) \
     X(PFNGLENABLEPROC, Enable) \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray) \
+    X(PFNGLFENCESYNCPROC, FenceSync) \
     X(PFNGLFINISHPROC, Finish) \
+    X(PFNGLFLUSHPROC, Flush) \
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer) \
     X(PFNGLFRONTFACEPROC, FrontFace) \
     X(PFNGLGENBUFFERSPROC, GenBuffers) \
@@ -62,6 +65,7 @@ namespace GlRender {
     X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog) \
     X(PFNGLGETSHADERIVPROC, GetShaderiv) \
     X(PFNGLGETSTRINGPROC, GetString) \
+    X(PFNGLGETSYNCIVPROC, GetSynciv) \
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation) \
     X(PFNGLLINKPROGRAMPROC, LinkProgram) \
     X(PFNGLPIXELSTOREIPROC, PixelStorei) \

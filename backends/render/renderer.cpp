@@ -204,6 +204,7 @@ bool Renderer::Init(const std::string& fontPath, std::string& error) {
     }
     _directResolve = true;
     _directResolveChecked = false;
+    _warmed = 0;
 
     // One index buffer for every batch of quads: 0 1 2, 0 2 3 per quad.
     std::vector<std::uint16_t> quadIndices;
@@ -261,6 +262,9 @@ bool Renderer::Init(const std::string& fontPath, std::string& error) {
 void Renderer::Release() {
     if (!gl.DeleteProgram) return;
     FreeTargets();
+    FreeWarm();
+    if (_warmDone) gl.DeleteSync(_warmDone);
+    _warmDone = nullptr;
     for (MeshGpu& m : _meshGpu) {
         gl.DeleteBuffers(1, &m.vbo);
         gl.DeleteBuffers(1, &m.ibo);
@@ -302,10 +306,14 @@ void Renderer::FreeTargets() {
 
 void Renderer::SetMultisampling(int samples) { _wantSamples = samples < 0 ? kAutomatic : samples; }
 
-void Renderer::EnsureTargets(int width, int height) {
+int Renderer::FrameSamples() const {
     int want = _wantSamples;
     if (want == kAutomatic) want = _envSamples >= 0 ? _envSamples : _software ? 0 : 4;
-    int samples = std::min(want, _maxSamples);
+    return std::min(want, _maxSamples);
+}
+
+void Renderer::EnsureTargets(int width, int height) {
+    int samples = FrameSamples();
     if (width == _width && height == _height && samples == _samples && _frameFbo) return;
     FreeTargets();
     _samples = samples;
@@ -939,6 +947,202 @@ void Renderer::Flush(const glm::mat4& proj) {
     gl.BindVertexArray(0);
     _vertices.clear();
     _runs.clear();
+}
+
+// ---------------------------------------------------------------- warm-up
+
+namespace {
+constexpr int kWarmSide = 4;
+}  // namespace
+
+bool Renderer::WarmUp(int pieces) {
+    if (!_ready || Warm()) return false;
+    int samples = FrameSamples();
+    if (!_warmFbo) {
+        // The frame's formats and samples: a driver's code for a draw
+        // depends on them, not on the size.
+        auto renderbuffer = [&](GLuint& rb, GLenum format) {
+            gl.GenRenderbuffers(1, &rb);
+            gl.BindRenderbuffer(GL_RENDERBUFFER, rb);
+            if (samples > 0)
+                gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, kWarmSide, kWarmSide);
+            else
+                gl.RenderbufferStorage(GL_RENDERBUFFER, format, kWarmSide, kWarmSide);
+        };
+        renderbuffer(_warmColor, GL_RGBA8);
+        renderbuffer(_warmDepth, GL_DEPTH_COMPONENT24);
+        gl.GenFramebuffers(1, &_warmFbo);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, _warmFbo);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _warmColor);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _warmDepth);
+        gl.GenRenderbuffers(1, &_warmCopyColor);
+        gl.BindRenderbuffer(GL_RENDERBUFFER, _warmCopyColor);
+        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
+        gl.GenFramebuffers(1, &_warmCopyFbo);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, _warmCopyFbo);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _warmCopyColor);
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, _warmFbo);
+    gl.Viewport(0, 0, kWarmSide, kWarmSide);
+    if (_warmed == 0) {
+        gl.ClearColor(0, 0, 0, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl.DepthFunc(GL_LEQUAL);
+    gl.FrontFace(GL_CW);
+    for (; pieces > 0 && !Warm(); --pieces) WarmPiece(_warmed++);
+    // The state a frame starts from.
+    gl.Disable(GL_BLEND);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.Disable(GL_CULL_FACE);
+    gl.DepthMask(GL_TRUE);
+    gl.BindVertexArray(0);
+    // Sent now, so that the driver works on it while the page goes on with
+    // its own. A pixel copied out first ends the drawing into the target: a
+    // driver may hold a flush back until then (a browser's on Vulkan does).
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _warmFbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, _warmCopyFbo);
+    gl.BlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (Warm()) _warmDone = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    gl.Flush();
+    if (Warm()) FreeWarm();
+    return !Warm();
+}
+
+bool Renderer::WarmingUp() {
+    if (!_ready) return false;
+    if (!Warm()) return true;
+    if (!_warmDone) return false;
+    GLint status = GL_SIGNALED;
+    GLsizei length = 0;
+    gl.GetSynciv(_warmDone, GL_SYNC_STATUS, 1, &length, &status);
+    if (status != GL_SIGNALED) return true;
+    gl.DeleteSync(_warmDone);
+    _warmDone = nullptr;
+    return false;
+}
+
+void Renderer::WarmPiece(int piece) {
+    auto set = [](GLenum capability, bool on) { on ? gl.Enable(capability) : gl.Disable(capability); };
+    if (piece < 4) {
+        // A mesh program, opaque (blending off, depth written) or see-through,
+        // drawn as DrawMeshes draws: indexed, instanced, from buffers laid
+        // out as a mesh's and the instances'.
+        if (!_warmVao) {
+            // A triangle over the target, facing the camera (clockwise, as the
+            // frame's front faces are), seen through identity matrices.
+            Platform::MeshVertex vertices[3] = {};
+            const float corners[3][2] = {{-1, -1}, {-1, 3}, {3, -1}};
+            for (int i = 0; i < 3; ++i) {
+                vertices[i].position[0] = corners[i][0];
+                vertices[i].position[1] = corners[i][1];
+                vertices[i].normal[2] = -1;
+                vertices[i].color[3] = 1;
+            }
+            const std::uint16_t indices[3] = {0, 1, 2};
+            Instance instance{};
+            const glm::mat4 identity(1.0f);
+            const glm::mat3 normal(1.0f);
+            std::memcpy(instance.model, glm::value_ptr(identity), sizeof instance.model);
+            std::memcpy(instance.normal, glm::value_ptr(normal), sizeof instance.normal);
+            instance.color[3] = 1;
+            gl.GenVertexArrays(1, &_warmVao);
+            gl.BindVertexArray(_warmVao);
+            gl.GenBuffers(1, &_warmVbo);
+            gl.BindBuffer(GL_ARRAY_BUFFER, _warmVbo);
+            gl.BufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
+            gl.GenBuffers(1, &_warmIbo);
+            gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, _warmIbo);
+            gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+            auto attribute = [](GLuint index, GLint count, std::size_t offset) {
+                gl.EnableVertexAttribArray(index);
+                gl.VertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, sizeof(Platform::MeshVertex),
+                                       reinterpret_cast<const void*>(offset));
+            };
+            attribute(0, 3, offsetof(Platform::MeshVertex, position));
+            attribute(1, 3, offsetof(Platform::MeshVertex, normal));
+            attribute(2, 4, offsetof(Platform::MeshVertex, color));
+            attribute(3, 2, offsetof(Platform::MeshVertex, uv));
+            gl.GenBuffers(1, &_warmInstances);
+            gl.BindBuffer(GL_ARRAY_BUFFER, _warmInstances);
+            gl.BufferData(GL_ARRAY_BUFFER, sizeof instance, &instance, GL_STATIC_DRAW);
+            auto perInstance = [](GLuint index, GLint count, std::size_t offset) {
+                gl.EnableVertexAttribArray(index);
+                gl.VertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                       reinterpret_cast<const void*>(offset));
+                gl.VertexAttribDivisor(index, 1);
+            };
+            for (GLuint column = 0; column < 4; ++column)
+                perInstance(4 + column, 4, offsetof(Instance, model) + column * 16);
+            for (GLuint column = 0; column < 3; ++column)
+                perInstance(8 + column, 3, offsetof(Instance, normal) + column * 12);
+            perInstance(11, 4, offsetof(Instance, color));
+        }
+        bool seeThrough = piece >= 2;
+        MeshProgram& p = piece % 2 ? _bend : _plain;
+        gl.Enable(GL_DEPTH_TEST);
+        gl.Enable(GL_CULL_FACE);
+        set(GL_BLEND, seeThrough);
+        gl.DepthMask(seeThrough ? GL_FALSE : GL_TRUE);
+        gl.UseProgram(p.program);
+        gl.UniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(glm::mat4(1.0f)));
+        const float fogRange[2] = {0, 1};
+        gl.Uniform2fv(p.fogRange, 1, fogRange);
+        gl.BindVertexArray(_warmVao);
+        gl.DrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr, 1);
+        return;
+    }
+    // A flat shape: the sky among the meshes (depth tested, not written, not
+    // blended), the particles (depth tested and blended), or a shape of the
+    // interface (blended, no depth).
+    auto kind = piece == 4   ? Engine::ShapeKind::Rect
+                : piece == 5 ? Engine::ShapeKind::SoftDisc
+                             : static_cast<Engine::ShapeKind>(piece - 6);
+    gl.Disable(GL_CULL_FACE);
+    set(GL_DEPTH_TEST, piece < 6);
+    set(GL_BLEND, piece != 4);
+    gl.DepthMask(piece < 6 ? GL_FALSE : GL_TRUE);
+    if (kind == Engine::ShapeKind::Sprite) {
+        if (!_warmSprites) {
+            // A texture as a sprite atlas is made (SpriteTexture).
+            const std::uint8_t pixel[4] = {0, 0, 0, 0};
+            gl.GenTextures(1, &_warmSprites);
+            gl.BindTexture(GL_TEXTURE_2D, _warmSprites);
+            gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        _batchSprites = _warmSprites;
+    }
+    // A transparent quad over the whole target (the projection is the identity).
+    Quad(-1, -1, 1, 1, 0, 0, 1, 1, Platform::Color{0, 0, 0, 0}, kind, 1.0f, 0.0f);
+    if (kind == Engine::ShapeKind::Sprite)
+        for (std::size_t i = _vertices.size() - 4; i < _vertices.size(); ++i) {
+            _vertices[i].w = 0;
+            _vertices[i].h = 1;
+        }
+    Flush(glm::mat4(1.0f));
+    _batchSprites = 0;
+}
+
+void Renderer::FreeWarm() {
+    gl.DeleteFramebuffers(1, &_warmFbo);
+    gl.DeleteFramebuffers(1, &_warmCopyFbo);
+    gl.DeleteRenderbuffers(1, &_warmCopyColor);
+    _warmCopyFbo = _warmCopyColor = 0;
+    gl.DeleteRenderbuffers(1, &_warmColor);
+    gl.DeleteRenderbuffers(1, &_warmDepth);
+    gl.DeleteVertexArrays(1, &_warmVao);
+    gl.DeleteBuffers(1, &_warmVbo);
+    gl.DeleteBuffers(1, &_warmIbo);
+    gl.DeleteBuffers(1, &_warmInstances);
+    gl.DeleteTextures(1, &_warmSprites);
+    _warmFbo = _warmColor = _warmDepth = _warmVao = _warmVbo = _warmIbo = _warmInstances = _warmSprites = 0;
 }
 
 void Renderer::Resolve() {

@@ -97,6 +97,20 @@ public:
     // The last frame as RGBA bytes, top row first.
     void ReadPixels(std::vector<std::uint8_t>& rgba);
 
+    // Draws each program once in each state a frame draws it in, at most
+    // `pieces` of them a call, into a target of a few pixels of its own with
+    // the frame's formats (nothing of it shows), then flushes; true while
+    // some are left. A software rasteriser (a browser's GPU process without
+    // a GPU) turns a program and its state into code at the first draw that
+    // uses them: without this, a level's first picture waits for all of that
+    // at once. A host calls it in the frames before the level, where the
+    // driver does it beside the page's own work.
+    bool WarmUp(int pieces);
+    // Whether the driver is still on the warm-up (pieces left to send, or
+    // sent and not yet done); asks without waiting. A host may hold a
+    // level's first picture back meanwhile, so that no frame waits for it.
+    bool WarmingUp();
+
     // Where the glyphs of a text of the list are drawn, in the game's screen
     // pixels: a line wider than its rectangle draws smaller, to fit it.
     // Empty (min above max) when nothing is drawn.
@@ -134,7 +148,11 @@ private:
     };
 
     bool BuildProgram(MeshProgram& p, PendingProgram& pending, std::string& error);
+    // The samples the frame targets take: what was asked for, within the context's reach.
+    int FrameSamples() const;
     void EnsureTargets(int width, int height);
+    void WarmPiece(int piece);
+    void FreeWarm();
     void FreeTargets();
     // Makes the single-sampled frame hold the last frame drawn.
     void Resolve();
@@ -223,6 +241,16 @@ private:
     std::vector<Vertex> _vertices;
     std::vector<std::uint8_t> _readback;
     FrameStats _stats;
+
+    // The warm-up's pieces: the mesh programs opaque and see-through, the
+    // sky among the meshes, the particles, then every shape as the
+    // interface draws it.
+    static constexpr int kWarmPieces = 6 + static_cast<int>(Engine::ShapeKind::Count);
+    int _warmed = 0;
+    bool Warm() const { return _warmed >= kWarmPieces; }
+    GLsync _warmDone = nullptr;  // the fence after the last piece
+    GLuint _warmFbo = 0, _warmColor = 0, _warmDepth = 0, _warmCopyFbo = 0, _warmCopyColor = 0;
+    GLuint _warmVao = 0, _warmVbo = 0, _warmIbo = 0, _warmInstances = 0, _warmSprites = 0;
 };
 
 }  // namespace GlRender

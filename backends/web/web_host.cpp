@@ -31,6 +31,11 @@ constexpr const char* kCanvas = "#canvas";
 constexpr const char* kFontPath = "/fonts/DejaVuSans-Bold.font";
 constexpr const char* kDataDir = "/data";
 constexpr const char* kPrefsFile = "/data/prefs.json";
+// The renderer's warm-up pieces sent in one animation frame (Renderer::WarmUp),
+// and the most animation frames a level's first picture waits for the GPU
+// process to be done with them (some 0.5 s).
+constexpr int kWarmPiecesPerFrame = 64;
+constexpr int kMostWarmWaits = 30;
 
 void* GlLoader(const char* name) { return GlFunction(name); }
 
@@ -91,6 +96,7 @@ struct Page {
     long framesRun = 0;
     long framesDrawn = 0;
     bool lastDrew = false;
+    int warmWaits = 0;  // frames the level's first picture waited for the warm-up
     // Drawing-buffer pixels per CSS pixel: the device's, up to 3, lowered
     // while frames miss their time (engine/drawing_scale.h).
     Engine::DrawingScale scale;
@@ -319,6 +325,10 @@ void Frame(void* arg) {
         page.lastFrame = now;
         long frame = page.framesRun++;
         long drawnBefore = page.framesDrawn;
+        // After the first picture: the renderer's programs drawn once each,
+        // out of sight, sent before this frame's own work so that the GPU
+        // process prepares them meanwhile, not in the level's first picture.
+        if (frame >= 1 && !page.host.contextLost) page.host.renderer->WarmUp(kWarmPiecesPerFrame);
         if (frame == 1) {
             // The start's work that the first picture need not wait for, in
             // an animation frame of its own between the first picture and
@@ -326,6 +336,13 @@ void Frame(void* arg) {
             // recording carries. Nothing steps meanwhile, and the next frame
             // makes up the time (the game's state moves by steps alone).
             page.session.ContentHash();
+        } else if (page.host.held && page.warmWaits < kMostWarmWaits && !page.host.contextLost &&
+                   page.host.renderer->WarmingUp()) {
+            // A level was built in the last frame and the GPU process is
+            // still preparing the programs for its first picture: drawing it
+            // now would keep the page waiting until it is done. Nothing steps
+            // meanwhile; the frame after makes up the time.
+            ++page.warmWaits;
         } else {
             FitCanvas(page);
             page.host.holdLoads = frame > 0;

@@ -252,6 +252,33 @@ TEST_F(LevelRender, SameFrameSameBytes) {
     EXPECT_EQ(first.Count(0, 0, kWidth, kHeight, [](Pixel p) { return p.a != 255; }), 0);
 }
 
+// The warm-up draws out of sight and leaves no state behind: the frames
+// drawn between its pieces, and after it on a renderer that warmed up before
+// its first frame, are the same bytes as without it.
+TEST_F(LevelRender, WarmUpLeavesEveryFrameAsItWas) {
+    Play(90);
+    Frame before = Render();
+    int pieces = 0;
+    bool more = true;
+    while (more) {
+        more = renderer.WarmUp(1);
+        ++pieces;
+        ASSERT_EQ(Render().Bytes(), before.Bytes()) << "after warm-up piece " << pieces;
+    }
+    EXPECT_GT(pieces, 4);
+    EXPECT_FALSE(renderer.WarmUp(1)) << "nothing is left to warm up";
+    GlRender::gl.Finish();
+    EXPECT_FALSE(renderer.WarmingUp());
+    EXPECT_EQ(GlRender::gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    renderer.Release();
+    std::string error;
+    ASSERT_TRUE(renderer.Init(GlRender::kDefaultFontPath, error)) << error;
+    EXPECT_TRUE(renderer.WarmingUp());
+    EXPECT_FALSE(renderer.WarmUp(64));
+    EXPECT_EQ(Render().Bytes(), before.Bytes());
+}
+
 TEST_F(LevelRender, WarmFrameAllocatesNothing) {
     if (!TP_COUNTING_NEW) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
     Play(60);
