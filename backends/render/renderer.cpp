@@ -70,6 +70,45 @@ glm::vec3 Bend(glm::vec3 p, glm::vec4 centre, glm::vec4 direction, float power, 
     return p + u * (power * e * e);
 }
 
+GLuint Renderbuffer(GLenum format, int samples, int width, int height) {
+    GLuint rb = 0;
+    gl.GenRenderbuffers(1, &rb);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, rb);
+    if (samples > 0)
+        gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+    else
+        gl.RenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+    return rb;
+}
+
+// A frame buffer of the colour renderbuffer and the depth one (none when 0), left bound.
+GLuint Framebuffer(GLuint color, GLuint depth) {
+    GLuint fbo = 0;
+    gl.GenFramebuffers(1, &fbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    if (depth) gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    return fbo;
+}
+
+// A mesh's vertex attributes (0 to 3) from the bound vertex buffer, and the
+// instance's (4 to 11) switched on, stepping once an instance.
+void MeshAttributes() {
+    auto attribute = [](GLuint index, GLint count, std::size_t offset) {
+        gl.EnableVertexAttribArray(index);
+        gl.VertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, sizeof(Platform::MeshVertex),
+                               reinterpret_cast<const void*>(offset));
+    };
+    attribute(0, 3, offsetof(Platform::MeshVertex, position));
+    attribute(1, 3, offsetof(Platform::MeshVertex, normal));
+    attribute(2, 4, offsetof(Platform::MeshVertex, color));
+    attribute(3, 2, offsetof(Platform::MeshVertex, uv));
+    for (GLuint i = 4; i <= 11; ++i) {
+        gl.EnableVertexAttribArray(i);
+        gl.VertexAttribDivisor(i, 1);
+    }
+}
+
 }  // namespace
 
 std::vector<std::uint16_t> CoarseIndices(const std::vector<Platform::MeshVertex>& vertices,
@@ -158,6 +197,13 @@ bool Renderer::BuildProgram(MeshProgram& p, PendingProgram& pending, std::string
 }
 
 bool Renderer::Init(const std::string& fontPath, std::string& error) {
+    Start(fontPath);
+    return Finish(error);
+}
+
+void Renderer::Start(const std::string& fontPath) {
+    DropPending();
+    _ready = false;
     // Errors left by calls before this one (a context lost and given back)
     // are not the set-up's.
     for (int i = 0; i < 16 && gl.GetError() != GL_NO_ERROR; ++i) {}
@@ -166,34 +212,13 @@ bool Renderer::Init(const std::string& fontPath, std::string& error) {
     GLint most = 0;
     gl.GetIntegerv(GL_MAX_SAMPLES, &most);
     _maxSamples = std::max(0, static_cast<int>(most));
-    constexpr std::size_t kShapes = static_cast<std::size_t>(Engine::ShapeKind::Count);
-    PendingProgram pending[2 + kShapes] = {StartLink("#define BEND 0\n", kLitVertex, kLitFragment),
-                                           StartLink("#define BEND 1\n", kLitVertex, kLitFragment)};
+    _pending[0] = StartLink("#define BEND 0\n", kLitVertex, kLitFragment);
+    _pending[1] = StartLink("#define BEND 1\n", kLitVertex, kLitFragment);
     const std::string shapes = ShapeConstants();
-    for (std::size_t k = 0; k < kShapes; ++k)
-        pending[2 + k] = StartLink(
+    for (std::size_t k = 0; k < _flat.size(); ++k)
+        _pending[2 + k] = StartLink(
             shapes + "#define SHAPE k" + std::string(Engine::ShapeKindName(static_cast<Engine::ShapeKind>(k))) + "\n",
             kFlatVertex, kFlatFragment);
-    bool built = BuildProgram(_plain, pending[0], error) && BuildProgram(_bend, pending[1], error);
-    for (std::size_t k = 0; built && k < kShapes; ++k) {
-        FlatProgram& flat = _flat[k];
-        flat.program = FinishLink(pending[2 + k], error);
-        built = flat.program != 0;
-        if (!built) break;
-        flat.proj = gl.GetUniformLocation(flat.program, "uProj");
-        // The textures' units are the program's own: set once. A shape that
-        // reads neither has neither uniform (-1, which GL ignores).
-        gl.UseProgram(flat.program);
-        gl.Uniform1i(gl.GetUniformLocation(flat.program, "uAtlas"), 0);
-        gl.Uniform1i(gl.GetUniformLocation(flat.program, "uSprites"), 1);
-    }
-    gl.UseProgram(0);
-    if (!built) {
-        // What was started and not finished is released with it.
-        std::string ignored;
-        for (PendingProgram& p : pending) FinishLink(p, ignored);
-        return false;
-    }
     const GLubyte* rendererName = gl.GetString(GL_RENDERER);
     _software = rendererName && SoftwareName(reinterpret_cast<const char*>(rendererName));
     _envSamples = -1;
@@ -250,6 +275,29 @@ bool Renderer::Init(const std::string& fontPath, std::string& error) {
     }
     _vertices.reserve(_quadCapacity);
     _runs.reserve(64);
+}
+
+bool Renderer::Finish(std::string& error) {
+    if (_ready) return true;
+    bool built = BuildProgram(_plain, _pending[0], error) && BuildProgram(_bend, _pending[1], error);
+    for (std::size_t k = 0; built && k < _flat.size(); ++k) {
+        FlatProgram& flat = _flat[k];
+        flat.program = FinishLink(_pending[2 + k], error);
+        built = flat.program != 0;
+        if (!built) break;
+        flat.proj = gl.GetUniformLocation(flat.program, "uProj");
+        // The textures' units are the program's own: set once. A shape that
+        // reads neither has neither uniform (-1, which GL ignores).
+        gl.UseProgram(flat.program);
+        gl.Uniform1i(gl.GetUniformLocation(flat.program, "uAtlas"), 0);
+        gl.Uniform1i(gl.GetUniformLocation(flat.program, "uSprites"), 1);
+    }
+    gl.UseProgram(0);
+    if (!built) {
+        // What was started and not finished is released with it.
+        DropPending();
+        return false;
+    }
     GLenum glError = gl.GetError();
     if (glError != GL_NO_ERROR) {
         error = "OpenGL ES error " + std::to_string(glError) + " while setting up the renderer";
@@ -259,12 +307,28 @@ bool Renderer::Init(const std::string& fontPath, std::string& error) {
     return true;
 }
 
+void Renderer::DropPending() {
+    if (!gl.DeleteProgram) return;
+    for (PendingProgram& p : _pending) {
+        for (GLuint& shader : p.shaders) {
+            gl.DeleteShader(shader);
+            shader = 0;
+        }
+        gl.DeleteProgram(p.program);
+        p.program = 0;
+    }
+}
+
 void Renderer::Release() {
     if (!gl.DeleteProgram) return;
+    DropPending();
     FreeTargets();
     FreeWarm();
-    if (_warmDone) gl.DeleteSync(_warmDone);
-    _warmDone = nullptr;
+    gl.DeleteFramebuffers(1, &_sendFbo);
+    gl.DeleteRenderbuffers(1, &_sendColor);
+    _sendFbo = _sendColor = 0;
+    if (_sent) gl.DeleteSync(_sent);
+    _sent = nullptr;
     for (MeshGpu& m : _meshGpu) {
         gl.DeleteBuffers(1, &m.vbo);
         gl.DeleteBuffers(1, &m.ibo);
@@ -317,37 +381,21 @@ void Renderer::EnsureTargets(int width, int height) {
     if (width == _width && height == _height && samples == _samples && _frameFbo) return;
     FreeTargets();
     _samples = samples;
-    auto renderbuffer = [&](GLuint& rb, GLenum format, int count) {
-        gl.GenRenderbuffers(1, &rb);
-        gl.BindRenderbuffer(GL_RENDERBUFFER, rb);
-        if (count > 0)
-            gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, count, format, width, height);
-        else
-            gl.RenderbufferStorage(GL_RENDERBUFFER, format, width, height);
-    };
     auto complete = [&](const char* what) {
         if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             Platform::Log::Error(std::string("the ") + what + " frame buffer of " + std::to_string(width) + "x" +
                                  std::to_string(height) + " is not complete");
     };
     if (_samples > 0) {
-        renderbuffer(_drawColor, GL_RGBA8, _samples);
-        renderbuffer(_drawDepth, GL_DEPTH_COMPONENT24, _samples);
-        gl.GenFramebuffers(1, &_drawFbo);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, _drawFbo);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _drawColor);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _drawDepth);
+        _drawColor = Renderbuffer(GL_RGBA8, _samples, width, height);
+        _drawDepth = Renderbuffer(GL_DEPTH_COMPONENT24, _samples, width, height);
+        _drawFbo = Framebuffer(_drawColor, _drawDepth);
         complete("multisampled");
     }
-    renderbuffer(_frameColor, GL_RGBA8, 0);
-    gl.GenFramebuffers(1, &_frameFbo);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, _frameFbo);
-    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _frameColor);
+    _frameColor = Renderbuffer(GL_RGBA8, 0, width, height);
     // Without multisampling the frame is drawn here directly and needs depth.
-    if (_samples == 0) {
-        renderbuffer(_frameDepth, GL_DEPTH_COMPONENT24, 0);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _frameDepth);
-    }
+    if (_samples == 0) _frameDepth = Renderbuffer(GL_DEPTH_COMPONENT24, 0, width, height);
+    _frameFbo = Framebuffer(_frameColor, _frameDepth);
     complete("frame");
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     _width = width;
@@ -519,24 +567,8 @@ const Renderer::MeshGpu& Renderer::Gpu(const Engine::MeshDraw& item) {
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
     gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
                   indices.data(), GL_STATIC_DRAW);
-    auto attributes = [] {
-        auto attribute = [](GLuint index, GLint count, std::size_t offset) {
-            gl.EnableVertexAttribArray(index);
-            gl.VertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, sizeof(Platform::MeshVertex),
-                                   reinterpret_cast<const void*>(offset));
-        };
-        attribute(0, 3, offsetof(Platform::MeshVertex, position));
-        attribute(1, 3, offsetof(Platform::MeshVertex, normal));
-        attribute(2, 4, offsetof(Platform::MeshVertex, color));
-        attribute(3, 2, offsetof(Platform::MeshVertex, uv));
-        // The instance's attributes (4 to 11), pointed into the instance
-        // buffer at each draw.
-        for (GLuint i = 4; i <= 11; ++i) {
-            gl.EnableVertexAttribArray(i);
-            gl.VertexAttribDivisor(i, 1);
-        }
-    };
-    attributes();
+    // The instance's attributes are pointed into the instance buffer at each draw.
+    MeshAttributes();
     m.count = static_cast<GLsizei>(indices.size());
     m.radius = item.mesh->Radius();
     std::vector<std::uint16_t> coarse = CoarseIndices(vertices, indices);
@@ -550,7 +582,7 @@ const Renderer::MeshGpu& Renderer::Gpu(const Engine::MeshDraw& item) {
         gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.coarseIbo);
         gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(coarse.size() * sizeof(std::uint16_t)),
                       coarse.data(), GL_STATIC_DRAW);
-        attributes();
+        MeshAttributes();
         m.coarseCount = static_cast<GLsizei>(coarse.size());
     }
     gl.BindVertexArray(0);
@@ -708,21 +740,24 @@ void Renderer::DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewP
         const MeshGpu& mesh = _meshGpu[batch.mesh];
         gl.BindVertexArray(batch.coarse ? mesh.coarseVao : mesh.vao);
         gl.BindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
-        std::size_t base = batch.first * sizeof(Instance);
-        for (GLuint column = 0; column < 4; ++column)
-            gl.VertexAttribPointer(4 + column, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                   reinterpret_cast<const void*>(base + offsetof(Instance, model) + column * 16));
-        for (GLuint column = 0; column < 3; ++column)
-            gl.VertexAttribPointer(8 + column, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                   reinterpret_cast<const void*>(base + offsetof(Instance, normal) + column * 12));
-        gl.VertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                               reinterpret_cast<const void*>(base + offsetof(Instance, color)));
+        InstanceAttributes(batch.first * sizeof(Instance));
         gl.DrawElementsInstanced(GL_TRIANGLES, batch.coarse ? mesh.coarseCount : mesh.count, GL_UNSIGNED_SHORT, nullptr,
                                  static_cast<GLsizei>(batch.count));
         ++_stats.drawCalls;
     }
     if (!blending) SkyGradient(list.View(), viewProj, list);
     gl.BindVertexArray(0);
+}
+
+void Renderer::InstanceAttributes(std::size_t base) {
+    for (GLuint column = 0; column < 4; ++column)
+        gl.VertexAttribPointer(4 + column, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                               reinterpret_cast<const void*>(base + offsetof(Instance, model) + column * 16));
+    for (GLuint column = 0; column < 3; ++column)
+        gl.VertexAttribPointer(8 + column, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                               reinterpret_cast<const void*>(base + offsetof(Instance, normal) + column * 12));
+    gl.VertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                           reinterpret_cast<const void*>(base + offsetof(Instance, color)));
 }
 
 void Renderer::AddParticles(const Engine::ParticleDraw& system, double time, glm::vec3 right, glm::vec3 up) {
@@ -961,26 +996,9 @@ bool Renderer::WarmUp(int pieces) {
     if (!_warmFbo) {
         // The frame's formats and samples: a driver's code for a draw
         // depends on them, not on the size.
-        auto renderbuffer = [&](GLuint& rb, GLenum format) {
-            gl.GenRenderbuffers(1, &rb);
-            gl.BindRenderbuffer(GL_RENDERBUFFER, rb);
-            if (samples > 0)
-                gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, kWarmSide, kWarmSide);
-            else
-                gl.RenderbufferStorage(GL_RENDERBUFFER, format, kWarmSide, kWarmSide);
-        };
-        renderbuffer(_warmColor, GL_RGBA8);
-        renderbuffer(_warmDepth, GL_DEPTH_COMPONENT24);
-        gl.GenFramebuffers(1, &_warmFbo);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, _warmFbo);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _warmColor);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _warmDepth);
-        gl.GenRenderbuffers(1, &_warmCopyColor);
-        gl.BindRenderbuffer(GL_RENDERBUFFER, _warmCopyColor);
-        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
-        gl.GenFramebuffers(1, &_warmCopyFbo);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, _warmCopyFbo);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _warmCopyColor);
+        _warmColor = Renderbuffer(GL_RGBA8, samples, kWarmSide, kWarmSide);
+        _warmDepth = Renderbuffer(GL_DEPTH_COMPONENT24, samples, kWarmSide, kWarmSide);
+        _warmFbo = Framebuffer(_warmColor, _warmDepth);
     }
     gl.BindFramebuffer(GL_FRAMEBUFFER, _warmFbo);
     gl.Viewport(0, 0, kWarmSide, kWarmSide);
@@ -998,29 +1016,47 @@ bool Renderer::WarmUp(int pieces) {
     gl.Disable(GL_CULL_FACE);
     gl.DepthMask(GL_TRUE);
     gl.BindVertexArray(0);
-    // Sent now, so that the driver works on it while the page goes on with
-    // its own. A pixel copied out first ends the drawing into the target: a
-    // driver may hold a flush back until then (a browser's on Vulkan does).
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _warmFbo);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, _warmCopyFbo);
-    gl.BlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (Warm()) _warmDone = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    gl.Flush();
+    Send(_warmFbo, Warm());
     if (Warm()) FreeWarm();
     return !Warm();
 }
 
-bool Renderer::WarmingUp() {
+void Renderer::Rehearse(const Engine::World& world, int width, int height) {
+    if (!_ready) return;
+    Render(world, width, height);
+    Send(_samples > 0 ? _drawFbo : _frameFbo, true);
+}
+
+void Renderer::Send(GLuint drawnInto, bool fence) {
+    // A pixel copied out first ends the drawing into the target: a driver
+    // may hold a flush back until then (a browser's on Vulkan does).
+    if (!_sendFbo) {
+        _sendColor = Renderbuffer(GL_RGBA8, 0, 1, 1);
+        _sendFbo = Framebuffer(_sendColor, 0);
+    }
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, drawnInto);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, _sendFbo);
+    gl.BlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (fence) {
+        // Commands complete in order: the new fence stands for the old one too.
+        if (_sent) gl.DeleteSync(_sent);
+        _sent = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    }
+    // Sent now, so that the driver works on it while the page goes on with its own.
+    gl.Flush();
+}
+
+bool Renderer::Preparing() {
     if (!_ready) return false;
     if (!Warm()) return true;
-    if (!_warmDone) return false;
+    if (!_sent) return false;
     GLint status = GL_SIGNALED;
     GLsizei length = 0;
-    gl.GetSynciv(_warmDone, GL_SYNC_STATUS, 1, &length, &status);
+    gl.GetSynciv(_sent, GL_SYNC_STATUS, 1, &length, &status);
     if (status != GL_SIGNALED) return true;
-    gl.DeleteSync(_warmDone);
-    _warmDone = nullptr;
+    gl.DeleteSync(_sent);
+    _sent = nullptr;
     return false;
 }
 
@@ -1056,29 +1092,11 @@ void Renderer::WarmPiece(int piece) {
             gl.GenBuffers(1, &_warmIbo);
             gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, _warmIbo);
             gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
-            auto attribute = [](GLuint index, GLint count, std::size_t offset) {
-                gl.EnableVertexAttribArray(index);
-                gl.VertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, sizeof(Platform::MeshVertex),
-                                       reinterpret_cast<const void*>(offset));
-            };
-            attribute(0, 3, offsetof(Platform::MeshVertex, position));
-            attribute(1, 3, offsetof(Platform::MeshVertex, normal));
-            attribute(2, 4, offsetof(Platform::MeshVertex, color));
-            attribute(3, 2, offsetof(Platform::MeshVertex, uv));
+            MeshAttributes();
             gl.GenBuffers(1, &_warmInstances);
             gl.BindBuffer(GL_ARRAY_BUFFER, _warmInstances);
             gl.BufferData(GL_ARRAY_BUFFER, sizeof instance, &instance, GL_STATIC_DRAW);
-            auto perInstance = [](GLuint index, GLint count, std::size_t offset) {
-                gl.EnableVertexAttribArray(index);
-                gl.VertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                       reinterpret_cast<const void*>(offset));
-                gl.VertexAttribDivisor(index, 1);
-            };
-            for (GLuint column = 0; column < 4; ++column)
-                perInstance(4 + column, 4, offsetof(Instance, model) + column * 16);
-            for (GLuint column = 0; column < 3; ++column)
-                perInstance(8 + column, 3, offsetof(Instance, normal) + column * 12);
-            perInstance(11, 4, offsetof(Instance, color));
+            InstanceAttributes(0);
         }
         bool seeThrough = piece >= 2;
         MeshProgram& p = piece % 2 ? _bend : _plain;
@@ -1132,9 +1150,6 @@ void Renderer::WarmPiece(int piece) {
 
 void Renderer::FreeWarm() {
     gl.DeleteFramebuffers(1, &_warmFbo);
-    gl.DeleteFramebuffers(1, &_warmCopyFbo);
-    gl.DeleteRenderbuffers(1, &_warmCopyColor);
-    _warmCopyFbo = _warmCopyColor = 0;
     gl.DeleteRenderbuffers(1, &_warmColor);
     gl.DeleteRenderbuffers(1, &_warmDepth);
     gl.DeleteVertexArrays(1, &_warmVao);

@@ -25,6 +25,7 @@
 
 #include "backends/render/font.h"
 #include "backends/render/gl_functions.h"
+#include "backends/render/shaders.h"
 #include "engine/render_list.h"
 #include "platform/math.h"
 #include "platform/rendering.h"
@@ -34,8 +35,6 @@ class World;
 }
 
 namespace GlRender {
-
-struct PendingProgram;
 
 struct FrameStats {
     int meshes = 0;         // meshes drawn
@@ -74,6 +73,12 @@ public:
     // the context cannot do it. A font that cannot be loaded is not an error:
     // a warning is logged and text is left out.
     bool Init(const std::string& fontPath, std::string& error);
+    // Init in two halves: Start sends the programs to be compiled and linked
+    // and sets up the rest; Finish takes the programs, false with a message
+    // when one failed. Between them the caller may do other work while the
+    // driver (a browser's GPU process) links, and nothing waits for it.
+    void Start(const std::string& fontPath);
+    bool Finish(std::string& error);
     // Frees the GL objects; the context must still be current.
     void Release();
 
@@ -106,10 +111,16 @@ public:
     // at once. A host calls it in the frames before the level, where the
     // driver does it beside the page's own work.
     bool WarmUp(int pieces);
-    // Whether the driver is still on the warm-up (pieces left to send, or
-    // sent and not yet done); asks without waiting. A host may hold a
-    // level's first picture back meanwhile, so that no frame waits for it.
-    bool WarmingUp();
+    // Draws the world's picture into the frame buffer as Render does, without
+    // showing it, and sends it to the driver at once: the first picture of a
+    // new scene, drawn so out of sight, has the driver prepare what it needs
+    // (its programs in its states, its meshes and textures) while the page
+    // goes on; shown a frame or more later, it waits for nothing.
+    void Rehearse(const Engine::World& world, int width, int height);
+    // Whether the driver is still on the warm-up or a rehearsed picture
+    // (pieces left to send, or sent and not yet done); asks without waiting.
+    // A host may hold the next picture back meanwhile.
+    bool Preparing();
 
     // Where the glyphs of a text of the list are drawn, in the game's screen
     // pixels: a line wider than its rectangle draws smaller, to fit it.
@@ -148,10 +159,15 @@ private:
     };
 
     bool BuildProgram(MeshProgram& p, PendingProgram& pending, std::string& error);
+    // Releases the programs started and not finished.
+    void DropPending();
     // The samples the frame targets take: what was asked for, within the context's reach.
     int FrameSamples() const;
     void EnsureTargets(int width, int height);
     void WarmPiece(int piece);
+    // Ends the drawing into the frame buffer given, flushes, and with fence
+    // set leaves a fence behind for Preparing.
+    void Send(GLuint drawnInto, bool fence);
     void FreeWarm();
     void FreeTargets();
     // Makes the single-sampled frame hold the last frame drawn.
@@ -173,6 +189,8 @@ private:
         std::size_t first, count;  // in _instances
     };
     void DrawMeshes(const Engine::RenderList& list, const glm::mat4& viewProj);
+    // The instance's attributes from the bound buffer, the first at byte `base`.
+    static void InstanceAttributes(std::size_t base);
     void UseMaterial(MeshProgram& p, const Platform::Material* material);
     // The sky behind the meshes: a gradient from the top of the picture down
     // to the horizon, rather than one flat colour. Drawn where no opaque mesh
@@ -204,6 +222,8 @@ private:
         GLint proj = -1;
     };
     std::array<FlatProgram, static_cast<std::size_t>(Engine::ShapeKind::Count)> _flat{};
+    // The programs between Start and Finish: the two mesh programs, then the flat ones.
+    std::array<PendingProgram, 2 + static_cast<std::size_t>(Engine::ShapeKind::Count)> _pending{};
     // Quads gathered in a row of one shape and sprites' texture, drawn at once.
     struct FlatRun {
         Engine::ShapeKind kind;
@@ -248,8 +268,9 @@ private:
     static constexpr int kWarmPieces = 6 + static_cast<int>(Engine::ShapeKind::Count);
     int _warmed = 0;
     bool Warm() const { return _warmed >= kWarmPieces; }
-    GLsync _warmDone = nullptr;  // the fence after the last piece
-    GLuint _warmFbo = 0, _warmColor = 0, _warmDepth = 0, _warmCopyFbo = 0, _warmCopyColor = 0;
+    GLsync _sent = nullptr;  // the fence after the last piece or rehearsal
+    GLuint _warmFbo = 0, _warmColor = 0, _warmDepth = 0;
+    GLuint _sendFbo = 0, _sendColor = 0;  // a pixel's target that ends a drawing
     GLuint _warmVao = 0, _warmVbo = 0, _warmIbo = 0, _warmInstances = 0, _warmSprites = 0;
 };
 

@@ -32,8 +32,8 @@ constexpr const char* kFontPath = "/fonts/DejaVuSans-Bold.font";
 constexpr const char* kDataDir = "/data";
 constexpr const char* kPrefsFile = "/data/prefs.json";
 // The renderer's warm-up pieces sent in one animation frame (Renderer::WarmUp),
-// and the most animation frames a level's first picture waits for the GPU
-// process to be done with them (some 0.5 s).
+// and the most animation frames a scene's first picture waits for the GPU
+// process to have prepared it (some 0.5 s).
 constexpr int kWarmPiecesPerFrame = 64;
 constexpr int kMostWarmWaits = 30;
 
@@ -64,8 +64,16 @@ public:
         // Another scene was loaded by this frame's steps.
         held = holdLoads && world.ActiveSceneIndex() != sceneBefore;
         if (contextLost || held) return;
+        // A paused game does not step, so its picture stays as it was drawn
+        // once paused: the page shows that until the size changes or play
+        // resumes, and the GPU (a phone's battery) rests meanwhile.
+        bool still = paused && pausedWidth == width && pausedHeight == height && pausedRenderer == renderer.get();
+        if (still) return;
         renderer->Render(world, width, height);
         renderer->Present(width, height);
+        pausedWidth = paused ? width : 0;
+        pausedHeight = paused ? height : 0;
+        pausedRenderer = paused ? renderer.get() : nullptr;
     }
     void AfterFrame() override { _prefs.Poll(); }
 
@@ -80,6 +88,10 @@ public:
     bool holdLoads = false;
     int sceneBefore = -1;
     bool held = false;
+    // Whether the session is paused, and the picture last drawn while it was.
+    bool paused = false;
+    int pausedWidth = 0, pausedHeight = 0;
+    const GlRender::Renderer* pausedRenderer = nullptr;
 
 private:
     // "<product>/prefs.json": a returning player's saved game.
@@ -96,7 +108,8 @@ struct Page {
     long framesRun = 0;
     long framesDrawn = 0;
     bool lastDrew = false;
-    int warmWaits = 0;  // frames the level's first picture waited for the warm-up
+    int warmWaits = 0;      // frames the scene's first picture has waited
+    bool rehearse = false;  // a scene was built and its first picture is yet to be rehearsed
     // Drawing-buffer pixels per CSS pixel: the device's, up to 3, lowered
     // while frames miss their time (engine/drawing_scale.h).
     Engine::DrawingScale scale;
@@ -336,19 +349,30 @@ void Frame(void* arg) {
             // recording carries. Nothing steps meanwhile, and the next frame
             // makes up the time (the game's state moves by steps alone).
             page.session.ContentHash();
-        } else if (page.host.held && page.warmWaits < kMostWarmWaits && !page.host.contextLost &&
-                   page.host.renderer->WarmingUp()) {
-            // A level was built in the last frame and the GPU process is
-            // still preparing the programs for its first picture: drawing it
-            // now would keep the page waiting until it is done. Nothing steps
-            // meanwhile; the frame after makes up the time.
+        } else if (page.host.held && !page.host.contextLost &&
+                   (page.rehearse || (page.warmWaits < kMostWarmWaits && page.host.renderer->Preparing()))) {
+            // A scene was built in the last frame. Its first picture is
+            // drawn out of sight in this one (Renderer::Rehearse) and shown
+            // once the GPU process has prepared what it needs: drawing it
+            // before would keep the page waiting until that is done. Nothing
+            // steps meanwhile; the frame after makes up the time.
+            if (page.rehearse) {
+                const Engine::ScreenScale& screen = page.session.Screen();
+                page.host.renderer->Rehearse(page.session.GetWorld(), screen.SurfaceWidth(), screen.SurfaceHeight());
+                page.rehearse = false;
+            }
             ++page.warmWaits;
         } else {
             FitCanvas(page);
             page.host.holdLoads = frame > 0;
             page.host.sceneBefore = page.session.GetWorld().ActiveSceneIndex();
             page.host.held = false;
+            page.host.paused = page.session.Paused();
             page.session.Frame(now);
+            if (page.host.held) {
+                page.rehearse = true;
+                page.warmWaits = 0;
+            }
             if (!page.host.held && !page.host.contextLost) ++page.framesDrawn;
             // The sound is made once the first level has been shown: the
             // boot screen and the level's first picture do not wait for it.
@@ -421,10 +445,13 @@ int Run(const Engine::StartOptions& options) {
     auto* page = new Page;
 
     std::string error;
-    if (!CreateContext(error) || !page->host.renderer->Init(kFontPath, error)) {
+    if (!CreateContext(error)) {
         ShowFailure("The game cannot start: " + error + ".");
         return 1;
     }
+    // The programs are linked by the GPU process while the session starts;
+    // taken (Finish) only after it, so that nothing waits for them before.
+    page->host.renderer->Start(kFontPath);
     auto version = [](GLenum name) {
         const GLubyte* s = GlRender::gl.GetString(name);
         return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
@@ -437,7 +464,7 @@ int Run(const Engine::StartOptions& options) {
     // frames (web_audio.h).
     Engine::StartOptions start = options;
     start.loadSounds = false;
-    if (!page->session.Start(start, error)) {
+    if (!page->session.Start(start, error) || !page->host.renderer->Finish(error)) {
         ShowFailure("The game cannot start: " + error + ".");
         return 1;
     }

@@ -253,8 +253,8 @@ TEST_F(LevelRender, SameFrameSameBytes) {
 }
 
 // The warm-up draws out of sight and leaves no state behind: the frames
-// drawn between its pieces, and after it on a renderer that warmed up before
-// its first frame, are the same bytes as without it.
+// drawn between its pieces, after a rehearsal, and after it on a renderer
+// that warmed up before its first frame, are the same bytes as without it.
 TEST_F(LevelRender, WarmUpLeavesEveryFrameAsItWas) {
     Play(90);
     Frame before = Render();
@@ -268,13 +268,18 @@ TEST_F(LevelRender, WarmUpLeavesEveryFrameAsItWas) {
     EXPECT_GT(pieces, 4);
     EXPECT_FALSE(renderer.WarmUp(1)) << "nothing is left to warm up";
     GlRender::gl.Finish();
-    EXPECT_FALSE(renderer.WarmingUp());
+    EXPECT_FALSE(renderer.Preparing());
     EXPECT_EQ(GlRender::gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // A picture rehearsed is the frame drawn, sent, and waited for.
+    renderer.Rehearse(World(), kWidth, kHeight);
+    GlRender::gl.Finish();
+    EXPECT_FALSE(renderer.Preparing());
+    EXPECT_EQ(Render().Bytes(), before.Bytes());
 
     renderer.Release();
     std::string error;
     ASSERT_TRUE(renderer.Init(GlRender::kDefaultFontPath, error)) << error;
-    EXPECT_TRUE(renderer.WarmingUp());
+    EXPECT_TRUE(renderer.Preparing());
     EXPECT_FALSE(renderer.WarmUp(64));
     EXPECT_EQ(Render().Bytes(), before.Bytes());
 }
