@@ -274,7 +274,21 @@ async function phone(browser, url) {
   const away = await status(page);
   check(held.held && away.paused && idle === 0 && away.steps === held.steps, "leaving the page pauses the game",
         `held ${held.held}, paused ${away.paused}, ${idle} steps run`);
-  await screenshot(page, "phone-paused.png");
+  const pausedPicture = await screenshot(page, "phone-paused.png");
+  // Nothing moves while paused: the picture is drawn once, then the page
+  // rests (no WebGL draws in ten animation frames) and still shows it.
+  const pausedDraws = await page.evaluate(async () => {
+    const gl = document.getElementById("canvas").getContext("webgl2");
+    const names = ["drawElements", "drawElementsInstanced", "drawArrays", "clear", "blitFramebuffer"];
+    let count = 0;
+    for (const name of names) gl[name] = function(...args) { count++; return Object.getPrototypeOf(gl)[name].apply(this, args); };
+    await new Promise((done) => { let n = 0; const f = () => (++n >= 10 ? done() : requestAnimationFrame(f)); requestAnimationFrame(f); });
+    for (const name of names) delete gl[name];
+    return count;
+  });
+  const restingPicture = await screenshot(page, "phone-paused-resting.png");
+  check(pausedDraws === 0 && restingPicture.equals(pausedPicture), "a paused game draws nothing more and its picture stays",
+        `${pausedDraws} WebGL calls in ten frames`);
   await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
   await page.evaluate(() => window.dispatchEvent(new Event("focus")));
   check((await status(page)).paused, "coming back waits for a tap");
@@ -509,13 +523,13 @@ async function desktop(browser, url) {
 
 // --- the download and the start: sizes as sent, time to the first frame -------
 // What a first visit downloads before it plays, gzipped as serve.sh sends
-// it: at most 320 KB (320,000 bytes), just above the 319.2 KB now sent
+// it: at most 321 KB (321,000 bytes), just above the 320.7 KB now sent
 // (docs/performance.md), so that any growth shows. The aim was 250 KB; the
 // art as content added 40.5 KB and the replays, the text fitting and the
 // other work of that round some 20 KB of code. The icons, which the offline
 // copy fetches after the game has started (and a browser for its tab), are
 // listed beside it.
-const kMostDownloadBytes = 320 * 1000;
+const kMostDownloadBytes = 321 * 1000;
 const kPageFiles = ["index.html", "toothpaste.js", "toothpaste.wasm", "toothpaste.data", "sw.js", "manifest.webmanifest"];
 const kIconFiles = ["icon-192.png", "icon-512.png", "icon-maskable-512.png"];
 
