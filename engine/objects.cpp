@@ -28,8 +28,13 @@ struct SlotTable {
 };
 // Constant-initialised: every reference's check reads it without the guard
 // a function's static would take, and it outlives every object destroyed
-// at exit.
-constinit SlotTable g_slotTable;
+// at exit. Said so only where the library's vector can be made at compile
+// time (the browser build's libc++ cannot, and refuses `constinit`); there
+// the compiler initialises the table, all zeros, statically all the same.
+#if defined(__cpp_lib_constexpr_vector)
+constinit
+#endif
+    SlotTable g_slotTable;
 SlotTable& Slots() { return g_slotTable; }
 }  // namespace
 
