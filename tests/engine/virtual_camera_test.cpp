@@ -23,7 +23,7 @@ using TestSupport::Attach;
 using TestSupport::Object;
 
 // Records every hook call; optionally moves the state after one stage.
-class Recorder : public Platform::CameraExtension {
+class StageRecorder : public Platform::CameraExtension {
 public:
     struct Call {
         CameraStage stage;
@@ -56,7 +56,7 @@ class VirtualCameras : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::RegisterEngineKinds();
-        Platform::Register<Recorder>("Recorder");
+        Platform::Register<StageRecorder>("StageRecorder");
         Platform::Register<LateMover>("LateMover");
     }
     // A rig with two children, each following its own target from an offset.
@@ -95,7 +95,7 @@ protected:
 
 TEST_F(VirtualCameras, ExtensionsRunAfterEachStageAndLaterStagesStartFromTheirChanges) {
     Build();
-    auto& recorder = *view0->GetGameObject().AddComponent<Recorder>();
+    auto& recorder = *view0->GetGameObject().AddComponent<StageRecorder>();
     recorder.moveAfterBody = true;
     recorder.moveTo = {3, 2, -4};
     view0->lookAt.Reset(target0);
