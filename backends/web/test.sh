@@ -4,7 +4,8 @@
 # library completions, the page's strtod and the engine's error handling as
 # compiled for the browser, under node; then the end-to-end test, the
 # recordings across hosts (with the headless build's runner) and the sound
-# test in headless Chromium.
+# test in headless Chromium; with TP_LIGHTHOUSE=1, Lighthouse's mobile run
+# (tests/web/lighthouse.sh) after them.
 # Exit status 0 when all passed.
 # Needs: emscripten, chromium, nodejs with npm (playwright-core comes from
 # npm into tests/web/node_modules; no browser is downloaded).
@@ -44,4 +45,6 @@ elif [ -x "$runner" ]; then
 else
   echo "test.sh: replay.mjs skipped: no native runner at $runner (build the headless preset first)" >&2
 fi
-exec node audio.mjs "$build/site"
+node audio.mjs "$build/site"
+# Lighthouse's mobile run, only when asked: a measuring tool CI does not install.
+if [ "${TP_LIGHTHOUSE:-0}" = 1 ]; then bash "$root/tests/web/lighthouse.sh" "$build/site"; fi
