@@ -105,19 +105,19 @@ Platform::GameObject* JsonContent::BuildObject(const Json& spec, Platform::GameO
     if (!attrs.name.value) {
         Report(doc.file, pointer, "an object needs a \"name\"");
     } else if (!attrs.name.value->is_string()) {
-        Report(attrs.name.doc->file, attrs.name.pointer, "expected a name, got " + Describe(*attrs.name.value));
+        Report(attrs.name.doc->file, attrs.name.Pointer(), "expected a name, got " + Describe(*attrs.name.value));
     } else {
         name = attrs.name.value->get<std::string>();
         // Object paths split on '/', so such a name could never be referred to.
         if (name.empty() || name.find('/') != std::string::npos)
-            Report(attrs.name.doc->file, attrs.name.pointer, "an object name is non-empty and has no '/'");
+            Report(attrs.name.doc->file, attrs.name.Pointer(), "an object name is non-empty and has no '/'");
     }
     bool active = true;
     if (attrs.active.value) {
         if (attrs.active.value->is_boolean())
             active = attrs.active.value->get<bool>();
         else
-            Report(attrs.active.doc->file, attrs.active.pointer,
+            Report(attrs.active.doc->file, attrs.active.Pointer(),
                    "expected true or false, got " + Describe(*attrs.active.value));
     }
 
@@ -138,6 +138,8 @@ Platform::GameObject* JsonContent::BuildObject(const Json& spec, Platform::GameO
     return &object;
 }
 
+std::string JsonContent::Attr::Pointer() const { return ContentText::Pointer(*object, key); }
+
 void JsonContent::CollectAttrs(const Json* spec, const Document* doc, const std::string& pointer, const Attrs* outer,
                                Attrs& out) const {
     if (spec)
@@ -147,7 +149,7 @@ void JsonContent::CollectAttrs(const Json* spec, const Document* doc, const std:
                                  {&out.position, "position"},
                                  {&out.rotation, "rotation"},
                                  {&out.scale, "scale"}})
-            if (auto it = spec->find(key); it != spec->end()) *slot = Attr{&*it, doc, Pointer(pointer, key)};
+            if (auto it = spec->find(key); it != spec->end()) *slot = Attr{&*it, doc, &pointer, key};
     if (outer)
         for (auto [mine, theirs] : {std::pair{&out.name, &outer->name},
                                     {&out.tag, &outer->tag},
@@ -163,7 +165,7 @@ void JsonContent::ApplyAttrs(Platform::GameObject& object, const Attrs& attrs) {
         if (tag->is_string())
             object.SetTag(tag->get<std::string>());
         else
-            Report(attrs.tag.doc->file, attrs.tag.pointer, "expected a tag, got " + Describe(*tag));
+            Report(attrs.tag.doc->file, attrs.tag.Pointer(), "expected a tag, got " + Describe(*tag));
     }
     Platform::Transform& t = object.GetTransform();
     auto vector = [&](const Attr& attr, auto&& set) {
@@ -173,7 +175,7 @@ void JsonContent::ApplyAttrs(Platform::GameObject& object, const Attrs& attrs) {
         if (ContentText::ReadFloats(*attr.value, v, 3, why))
             set(Platform::Vector3(v[0], v[1], v[2]));
         else
-            Report(attr.doc->file, attr.pointer, why);
+            Report(attr.doc->file, attr.Pointer(), why);
     };
     vector(attrs.position, [&](Platform::Vector3 v) { t.SetLocalPosition(v); });
     vector(attrs.rotation, [&](Platform::Vector3 v) { t.SetLocalEulerAngles(v); });
@@ -225,7 +227,7 @@ void JsonContent::AddComponents(const Json& list, Platform::GameObject& object, 
                        "unknown field " + Quote(it.key()) + " of component kind " + cls->name);
                 continue;
             }
-            pending.assignments.push_back({field, &it.value(), &doc, Pointer(at, it.key()), scope});
+            pending.assignments.push_back({field, &it.value(), &doc, it.key(), {}, scope, true});
         }
     }
 }
@@ -359,7 +361,7 @@ void JsonContent::ApplyOverrides(const Json& overrides, Platform::GameObject& ro
                        "unknown field " + Quote(f.key()) + " of component kind " + component->Class()->name);
                 continue;
             }
-            Assignment assignment{field, &f.value(), &doc, Pointer(at, f.key()), scope};
+            Assignment assignment{field, &f.value(), &doc, {}, Pointer(at, f.key()), scope, false};
             auto same = std::find_if(assignments.begin(), assignments.end(),
                                      [&](const Assignment& a) { return a.field == field; });
             if (same != assignments.end())
@@ -448,9 +450,14 @@ void JsonContent::RenameSources(const Platform::GameObject& object, const std::s
 
 void JsonContent::ApplyAssignments(Build& b) {
     for (Pending& p : b.pending) {
+        const Where component(p.pointer);
         for (const Assignment& a : p.assignments) {
             ValueSite site{a.doc, &a.doc->file, a.scope, a.field};
-            AssignValue(a.field->address(p.component), *a.field->type, *a.value, site, a.pointer);
+            void* address = a.field->address(p.component);
+            if (a.underComponent)
+                AssignValue(address, *a.field->type, *a.value, site, Where(component, a.key));
+            else
+                AssignValue(address, *a.field->type, *a.value, site, Where(a.pointer));
         }
         // A reference the code cannot do without must be written, here or in
         // an override; one that is written but does not resolve has its own

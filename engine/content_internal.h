@@ -59,14 +59,42 @@ struct JsonContent::Scope {
     Platform::GameObject* copy = nullptr;
 };
 
+// Where a value is written, as a JSON pointer made only when an error line
+// asks for it: a level's build stores tens of thousands of values and
+// reports none. A Where refers to its parent and to the text it was made
+// from, so it lives no longer than the call it is made for.
+class JsonContent::Where {
+public:
+    // Implicit: a pointer already made is a Where.
+    Where(const std::string& made) : _made(&made) {}
+    Where(const Where& parent, std::string_view key) : _parent(&parent), _key(key) {}
+    Where(const Where& parent, std::size_t index) : _parent(&parent), _index(index), _byIndex(true) {}
+    Where(const Where&) = delete;
+    Where& operator=(const Where&) = delete;
+    // The text, made on first use: error lines take it as they take a string.
+    operator const std::string&() const;
+
+private:
+    const std::string* _made = nullptr;
+    const Where* _parent = nullptr;
+    std::string_view _key;
+    std::size_t _index = 0;
+    bool _byIndex = false;
+    mutable std::string _text;
+};
+
 // An authored value waiting to be stored: values are stored once every object
 // of the scene or prefab instance exists, so references may point forward.
 struct JsonContent::Assignment {
     const Platform::FieldInfo* field;
     const Json* value;
     const Document* doc;
+    // Where the value is written: below its component's pointer by key, or
+    // (an override's) a pointer of its own.
+    std::string_view key;
     std::string pointer;
     const Scope* scope;
+    bool underComponent = false;
 };
 
 struct JsonContent::Pending {
@@ -90,12 +118,16 @@ struct JsonContent::Build {
     bool overCap = false;  // the object limit was reached and reported
 };
 
-// An object attribute (name, tag, ...) with where it was written: a prefab
-// instance's attributes replace those of the prefab's root.
+// An object attribute (name, tag, ...) with where it was written (the key
+// below the pointer of the object that writes it, which outlives the build
+// of the object): a prefab instance's attributes replace those of the
+// prefab's root.
 struct JsonContent::Attr {
     const Json* value = nullptr;
     const Document* doc = nullptr;
-    std::string pointer;
+    const std::string* object = nullptr;
+    const char* key = nullptr;
+    std::string Pointer() const;
 };
 
 struct JsonContent::Attrs {

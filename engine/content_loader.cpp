@@ -245,6 +245,19 @@ std::string Line(const std::string& file, const std::string& pointer, const std:
     return file + ": " + pointer + ": " + message;
 }
 
+}  // namespace ContentText
+
+JsonContent::Where::operator const std::string&() const {
+    if (_made) return *_made;
+    if (_text.empty()) {
+        const std::string& base = *_parent;
+        _text = _byIndex ? ContentText::Pointer(base, _index) : ContentText::Pointer(base, _key);
+    }
+    return _text;
+}
+
+namespace ContentText {
+
 std::string RangeText(double minimum, double maximum) {
     auto number = [](double d) {
         std::string text = Json(d).dump();

@@ -73,6 +73,7 @@ private:
     struct Attrs;
     struct ValueSite;
     struct AssetSlot;
+    class Where;
     class CallGuard;
 
     // Where an object was built from, kept so that it can be built again.
@@ -144,13 +145,13 @@ private:
 
     // --- values and assets (content_values.cpp) ---
     void AssignValue(void* field, const Platform::TypeDesc& type, const Json& value, const ValueSite& site,
-                     const std::string& pointer);
+                     const Where& pointer);
     void AssignReference(void* field, const Platform::TypeDesc& type, const Json& value, const ValueSite& site,
-                         const std::string& pointer);
+                         const Where& pointer);
     // {"object": PATH, "action": "Kind::Method"}: the action on the first
     // component of that object that can run it.
     void AssignCallback(void* field, const Platform::TypeDesc& type, const Json& value, const ValueSite& site,
-                        const std::string& pointer);
+                        const Where& pointer);
     Platform::GameObject* ResolveObject(const Scope& scope, std::string_view path) const;
     // The asset at a normalised path; errors are reported at (file, pointer)
     // when given, else at the asset file itself.

@@ -115,7 +115,7 @@ void NameReferences(Platform::Asset& asset) {
 // ---------------------------------------------------------------- values
 
 void JsonContent::AssignValue(void* field, const Platform::TypeDesc& type, const Json& value, const ValueSite& site,
-                              const std::string& pointer) {
+                              const Where& pointer) {
     auto wrong = [&](const std::string& expected) {
         Report(*site.file, pointer, "expected " + expected + ", got " + Describe(value));
     };
@@ -204,7 +204,7 @@ void JsonContent::AssignValue(void* field, const Platform::TypeDesc& type, const
             if (!value.is_array()) return wrong("an array");
             type.resize(field, value.size());
             for (std::size_t i = 0; i < value.size(); ++i)
-                AssignValue(type.at(field, i), *type.element, value[i], site, Pointer(pointer, i));
+                AssignValue(type.at(field, i), *type.element, value[i], site, Where(pointer, i));
             return;
         }
         case FieldKind::ComponentRef:
@@ -215,7 +215,7 @@ void JsonContent::AssignValue(void* field, const Platform::TypeDesc& type, const
             if (!type.record) return Report(*site.file, pointer, "this record cannot be set from content");
             if (!value.is_object()) return wrong("an object of " + type.record->name + " fields");
             for (auto it = value.begin(); it != value.end(); ++it) {
-                std::string at = Pointer(pointer, it.key());
+                const Where at(pointer, it.key());
                 const Platform::FieldInfo* f = type.record->FindField(it.key());
                 if (!f) {
                     Report(*site.file, at, "unknown field " + Quote(it.key()) + " of " + type.record->name);
@@ -230,7 +230,7 @@ void JsonContent::AssignValue(void* field, const Platform::TypeDesc& type, const
 }
 
 void JsonContent::AssignReference(void* field, const Platform::TypeDesc& type, const Json& value, const ValueSite& site,
-                                  const std::string& pointer) {
+                                  const Where& pointer) {
     auto wrong = [&](const std::string& expected) {
         Report(*site.file, pointer, "expected " + expected + ", got " + Describe(value));
     };
@@ -286,7 +286,7 @@ void JsonContent::AssignReference(void* field, const Platform::TypeDesc& type, c
 }
 
 void JsonContent::AssignCallback(void* field, const Platform::TypeDesc& type, const Json& value, const ValueSite& site,
-                                 const std::string& pointer) {
+                                 const Where& pointer) {
     if (!type.assignCallback) return Report(*site.file, pointer, "this field cannot be set from content");
     if (!site.scope) return Report(*site.file, pointer, "an asset cannot refer to scene objects");
     if (value.is_null()) return type.assignCallback(field, nullptr, nullptr);

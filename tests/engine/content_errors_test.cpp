@@ -281,6 +281,19 @@ const BadCase kBadCases[] = {
      WithLevel(R"({"objects": [{"prefab": "prefabs/p.json", "override": {"ContentProbe": {"cont": 1}}}]})",
                {{"prefabs/p.json", R"({"root": {"name": "P", "components": [{"type": "ContentProbe"}]}})"}}),
      Action::BuildLevel, "", "scenes/level.json", ": /objects/0/override/ContentProbe/cont: ", "unknown field"},
+    // A value's place is named the same whether the prefab or an override
+    // around it writes the value.
+    {"OverrideOfTheWrongType",
+     WithLevel(R"({"objects": [{"prefab": "prefabs/p.json", "override": {"ContentProbe": {"count": "many"}}}]})",
+               {{"prefabs/p.json", R"({"root": {"name": "P", "components": [{"type": "ContentProbe"}]}})"}}),
+     Action::BuildLevel, "", "scenes/level.json",
+     ": /objects/0/override/ContentProbe/count: ", "expected an integer, got the text \"many\""},
+    {"PrefabValueOfTheWrongType",
+     WithLevel(R"({"objects": [{"prefab": "prefabs/p.json"}]})",
+               {{"prefabs/p.json", R"({"root": {"name": "P", "children": [{"name": "C", "components": [
+                                       {"type": "ContentProbe"}, {"type": "ContentProbe", "count": "many"}]}]}})"}}),
+     Action::BuildLevel, "", "prefabs/p.json",
+     ": /root/children/0/components/1/count: ", "expected an integer, got the text \"many\""},
     {"OverridePathIsEscaped",
      WithLevel(R"({"objects": [{"prefab": "prefabs/p.json", "override": {"In/Side:ContentProbe": {"count": 1}}}]})",
                {{"prefabs/p.json",
