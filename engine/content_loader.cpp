@@ -13,11 +13,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <unordered_set>
 
 #include "engine/content_internal.h"
+#include "engine/lexical_path.h"
 #include "engine/regular_file.h"
 #include "platform/log.h"
 
@@ -25,7 +25,6 @@ namespace Engine {
 
 namespace {
 
-namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 // A content file is a few kilobytes; anything past this is not one of ours.
@@ -317,7 +316,7 @@ JsonContent::~JsonContent() = default;
 
 std::string JsonContent::DisplayPath(std::string_view relative) const {
     if (_dir.empty()) return std::string(relative);
-    return (fs::path(_dir) / fs::path(std::string(relative))).generic_string();
+    return LexicalPath::Generic(LexicalPath::Join(_dir, relative));
 }
 
 std::vector<std::string> JsonContent::JsonFilesIn(std::string_view folder) const {
@@ -508,7 +507,7 @@ std::string JsonContent::RealPathOf(const std::string& full) const {
 
 JsonContent::FileRead JsonContent::ReadContentFile(const std::string& relative, std::string& text,
                                                    std::string& why) const {
-    std::string full = (fs::path(_dir.empty() ? "." : _dir) / fs::path(relative)).string();
+    std::string full = LexicalPath::Join(_dir.empty() ? "." : _dir, relative);
     // Paths are checked as written when they are normalised; a symlink could
     // still lead anywhere, so where the file really is must be inside the
     // folder's own real path too.
@@ -579,8 +578,7 @@ bool JsonContent::NormalizePath(std::string_view path, std::string& out, std::st
     // Paths as content writes them are already normal; the file system
     // library's own normalisation costs thousands of instructions a call,
     // paid for every mesh and material of every prefab instance a level places.
-    std::string normal =
-        IsPlainRelative(path) ? std::string(path) : fs::path(std::string(path)).lexically_normal().generic_string();
+    std::string normal = IsPlainRelative(path) ? std::string(path) : LexicalPath::Normal(path);
     if (normal.empty() || normal == "." || normal == ".." || normal.rfind("../", 0) == 0) {
         why = "the path leaves the content folder";
         return false;

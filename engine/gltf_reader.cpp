@@ -5,13 +5,14 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <nlohmann/json.hpp>
+
+#include "engine/lexical_path.h"
 
 namespace Engine {
 namespace {
@@ -164,9 +165,7 @@ struct File {
                     if (comma == std::string::npos || !Base64(std::string_view(text).substr(comma + 8), data))
                         return Fail(at + "/uri", "a data URI of the buffer must be base64");
                 } else {
-                    std::string joined = std::filesystem::path(folder.empty() ? text : folder + "/" + text)
-                                             .lexically_normal()
-                                             .generic_string();
+                    std::string joined = LexicalPath::Normal(folder.empty() ? text : folder + "/" + text);
                     if (text.empty() || text.front() == '/' || text.find(':') != std::string::npos ||
                         text.find('\\') != std::string::npos || joined == ".." || joined.rfind("../", 0) == 0)
                         return Fail(at + "/uri",
@@ -549,7 +548,7 @@ bool ReadGltf(const std::string& relative, std::string_view bytes, const Content
                 return false;
             }
 
-    File file{doc, std::filesystem::path(relative).parent_path().generic_string(), read, bin, where, why, {}, {}};
+    File file{doc, LexicalPath::Parent(relative), read, bin, where, why, {}, {}};
     file.buffers.resize(file.List("buffers").size());
     file.loaded.assign(file.buffers.size(), false);
     Builder builder{file, out};

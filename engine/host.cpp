@@ -1,13 +1,13 @@
 #include "engine/host.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
@@ -196,8 +196,8 @@ Session::~Session() {
 }
 
 bool Session::Start(const StartOptions& options, std::string& error) {
-    std::error_code ec;
-    if (options.contentDir.empty() || !std::filesystem::is_directory(options.contentDir, ec)) {
+    struct stat folder {};
+    if (options.contentDir.empty() || ::stat(options.contentDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
         error = "content folder \"" + options.contentDir + "\" is not a folder";
         return false;
     }
