@@ -8,14 +8,14 @@
 #include <filesystem>
 #include <string>
 
-namespace fs = std::filesystem;
-using namespace Engine;
-
 namespace {
+
+namespace LexicalPath = Engine::LexicalPath;
+using LibraryPath = std::filesystem::path;
 
 // Every text of up to `most` characters of these.
 template <class F>
-void EachPath(std::string_view alphabet, std::size_t most, F&& check) {
+void EachLexicalPath(std::string_view alphabet, std::size_t most, F&& check) {
     std::string path;
     auto grow = [&](auto& self) -> void {
         check(path);
@@ -32,22 +32,22 @@ void EachPath(std::string_view alphabet, std::size_t most, F&& check) {
 }  // namespace
 
 TEST(LexicalPath, NormalIsTheStandardLibrarysForEveryShortPath) {
-    EachPath("a./", 8, [](const std::string& p) {
-        ASSERT_EQ(LexicalPath::Normal(p), fs::path(p).lexically_normal().generic_string()) << '"' << p << '"';
+    EachLexicalPath("a./", 8, [](const std::string& p) {
+        ASSERT_EQ(LexicalPath::Normal(p), LibraryPath(p).lexically_normal().generic_string()) << '"' << p << '"';
     });
     for (const char* p : {"meshes/tooth.gltf", "prefabs/../assets/x.json", "a/b/c/../../d", "..a/.b/...", "a/.../b"})
-        EXPECT_EQ(LexicalPath::Normal(p), fs::path(p).lexically_normal().generic_string()) << p;
+        EXPECT_EQ(LexicalPath::Normal(p), LibraryPath(p).lexically_normal().generic_string()) << p;
 }
 
 TEST(LexicalPath, ParentJoinAndGenericAreTheStandardLibrarys) {
-    EachPath("a/", 6, [](const std::string& p) {
-        ASSERT_EQ(LexicalPath::Parent(p), fs::path(p).parent_path().generic_string()) << '"' << p << '"';
-        ASSERT_EQ(LexicalPath::Generic(p), fs::path(p).generic_string()) << '"' << p << '"';
+    EachLexicalPath("a/", 6, [](const std::string& p) {
+        ASSERT_EQ(LexicalPath::Parent(p), LibraryPath(p).parent_path().generic_string()) << '"' << p << '"';
+        ASSERT_EQ(LexicalPath::Generic(p), LibraryPath(p).generic_string()) << '"' << p << '"';
         for (const char* folder : {"", "c", "c/", "/", "/c/d", "c//d"}) {
-            ASSERT_EQ(LexicalPath::Join(folder, p), (fs::path(folder) / fs::path(p)).string())
+            ASSERT_EQ(LexicalPath::Join(folder, p), (LibraryPath(folder) / LibraryPath(p)).string())
                 << '"' << folder << "\" / \"" << p << '"';
             ASSERT_EQ(LexicalPath::Generic(LexicalPath::Join(folder, p)),
-                      (fs::path(folder) / fs::path(p)).generic_string())
+                      (LibraryPath(folder) / LibraryPath(p)).generic_string())
                 << '"' << folder << "\" / \"" << p << '"';
         }
     });
