@@ -239,7 +239,12 @@ struct File {
         }
         if (size == 0) return Fail(out.at + "/componentType", "expected a glTF component type (5120 to 5126)");
         auto normalized = a->find("normalized");
-        out.normalized = normalized != a->end() && normalized->is_boolean() && normalized->get<bool>();
+        if (normalized != a->end() && !normalized->is_boolean())
+            return Fail(out.at + "/normalized", "expected true or false");
+        out.normalized = normalized != a->end() && normalized->get<bool>();
+        // Floats and 32-bit integers have no normalised reading.
+        if (out.normalized && size == 4)
+            return Fail(out.at + "/normalized", "only integers of a byte or two are normalised");
         std::size_t offset = 0;
         if (!Number(*a, "count", 0, 1, out.at, out.count) || !Number(*a, "byteOffset", 0, 0, out.at, offset))
             return false;
@@ -260,16 +265,24 @@ struct File {
     }
 
     // `width` floats an element; normalised integers scaled to 0..1 (or
-    // -1..1 when signed).
+    // -1..1 when signed). `plain`: integers that are not normalised are
+    // taken as they are (positions and UVs may be, scaled by their node).
     bool Floats(const Json* index, const std::string& at, std::size_t width, std::vector<float>& out,
-                std::string_view what) {
+                std::string_view what, bool plain) {
         Span s;
         if (!Accessor(index, at, s)) return false;
         if (static_cast<std::size_t>(s.components) != width && !(width == 4 && s.components == 3))
             return Fail(s.at, std::string(what) + " needs " + std::to_string(width) + " components an element, got " +
                                   std::to_string(s.components));
-        if (s.componentType != kFloat && !(s.normalized && s.componentType != kUnsignedInt))
-            return Fail(s.at, std::string(what) + " must be floats or normalised integers");
+        if (s.componentType == kUnsignedInt || (s.componentType != kFloat && !s.normalized && !plain))
+            return Fail(s.at, std::string(what) +
+                                  " must be floats or integers of a byte or two, normalised but for positions and UVs");
+        // What the largest integer of the type stands for: 1 when normalised.
+        float unit = !s.normalized                       ? 1.0f
+                     : s.componentType == kUnsignedByte  ? 255.0f
+                     : s.componentType == kByte          ? 127.0f
+                     : s.componentType == kUnsignedShort ? 65535.0f
+                                                         : 32767.0f;
         out.assign(s.count * width, width == 4 ? 1.0f : 0.0f);
         for (std::size_t i = 0; i < s.count; ++i) {
             const unsigned char* e = s.data + i * s.stride;
@@ -277,21 +290,23 @@ struct File {
                 float v = 0;
                 switch (s.componentType) {
                     case kFloat: std::memcpy(&v, e + c * 4, 4); break;
-                    case kUnsignedByte: v = static_cast<float>(e[c]) / 255.0f; break;
-                    case kByte: v = std::max(static_cast<float>(static_cast<std::int8_t>(e[c])) / 127.0f, -1.0f); break;
+                    case kUnsignedByte: v = static_cast<float>(e[c]) / unit; break;
+                    case kByte: v = static_cast<float>(static_cast<std::int8_t>(e[c])) / unit; break;
                     case kUnsignedShort: {
                         std::uint16_t u;
                         std::memcpy(&u, e + c * 2, 2);
-                        v = static_cast<float>(u) / 65535.0f;
+                        v = static_cast<float>(u) / unit;
                         break;
                     }
                     default: {
                         std::int16_t u;
                         std::memcpy(&u, e + c * 2, 2);
-                        v = std::max(static_cast<float>(u) / 32767.0f, -1.0f);
+                        v = static_cast<float>(u) / unit;
                         break;
                     }
                 }
+                // The most negative integer stands for -1 as the one after it.
+                if (s.normalized) v = std::max(v, -1.0f);
                 if (!std::isfinite(v) || std::abs(v) > 1e6f)
                     return Fail(s.at, std::string(what) + " holds a number that is not finite or past 1000000");
                 out[i * width + static_cast<std::size_t>(c)] = v;
@@ -306,6 +321,7 @@ struct File {
         if (s.components != 1) return Fail(s.at, "indices are single numbers");
         if (s.componentType != kUnsignedByte && s.componentType != kUnsignedShort && s.componentType != kUnsignedInt)
             return Fail(s.at, "indices are unsigned integers");
+        if (s.normalized) return Fail(s.at, "indices are not normalised");
         out.resize(s.count);
         for (std::size_t i = 0; i < s.count; ++i) {
             const unsigned char* e = s.data + i * s.stride;
@@ -348,7 +364,7 @@ struct Builder {
         if (!p.is_object()) return file.Fail(at, "expected a primitive object");
         std::size_t mode = 4;
         if (!file.Number(p, "mode", 4, 0, at, mode)) return false;
-        if (mode != 4) return file.Fail(at + "/mode", "only triangles are drawn (mode 4)");
+        if (mode != 4 && mode != 5) return file.Fail(at + "/mode", "only triangles are drawn (mode 4, or 5: a strip)");
         auto attributes = p.find("attributes");
         if (attributes == p.end() || !attributes->is_object()) return file.Fail(at, "the primitive has no attributes");
         auto attribute = [&](const char* name) -> const Json* {
@@ -358,7 +374,7 @@ struct Builder {
         std::string attrAt = at + "/attributes";
         if (!attribute("POSITION")) return file.Fail(attrAt, "the primitive has no POSITION");
         std::vector<float> positions, normals, uv, uv2, colors;
-        if (!file.Floats(attribute("POSITION"), attrAt + "/POSITION", 3, positions, "POSITION")) return false;
+        if (!file.Floats(attribute("POSITION"), attrAt + "/POSITION", 3, positions, "POSITION", true)) return false;
         std::size_t count = positions.size() / 3;
         if (out.vertices.size() + count > kMostMeshVertices)
             return file.Fail(at, "the mesh has more than " + std::to_string(kMostMeshVertices) + " vertices");
@@ -366,11 +382,13 @@ struct Builder {
             const char* name;
             std::size_t width;
             std::vector<float>* values;
+            bool plain;
         };
-        for (Optional o : {Optional{"NORMAL", 3, &normals}, Optional{"TEXCOORD_0", 2, &uv},
-                           Optional{"TEXCOORD_1", 2, &uv2}, Optional{"COLOR_0", 4, &colors}}) {
+        for (Optional o : {Optional{"NORMAL", 3, &normals, false}, Optional{"TEXCOORD_0", 2, &uv, true},
+                           Optional{"TEXCOORD_1", 2, &uv2, true}, Optional{"COLOR_0", 4, &colors, false}}) {
             if (!attribute(o.name)) continue;
-            if (!file.Floats(attribute(o.name), attrAt + "/" + o.name, o.width, *o.values, o.name)) return false;
+            if (!file.Floats(attribute(o.name), attrAt + "/" + o.name, o.width, *o.values, o.name, o.plain))
+                return false;
             if (o.values->size() / o.width != count)
                 return file.Fail(attrAt + "/" + o.name, std::string(o.name) + " has another count than POSITION");
         }
@@ -381,7 +399,25 @@ struct Builder {
             indices.resize(count);
             for (std::size_t i = 0; i < count; ++i) indices[i] = static_cast<std::uint32_t>(i);
         }
-        if (indices.size() % 3 != 0) return file.Fail(at, "the triangles' indices are not a multiple of 3");
+        if (mode == 5) {
+            if (indices.size() < 3) return file.Fail(at, "a strip needs at least 3 indices");
+            // Each index after the second makes a triangle with the two before
+            // it, every other one turned so that all wind alike; those
+            // without area (where runs are joined) draw nothing and are left
+            // out. At most three times the strip's indices, which are bounded.
+            std::vector<std::uint32_t> list;
+            list.reserve(3 * (indices.size() - 2));
+            for (std::size_t i = 0; i + 2 < indices.size(); ++i) {
+                std::uint32_t a = indices[i], b = indices[i + 1 + i % 2], c = indices[i + 2 - i % 2];
+                if (a == b || b == c || a == c) continue;
+                list.push_back(a);
+                list.push_back(b);
+                list.push_back(c);
+            }
+            indices.swap(list);
+        } else if (indices.size() % 3 != 0) {
+            return file.Fail(at, "the triangles' indices are not a multiple of 3");
+        }
         if (out.indices.size() + indices.size() > kMostMeshIndices)
             return file.Fail(at, "the mesh has more than " + std::to_string(kMostMeshIndices) + " indices");
 

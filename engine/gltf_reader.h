@@ -5,10 +5,12 @@
 // more WebAssembly (52 KB gzipped) in the browser's download.
 //
 // What is taken: the default scene's nodes (every root node when there is
-// no scene) with their transforms, each triangle primitive's positions,
-// normals (made from the triangles when missing), two UV sets, vertex
-// colours and its material's base colour, folded into the colours;
-// attributes as floats or as normalised integers (KHR_mesh_quantization).
+// no scene) with their transforms, each primitive of triangles (a list or a
+// strip) with its positions, normals (made from the triangles when
+// missing), two UV sets, vertex colours and its material's base colour,
+// folded into the colours; attributes as floats or as integers
+// (KHR_mesh_quantization: normalised, or for positions and UVs also plain
+// integers that the node's scale turns into sizes).
 // Not taken: textures, skins, morph targets, animations, cameras.
 //
 // A content file is outside input: buffers are read only through `read`,
