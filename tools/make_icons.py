@@ -25,7 +25,10 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "content", "sprites")
-CELL = 48  # pixels a cell, margin included
+CELL = 32  # pixels a cell, margin included
+# Levels a multiple of this, as the font's glyphs: the edge (128) stays where
+# it is, within a fifth of a pixel, and the atlas packs to half its size.
+LEVEL_STEP = 8
 SPREAD = 0.25  # icon units of distance the field covers either side of an edge
 SPAN = 1 + SPREAD  # the cell spans [-SPAN, SPAN]
 
@@ -70,7 +73,8 @@ ICONS = [("coin", coin), ("tooth", tooth), ("hand", hand), ("gear", gear)]
 
 def level(d):
     """A distance as a byte: 128 on the edge, higher inside."""
-    return max(0, min(255, int(round((0.5 - d / (2 * SPREAD)) * 255))))
+    v = max(0, min(255, int(round((0.5 - d / (2 * SPREAD)) * 255))))
+    return min(255, (v + LEVEL_STEP // 2) // LEVEL_STEP * LEVEL_STEP)
 
 
 def ppm(width, height, rows):

@@ -537,6 +537,11 @@ MESHES = {
     "shadow": shadow,
 }
 
+# The meshes drawn many times their size (the gum stretched along the track,
+# the arch across it), where a step of 1/254 would be pixels, keep 16-bit
+# positions.
+DRAWN_LARGE = {"gum", "finish_arch"}
+
 # ---------------------------------------------------------------- glTF
 
 
@@ -556,25 +561,131 @@ def orient(m):
             m.idx[t + 1], m.idx[t + 2] = c, b
 
 
-def in_first_use(m):
-    """Numbers the vertices in the order the triangles first use them (the
-    triangles and their order stay): the indices then mostly count up by
-    small steps, which compresses better (0.8 KB of the download)."""
+def weld(m, key):
+    """One vertex where several share a place (`key`: the position as written
+    to the file), a colour and, by the triangles about them, a normal: the
+    reader makes the normals from the triangles, so it makes the same ones
+    for the merged vertex. Triangles left without area (a sphere's poles)
+    go, and so do vertices no triangle uses (the arch's squares have their
+    own corners)."""
+    acc = [[0.0, 0.0, 0.0] for _ in m.pos]
+    for t in range(0, len(m.idx), 3):
+        a, b, c = m.idx[t : t + 3]
+        n = cross(sub(m.pos[b], m.pos[a]), sub(m.pos[c], m.pos[a]))
+        for i in (a, b, c):
+            for k in range(3):
+                acc[i][k] += n[k]
+    normals = [norm(v) for v in acc]
+    first, merged = {}, []
+    for i in range(len(m.pos)):
+        same = first.setdefault((key[i], m.col[i], m.uv[i] if m.textured else None), [])
+        for j in same:
+            if sum(normals[i][k] * normals[j][k] for k in range(3)) > 0.99999:
+                merged.append(j)
+                break
+        else:
+            same.append(i)
+            merged.append(i)
+    idx = []
+    for t in range(0, len(m.idx), 3):
+        a, b, c = (merged[i] for i in m.idx[t : t + 3])
+        if cross(sub(key[b], key[a]), sub(key[c], key[a])) != (0, 0, 0):
+            idx += [a, b, c]
+    m.idx = idx
+
+
+def strip(idx):
+    """The triangles as one strip (glTF's mode 5), a third of the indices of
+    a list: each triangle after the first takes one more index, every other
+    one read turned (a, c, b) so that all wind alike. Runs are joined by
+    repeating the last index of one and the first of the next: triangles
+    without area, which the reader leaves out. Greedy: of the triangles with
+    the fewest free neighbours, the run that covers most, followed along
+    shared edges as far as it goes."""
+    tris = [tuple(idx[t : t + 3]) for t in range(0, len(idx), 3)]
+    by_edge = {}
+    for n, (a, b, c) in enumerate(tris):
+        for e in ((a, b), (b, c), (c, a)):
+            by_edge.setdefault(e, []).append(n)
+    used = [False] * len(tris)
+
+    def third(n, a, b):
+        x, y, z = tris[n]
+        for p, q, r in ((x, y, z), (y, z, x), (z, x, y)):
+            if (p, q) == (a, b):
+                return r
+
+    def run(start, turn, odd):
+        x, y, z = [tris[start][(turn + k) % 3] for k in range(3)]
+        # At an odd place the first triangle is read (a, c, b).
+        s = [x, z, y] if odd else [x, y, z]
+        taken = [start]
+        while True:
+            # The next triangle is (a, b, w) at an even place, (a, w, b) at
+            # an odd one: it holds the edge a to b, or b to a.
+            a, b = s[-2], s[-1]
+            edge = (a, b) if (len(s) + odd) % 2 == 0 else (b, a)
+            following = [n for n in by_edge.get(edge, []) if not used[n] and n not in taken]
+            if not following:
+                return s, taken, odd
+            taken.append(following[0])
+            s.append(third(following[0], *edge))
+
+    def free_neighbours(n):
+        a, b, c = tris[n]
+        return sum(1 for p, q in ((a, b), (b, c), (c, a)) for k in by_edge.get((q, p), []) if not used[k])
+
+    out = []
+    while not all(used):
+        left = sorted((free_neighbours(n), n) for n in range(len(tris)) if not used[n])
+        s, taken, odd = max((run(n, turn, odd) for _, n in left[:8] for turn in range(3) for odd in (0, 1)),
+                            key=lambda r: len(r[1]))
+        for n in taken:
+            used[n] = True
+        if out:
+            out += [out[-1], s[0]]
+        # The run's first triangle at a place of its parity.
+        if len(out) % 2 != odd:
+            out.append(s[0])
+        out += s
+    return out
+
+
+def in_first_use(m, seq):
+    """Numbers the vertices in the order the strip first uses them: the
+    indices then mostly count up by small steps, which compresses better.
+    Returns the strip in the new numbers; unused vertices are left out."""
     order, new = [], {}
-    for i in m.idx + list(range(len(m.pos))):
+    for i in seq:
         if i not in new:
             new[i] = len(order)
             order.append(i)
     for attr in ("pos", "nrm", "uv", "col"):
         values = getattr(m, attr)
         setattr(m, attr, [values[i] for i in order])
-    m.idx = [new[i] for i in m.idx]
+    return [new[i] for i in seq]
 
 
 def encode(name, m):
     """The .gltf text and the .bin bytes of one mesh."""
     orient(m)
-    in_first_use(m)
+    # Positions as fractions of the mesh's extent from its centre (the
+    # node's scale and translation turn them back): 16-bit for the meshes
+    # drawn large (a step of 1/65534 of their size), bytes for the rest (a
+    # step of 1/254: under a third of a pixel on the tube, normals within 3
+    # degrees of the float ones), half the bytes again.
+    top = 32767 if name in DRAWN_LARGE else 127
+    used = sorted(set(m.idx))
+    lo = [min(m.pos[i][k] for i in used) for k in range(3)]
+    hi = [max(m.pos[i][k] for i in used) for k in range(3)]
+    centre = [f32((lo[k] + hi[k]) / 2) for k in range(3)]
+    extent = [f32(max((hi[k] - lo[k]) / 2, 1e-6)) for k in range(3)]
+
+    def quantise(p):
+        return tuple(max(-top, min(top, int(round((p[k] - centre[k]) / extent[k] * top)))) for k in range(3))
+
+    weld(m, [quantise(p) for p in m.pos])
+    indices = in_first_use(m, strip(m.idx))
     if len(m.pos) > 65535:
         raise ValueError(f"{name}: {len(m.pos)} vertices, more than 16-bit indices reach")
     # UVs only where a material reads them, colours only where one is not
@@ -582,21 +693,11 @@ def encode(name, m):
     # No normals: the reader makes them from the triangles as this script
     # does, and every edge meant to be sharp has its own vertices on each
     # side, so they come out the same; a fifth less to download.
-    streams = [("POSITION", "VEC3", m.pos)]
+    streams = [("POSITION", "VEC3", [quantise(p) for p in m.pos])]
     if m.textured:
         streams.append(("TEXCOORD_0", "VEC2", m.uv))
     if any(c != WHITE for c in m.col):
         streams.append(("COLOR_0", "VEC4", m.col))
-    # Positions as 16-bit fractions of the mesh's extent from its centre
-    # (the node's scale and translation turn them back): a third less to
-    # download than floats, and they compress better.
-    lo = [min(p[k] for p in m.pos) for k in range(3)]
-    hi = [max(p[k] for p in m.pos) for k in range(3)]
-    centre = [f32((lo[k] + hi[k]) / 2) for k in range(3)]
-    extent = [f32(max((hi[k] - lo[k]) / 2, 1e-6)) for k in range(3)]
-    quantised = [tuple(max(-32767, min(32767, int(round((p[k] - centre[k]) / extent[k] * 32767)))) for k in range(3))
-                 for p in m.pos]
-    streams[0] = ("POSITION", "VEC3", quantised)
     blob = bytearray()
     views, accessors, attributes = [], [], {}
     for attr, kind, values in streams:
@@ -610,28 +711,32 @@ def encode(name, m):
             elif normal:
                 blob += struct.pack("<4b", *[max(-127, min(127, int(round(c * 127)))) for c in v], 0)
             elif attr == "POSITION":
-                blob += struct.pack("<4h", *v, 0)
+                blob += struct.pack("<4h" if top > 127 else "<4b", *v, 0)
             else:
                 blob += struct.pack("<%df" % len(v), *v)
         view = {"buffer": 0, "byteOffset": offset, "byteLength": len(blob) - offset, "target": 34962}
         if normal:
             view["byteStride"] = 4
         if attr == "POSITION":
-            view["byteStride"] = 8
+            view["byteStride"] = 8 if top > 127 else 4
         views.append(view)
-        component = 5121 if colour else 5120 if normal else 5122 if attr == "POSITION" else 5126
+        component = 5121 if colour else 5120 if normal else (5122 if top > 127 else 5120) if attr == "POSITION" else 5126
         accessor = {"bufferView": len(views) - 1, "componentType": component, "count": len(values), "type": kind}
         if component != 5126:
             accessor["normalized"] = True
         if attr == "POSITION":
-            accessor["min"] = [min(p[k] for p in values) / 32767 for k in range(3)]
-            accessor["max"] = [max(p[k] for p in values) / 32767 for k in range(3)]
+            # The integers as stored: glTF's bounds are not normalised.
+            accessor["min"] = [min(p[k] for p in values) for k in range(3)]
+            accessor["max"] = [max(p[k] for p in values) for k in range(3)]
         accessors.append(accessor)
         attributes[attr] = len(accessors) - 1
     offset = len(blob)
-    blob += struct.pack("<%dH" % len(m.idx), *m.idx)
+    # Bytes where the vertices are few enough.
+    small = len(m.pos) <= 256
+    blob += struct.pack("<%d%s" % (len(indices), "B" if small else "H"), *indices)
     views.append({"buffer": 0, "byteOffset": offset, "byteLength": len(blob) - offset, "target": 34963})
-    accessors.append({"bufferView": len(views) - 1, "componentType": 5123, "count": len(m.idx), "type": "SCALAR"})
+    accessors.append({"bufferView": len(views) - 1, "componentType": 5121 if small else 5123, "count": len(indices),
+                      "type": "SCALAR"})
     while len(blob) % 4:
         blob.append(0)
     doc = {
@@ -641,7 +746,7 @@ def encode(name, m):
         "scene": 0,
         "scenes": [{"nodes": [0]}],
         "nodes": [{"name": name, "mesh": 0, "translation": centre, "scale": extent}],
-        "meshes": [{"name": name, "primitives": [{"attributes": attributes, "indices": len(accessors) - 1}]}],
+        "meshes": [{"name": name, "primitives": [{"attributes": attributes, "indices": len(accessors) - 1, "mode": 5}]}],
         "accessors": accessors,
         "bufferViews": views,
         "buffers": [{"uri": name + ".bin", "byteLength": len(blob)}],
@@ -649,12 +754,15 @@ def encode(name, m):
     return json.dumps(doc, indent=1) + "\n", bytes(blob)
 
 
-def outputs():
+def outputs(counts=None):
     files = {}
     for name, make in MESHES.items():
-        text, blob = encode(name, make())
+        m = make()
+        text, blob = encode(name, m)
         files[name + ".gltf"] = text.encode()
         files[name + ".bin"] = blob
+        if counts is not None:
+            counts[name] = (len(m.pos), len(m.idx) // 3)
     return files
 
 
@@ -663,12 +771,12 @@ def main(argv):
     if args not in ([], ["--check"], ["--sizes"]):
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    files = outputs()
+    counts = {}
+    files = outputs(counts)
     if args == ["--sizes"]:
-        for name, make in MESHES.items():
-            m = make()
+        for name, (vertices, triangles) in counts.items():
             size = len(files[name + ".gltf"]) + len(files[name + ".bin"])
-            print(f"{name}: {len(m.pos)} vertices, {len(m.idx) // 3} triangles, {size} bytes")
+            print(f"{name}: {vertices} vertices, {triangles} triangles, {size} bytes")
         return 0
     stale = []
     for path, data in files.items():

@@ -1,8 +1,8 @@
 // Copies the content folder for the page's data file with the whitespace
-// between JSON tokens left out (strings, numbers and keys stay exactly as
-// written, so the loader reads the same values and reports the same
-// problems; only the line and column of one would differ). Other files are
-// copied as they are. The folder is made anew each time.
+// between JSON tokens left out of .json and .gltf files (strings, numbers
+// and keys stay exactly as written, so the loaders read the same values and
+// report the same problems; only the line and column of one would differ).
+// Other files are copied as they are. The folder is made anew each time.
 //
 //   node pack_content.mjs CONTENT_DIR OUT_DIR
 import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -39,7 +39,7 @@ function copy(src, dst) {
   for (const entry of readdirSync(src, { withFileTypes: true })) {
     const s = join(src, entry.name), d = join(dst, entry.name);
     if (entry.isDirectory()) copy(s, d);
-    else if (entry.name.endsWith(".json")) writeFileSync(d, packed(readFileSync(s, "utf8")));
+    else if (entry.name.endsWith(".json") || entry.name.endsWith(".gltf")) writeFileSync(d, packed(readFileSync(s, "utf8")));
     else writeFileSync(d, readFileSync(s));
   }
 }

@@ -95,7 +95,7 @@ TEST_F(CheckGameContent, WhatALevelNeedsToBePlayed) {
          R"(prefabs/ui/level_ui.json: Canvas/SettingsButton/Icon: the image's sprite "star" is not in sprites/icons.json)"},
         {"mesh file whose accessor reaches past its buffer",
          [&](const fs::path& d) { Replace(d / "meshes/cube.gltf", R"("count": 24)", R"("count": 25)"); },
-         "meshes/cube.gltf: /accessors/0: the accessor's 25 elements reach past its buffer view (192 bytes)"},
+         "meshes/cube.gltf: /accessors/0: the accessor's 25 elements reach past its buffer view (96 bytes)"},
         {"the boot scene alone",
          [&](const fs::path& d) {
              std::ofstream(d / "build.json", std::ios::trunc)
