@@ -406,14 +406,16 @@ struct Builder {
             // without area (where runs are joined) draw nothing and are left
             // out. At most three times the strip's indices, which are bounded.
             std::vector<std::uint32_t> list;
-            list.reserve(3 * (indices.size() - 2));
+            list.resize(3 * (indices.size() - 2));
+            std::size_t n = 0;
             for (std::size_t i = 0; i + 2 < indices.size(); ++i) {
                 std::uint32_t a = indices[i], b = indices[i + 1 + i % 2], c = indices[i + 2 - i % 2];
                 if (a == b || b == c || a == c) continue;
-                list.push_back(a);
-                list.push_back(b);
-                list.push_back(c);
+                list[n++] = a;
+                list[n++] = b;
+                list[n++] = c;
             }
+            list.resize(n);
             indices.swap(list);
         } else if (indices.size() % 3 != 0) {
             return file.Fail(at, "the triangles' indices are not a multiple of 3");
