@@ -523,13 +523,14 @@ async function desktop(browser, url) {
 
 // --- the download and the start: sizes as sent, time to the first frame -------
 // What a first visit downloads before it plays, gzipped as serve.sh sends
-// it: at most 323 KB (323,000 bytes), just above the 322.7 KB now sent
+// it: at most 311 KB (311,000 bytes), just above the 310.5 KB now sent
 // (docs/performance.md), so that any growth shows. The aim was 250 KB; the
-// art as content added 40.5 KB and the replays, the text fitting and the
-// other work of that round some 20 KB of code. The icons, which the offline
+// art adds 28.4 KB (its meshes and icons as content, their reader as code)
+// and the replays, the text fitting and the other work of that round some
+// 20 KB of code. The icons, which the offline
 // copy fetches after the game has started (and a browser for its tab), are
 // listed beside it.
-const kMostDownloadBytes = 323 * 1000;
+const kMostDownloadBytes = 311 * 1000;
 const kPageFiles = ["index.html", "toothpaste.js", "toothpaste.wasm", "toothpaste.data", "sw.js", "manifest.webmanifest"];
 const kIconFiles = ["icon-192.png", "icon-512.png", "icon-maskable-512.png"];
 
