@@ -40,7 +40,7 @@ def cross(a, b):
 
 
 class Mesh:
-    """Positions, normals, one UV set and colours per vertex; 16-bit indices."""
+    """Positions, normals, one UV set and colours per vertex; a triangle list."""
 
     def __init__(self, textured=False):
         self.pos, self.nrm, self.uv, self.col, self.idx = [], [], [], [], []
@@ -720,7 +720,8 @@ def encode(name, m):
         if attr == "POSITION":
             view["byteStride"] = 8 if top > 127 else 4
         views.append(view)
-        component = 5121 if colour else 5120 if normal else (5122 if top > 127 else 5120) if attr == "POSITION" else 5126
+        position = 5122 if top > 127 else 5120
+        component = 5121 if colour else 5120 if normal else position if attr == "POSITION" else 5126
         accessor = {"bufferView": len(views) - 1, "componentType": component, "count": len(values), "type": kind}
         if component != 5126:
             accessor["normalized"] = True
