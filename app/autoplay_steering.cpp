@@ -446,20 +446,26 @@ bool AutoplaySteering::KeptOutside(const Tracked& tracked, float nearest, float 
     if (!box || !tracked.boundsKept) return false;
     const Platform::Bounds& b = tracked.bounds;
     if (b.max.z >= nearest && b.min.z <= farthest) return false;
+    const bool sameShape = SameBits(box->center, tracked.shape[0]) && SameBits(box->size, tracked.shape[1]);
+    // Not moved since: the placement is the kept one, without reading it.
+    if (box->GetTransform().Changes() == tracked.changes) return sameShape;
     glm::mat4 placement = box->GetTransform().LocalToWorld();
     const glm::mat4& before = tracked.placement;
     return SameBits(placement[0][2], before[0][2]) && SameBits(placement[1][2], before[1][2]) &&
-           SameBits(placement[2][2], before[2][2]) && SameBits(placement[3][2], before[3][2]) &&
-           SameBits(box->center, tracked.shape[0]) && SameBits(box->size, tracked.shape[1]);
+           SameBits(placement[2][2], before[2][2]) && SameBits(placement[3][2], before[3][2]) && sameShape;
 }
 
 Platform::Bounds AutoplaySteering::BoundsOf(Tracked& tracked) {
     const auto* box = tracked.box;
     if (!box) return tracked.volume->WorldBounds();
-    glm::mat4 placement = box->GetTransform().LocalToWorld();
+    const Platform::Transform& transform = box->GetTransform();
     Platform::Vector3 shape[2] = {box->center, box->size};
-    if (!tracked.boundsKept || std::memcmp(&placement, &tracked.placement, sizeof placement) != 0 ||
-        std::memcmp(shape, tracked.shape, sizeof shape) != 0) {
+    const bool sameShape = std::memcmp(shape, tracked.shape, sizeof shape) == 0;
+    // Not moved since: the placement is the kept one, without reading it.
+    if (tracked.boundsKept && sameShape && transform.Changes() == tracked.changes) return tracked.bounds;
+    glm::mat4 placement = transform.LocalToWorld();
+    tracked.changes = transform.Changes();
+    if (!tracked.boundsKept || std::memcmp(&placement, &tracked.placement, sizeof placement) != 0 || !sameShape) {
         tracked.bounds = box->WorldBounds();
         tracked.placement = placement;
         tracked.shape[0] = shape[0];

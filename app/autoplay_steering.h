@@ -97,9 +97,11 @@ private:
         Project::Scripts::ToothPaste::CollectableFinder* pickup;
         const Platform::Collider* volume;
         const Platform::GameObject* object;
-        // The volume as a box, or null; its last bounds and what they came from.
+        // The volume as a box, or null; its last bounds and what they came
+        // from (its transform's count of changes then, and its placement).
         const Platform::BoxCollider* box = nullptr;
         bool boundsKept = false;
+        std::uint32_t changes = 0;
         glm::mat4 placement{1.0f};
         Platform::Vector3 shape[2]{};
         Platform::Bounds bounds{};

@@ -38,10 +38,17 @@ constinit
 SlotTable& Slots() { return g_slotTable; }
 }  // namespace
 
-bool IsAlive(std::uint32_t slot, std::uint32_t generation) {
-    const auto& g = g_slotTable.generations;
-    return slot != 0 && slot < g.size() && g[slot] == generation;
+namespace detail {
+constinit LiveSlots g_liveSlots;
+}  // namespace detail
+
+namespace {
+// The table as references read it, after the generations grew or changed.
+void PublishSlots() {
+    detail::g_liveSlots.generations = g_slotTable.generations.data();
+    detail::g_liveSlots.count = g_slotTable.generations.size();
 }
+}  // namespace
 
 bool Object::IsAlive() const { return Platform::IsAlive(_slot, _generation); }
 
@@ -124,6 +131,10 @@ void Transform::SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(EulerToQ
 
 void Transform::MarkDirty() {
     _dirty = true;
+    // Every change reaches a clean transform here (a dirty one has only dirty
+    // descendants), so a count read after the placement was worked out moves
+    // with the next change.
+    ++_changes;
     if (_moveLog && _loggedEpoch != _moveLog->epoch) {
         _loggedEpoch = _moveLog->epoch;
         _moveLog->moved.push_back(_owner);
@@ -429,6 +440,7 @@ std::uint32_t AllocateSlot(Platform::Object& o) {
         if (t.generations.empty()) t.generations.push_back(0);
         slot = static_cast<std::uint32_t>(t.generations.size());
         t.generations.push_back(1);
+        Platform::PublishSlots();
     }
     Platform::ObjectAccess::Assign(o, slot, t.generations[slot]);
     return slot;

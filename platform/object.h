@@ -5,6 +5,7 @@
 // remembers both, so a reference to something of an unloaded scene reads as
 // dead instead of dangling. Using an empty or dead reference through -> or *
 // throws MissingReferenceError; the frame loop catches it per hook.
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -30,8 +31,22 @@ private:
     std::uint32_t _generation = 0;
 };
 
-// Whether the object that held (slot, generation) still exists.
-bool IsAlive(std::uint32_t slot, std::uint32_t generation);
+namespace detail {
+// The engine's table of each slot's generation, as every reference reads it:
+// kept up to date by the engine whenever a slot is made or released.
+struct LiveSlots {
+    const std::uint32_t* generations = nullptr;
+    std::size_t count = 0;
+};
+extern constinit LiveSlots g_liveSlots;
+}  // namespace detail
+
+// Whether the object that held (slot, generation) still exists. Inline: every
+// reference's Get asks it, many times a frame.
+inline bool IsAlive(std::uint32_t slot, std::uint32_t generation) {
+    const detail::LiveSlots& live = detail::g_liveSlots;
+    return slot != 0 && slot < live.count && live.generations[slot] == generation;
+}
 
 // "component 'LevelController' on object 'System'", for error lines.
 std::string DescribeObject(const Object* object);

@@ -125,6 +125,12 @@ public:
     Vector3 TransformPoint(Vector3 local) const;
     Vector3 InverseTransformPoint(Vector3 world) const;
 
+    // Counts the times the world placement was marked as changed (its own or
+    // an ancestor's placement set, or another parent): while it reads the
+    // same, LocalToWorld is the matrix it was, bit for bit, so a reader that
+    // kept what it worked out from it may pass over it without reading it.
+    std::uint32_t Changes() const { return _changes; }
+
 private:
     friend class Engine::World;
     friend class Engine::Physics;
@@ -147,6 +153,7 @@ private:
     mutable Quaternion _worldRotation{1, 0, 0, 0};
     mutable Vector3 _worldScale{1, 1, 1};
     mutable bool _dirty = true;
+    std::uint32_t _changes = 0;
     // Told of the first change of each of its epochs, when watched.
     MoveLog* _moveLog = nullptr;
     std::uint32_t _loggedEpoch = 0;

@@ -2,6 +2,9 @@
 // routines and deferred scene loads.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -413,10 +416,42 @@ TEST(Transform, KeptWorldPlacementFollowsEveryChangeAbove) {
              g.GetTransform().Rotate({0, 90, 0}, Platform::Space::World);
          }},
     };
+    // A transform's count of changes tells a reader that kept a placement
+    // whether it still holds: a count that reads as it did promises the same
+    // matrix bit for bit, also after changes that nobody read in between.
+    Platform::GameObject* all[] = {&root, &parent, &child, &grandchild, &other};
+    std::uint32_t counts[5];
+    glm::mat4 placements[5];
+    auto keep = [&] {
+        for (int i = 0; i < 5; ++i) {
+            counts[i] = all[i]->GetTransform().Changes();
+            placements[i] = all[i]->GetTransform().LocalToWorld();
+        }
+    };
+    auto expectCountsTell = [&](const char* change) {
+        for (int i = 0; i < 5; ++i) {
+            const auto& t = all[i]->GetTransform();
+            if (t.Changes() != counts[i]) continue;
+            glm::mat4 now = t.LocalToWorld();
+            ASSERT_EQ(std::memcmp(&now, &placements[i], sizeof now), 0)
+                << change << ": " << all[i]->Name() << " moved with its count unchanged";
+        }
+    };
     expectFresh("start");
+    keep();
     for (const Change& c : changes) {
         c.apply(root, parent, child, grandchild, other);
+        expectCountsTell(c.name);
         expectFresh(c.name);
+        keep();
+    }
+    // Two changes at a time, the second onto transforms the first left unread.
+    for (std::size_t i = 0; i + 1 < std::size(changes); i += 2) {
+        changes[i].apply(root, parent, child, grandchild, other);
+        changes[i + 1].apply(root, parent, child, grandchild, other);
+        expectCountsTell(changes[i + 1].name);
+        expectFresh(changes[i + 1].name);
+        keep();
     }
 }
 

@@ -99,6 +99,51 @@ TEST(AutoplaySteering, TheKeptTrackIndexPlansAsAFreshListingDoes) {
     EXPECT_EQ(differing, 0) << "of " << compared << " frames";
 }
 
+// Teeth ahead moved while the level runs, by their own placement or their
+// parent's: a steering that keeps each tooth's bounds while its placement's
+// count of changes stays the same plans as a fresh one does.
+TEST(AutoplaySteering, KeptBoundsFollowTeethMoved) {
+    Headless::NullHost host;
+    Engine::Session session(host);
+    session.SetSurface(540, 960);
+    Engine::StartOptions start = TestSupport::GameStart(3);
+    std::string error;
+    ASSERT_TRUE(session.Start(start, error)) << error;
+    session.SetTapToContinue(false);
+
+    Autoplay bot(1, {});
+    AutoplaySteering kept, fresh;
+    int compared = 0, moved = 0, differing = 0;
+    session.SetStepInput([&](Engine::InputEvents& input) {
+        bot.BeforeFrame(input);
+        auto* swipe = Platform::Scenes::FindFirstActive<SwipeController>();
+        auto* level = Platform::Scenes::FindFirstActive<Project::Scripts::Level::LevelController>();
+        if (!swipe || !level || level->levelSwitching != Project::Scripts::Level::LevelSystem::Game) return;
+        long step = session.Steps();
+        float tubeZ = swipe->GetTransform().Position().z;
+        if (step % 5 == 0) {
+            auto teeth = Ahead<TeethCheck>(tubeZ);
+            if (teeth.empty()) return;
+            std::size_t pick = static_cast<std::size_t>(step / 5);
+            Platform::GameObject* tooth = teeth[pick % teeth.size()];
+            const float dx = pick % 2 == 0 ? 0.7f : -0.7f;
+            Platform::GameObject* mover = pick % 3 == 2 && tooth->Parent() ? tooth->Parent() : tooth;
+            Platform::Vector3 at = mover->GetTransform().LocalPosition();
+            mover->GetTransform().SetLocalPosition({at.x + dx, at.y, at.z});
+            ++moved;
+        }
+        if (PlansDiffer(kept, fresh, *swipe)) ++differing;
+        ++compared;
+    });
+    session.Play(1);
+    session.Advance(1500);
+    session.Shutdown();
+
+    EXPECT_GT(compared, 400);
+    EXPECT_GT(moved, 80);
+    EXPECT_EQ(differing, 0) << "of " << compared << " frames";
+}
+
 // The tube's paste volume hidden and shown again while the level runs: the
 // kept steering finds the tube's parts again and plans as a fresh one does.
 TEST(AutoplaySteering, TheTubesPartsFollowItsPasteHiddenAndShown) {
