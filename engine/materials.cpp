@@ -25,11 +25,14 @@ const Material::Property* Material::Find(std::string_view name) const {
     return const_cast<Material*>(this)->Find(name);
 }
 
-void Material::SetVector(std::string_view name, Vector4 value) {
-    if (Property* p = Find(name))
-        p->value = value;
-    else
+Material::PropertyId Material::SetVector(std::string_view name, Vector4 value) {
+    Property* p = Find(name);
+    if (!p) {
         _properties.push_back({std::string(name), value});
+        p = &_properties.back();
+    }
+    p->value = value;
+    return {static_cast<std::uint32_t>(p - _properties.data())};
 }
 
 // An unknown name reads as zero, like a property the shader never set.
@@ -39,7 +42,9 @@ Vector4 Material::GetVector(std::string_view name) const {
 }
 
 // A float is held as a vector with the value in x.
-void Material::SetFloat(std::string_view name, float value) { SetVector(name, Vector4(value, 0, 0, 0)); }
+Material::PropertyId Material::SetFloat(std::string_view name, float value) {
+    return SetVector(name, Vector4(value, 0, 0, 0));
+}
 
 float Material::GetFloat(std::string_view name) const { return GetVector(name).x; }
 

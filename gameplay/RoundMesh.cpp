@@ -11,16 +11,32 @@ Platform::Vector4 CenterOf(const Platform::Ref<Platform::GameObject>& center) {
 
 void RoundMesh::Update() {
     Platform::Vector4 center = CenterOf(Center);
-    Material->SetVector("_Center", center);
-    Material->SetVector("_Direction", Platform::Vector4(Direction, 0));
-    Material->SetFloat("_Power", Power);
+    Platform::Material& m = *Material;
+    if (_fed.Holds(m)) {
+        m.SetVector(_fed.id[0], center);
+        m.SetVector(_fed.id[1], Platform::Vector4(Direction, 0));
+        m.SetFloat(_fed.id[2], Power);
+        return;
+    }
+    _fed.id[0] = m.SetVector("_Center", center);
+    _fed.id[1] = m.SetVector("_Direction", Platform::Vector4(Direction, 0));
+    _fed.id[2] = m.SetFloat("_Power", Power);
+    _fed.material = &m;
 }
 
 void RoundMeshV2::Update() {
     Platform::Vector4 center = CenterOf(Center);
-    Material->SetVector("_Center", center);
-    Material->SetFloat("_Power", Power);
-    Material->SetFloat("_Offset", Offset);
+    Platform::Material& m = *Material;
+    if (_fed.Holds(m)) {
+        m.SetVector(_fed.id[0], center);
+        m.SetFloat(_fed.id[1], Power);
+        m.SetFloat(_fed.id[2], Offset);
+        return;
+    }
+    _fed.id[0] = m.SetVector("_Center", center);
+    _fed.id[1] = m.SetFloat("_Power", Power);
+    _fed.id[2] = m.SetFloat("_Offset", Offset);
+    _fed.material = &m;
 }
 
 }  // namespace Template::Effects::Shaders

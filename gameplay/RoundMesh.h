@@ -7,6 +7,23 @@
 
 namespace Template::Effects::Shaders {
 
+// The places of the properties a bend feeder writes, found by name in the
+// first frame a material is fed and kept while it feeds the same material
+// (materials are the content's, kept for the session, so the address names
+// one; the count check keeps a place inside the material all the same).
+template <int N>
+struct FedProperties {
+    const Platform::Material* material = nullptr;
+    Platform::Material::PropertyId id[N];
+
+    bool Holds(const Platform::Material& m) const {
+        if (material != &m) return false;
+        for (const Platform::Material::PropertyId& p : id)
+            if (p.index >= m.PropertyCount()) return false;
+        return true;
+    }
+};
+
 // Writes "_Center" (the centre object's position relative to its parent,
 // w = 0), "_Direction" (w = 0) and "_Power".
 class RoundMesh : public Platform::Component {
@@ -24,6 +41,9 @@ public:
         c.Field<&RoundMesh::Power>("Power");
         c.Field<&RoundMesh::Direction>("Direction");
     }
+
+private:
+    FedProperties<3> _fed;
 };
 
 // Writes "_Center" (as RoundMesh), "_Power" and "_Offset".
@@ -42,6 +62,9 @@ public:
         c.Field<&RoundMeshV2::Power>("Power");
         c.Field<&RoundMeshV2::Offset>("Offset");
     }
+
+private:
+    FedProperties<3> _fed;
 };
 
 }  // namespace Template::Effects::Shaders

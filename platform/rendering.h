@@ -231,9 +231,19 @@ public:
 
     Color GetColor() const { return color; }
     void SetColor(Color c) { color = c; }
-    void SetVector(std::string_view name, Vector4 value);
+    // A property's place among this material's properties, for a caller that
+    // writes the same property every frame: found by name once, then written
+    // without a search. Properties are only ever added, never removed or
+    // moved, so a place stays good for the material that gave it.
+    struct PropertyId {
+        std::uint32_t index = ~0u;
+    };
+    // Setting by name gives the property's place (a new name is added last).
+    PropertyId SetVector(std::string_view name, Vector4 value);
+    void SetVector(PropertyId id, Vector4 value) { _properties[id.index].value = value; }
     Vector4 GetVector(std::string_view name) const;
-    void SetFloat(std::string_view name, float value);
+    PropertyId SetFloat(std::string_view name, float value);
+    void SetFloat(PropertyId id, float value) { SetVector(id, Vector4(value, 0, 0, 0)); }
     float GetFloat(std::string_view name) const;
     bool HasProperty(std::string_view name) const;
     // The properties set so far, in the order they were first set (a float

@@ -27,6 +27,19 @@ TEST(Material, PropertiesReadBackAndUnknownNamesReadAsZero) {
     EXPECT_FALSE(m.HasProperty("_Offset"));
 }
 
+TEST(Material, APropertysPlaceWritesWhatItsNameWould) {
+    Platform::Material m;
+    Platform::Material::PropertyId power = m.SetFloat("_Power", 1);
+    Platform::Material::PropertyId center = m.SetVector("_Center", {1, 2, 3, 4});
+    EXPECT_EQ(m.SetFloat("_Power", 2).index, power.index);  // a known name keeps its place
+    m.SetVector(center, {5, 6, 7, 8});
+    m.SetFloat(power, 0.5f);
+    EXPECT_EQ(m.GetVector("_Center"), Vector4(5, 6, 7, 8));
+    EXPECT_EQ(m.GetVector("_Power"), Vector4(0.5f, 0, 0, 0));
+    ASSERT_EQ(m.PropertyCount(), 2u);
+    EXPECT_EQ(m.PropertyName(power.index), "_Power");
+}
+
 TEST(Animator, TriggersStaySetUntilResetAndAreCounted) {
     Platform::Animator a;
     EXPECT_FALSE(a.IsTriggerSet("isEnd"));

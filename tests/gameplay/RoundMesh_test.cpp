@@ -77,6 +77,30 @@ TEST_F(RoundMeshTest, TwoComponentsOnOneMaterialOverwriteInUpdateOrder) {
     EXPECT_EQ(material.GetVector("_Direction"), Vector4(0, -1, 0, 0));
 }
 
+TEST_F(RoundMeshTest, AnotherMaterialIsFedFromTheNextFrameAndTheFirstIsLeft) {
+    // The places found in the first material name nothing in the second,
+    // which already holds other properties where the first has its own.
+    Platform::Material next;
+    for (const char* name : {"_Other", "_Power", "_Tint"}) next.SetFloat(name, 7);
+    first->Material.Reset(&next);
+    center->GetTransform().SetLocalPosition({4, 5, 6});
+    w.Frames(1);
+    EXPECT_EQ(next.GetFloat("_Other"), 7.0f);
+    EXPECT_EQ(next.GetFloat("_Tint"), 7.0f);
+    EXPECT_EQ(next.GetVector("_Center"), Vector4(4, 5, 6, 0));
+    EXPECT_EQ(next.GetVector("_Direction"), Vector4(0, -1, 0, 0));
+    EXPECT_EQ(next.GetFloat("_Power"), 0.004f);
+    EXPECT_EQ(material.GetVector("_Center"), Vector4(1, 2, 3, 0));
+
+    // And back: the first material is fed again.
+    first->Material.Reset(&material);
+    first->Power = 0.5f;
+    w.Frames(1);
+    EXPECT_EQ(material.GetVector("_Center"), Vector4(4, 5, 6, 0));
+    EXPECT_EQ(material.GetFloat("_Power"), 0.5f);
+    EXPECT_EQ(next.GetFloat("_Power"), 0.004f);
+}
+
 TEST_F(RoundMeshTest, MissingCentreFailsEveryFrameAndWritesNothing) {
     first->Center.Reset(nullptr);
     material.SetFloat("_Power", 9);
