@@ -180,8 +180,12 @@ void Transform::SetPosition(Vector3 world) {
 }
 
 Quaternion Transform::Rotation() const {
-    Refresh();
-    return _worldRotation;
+    if (!_dirty) return _worldRotation;
+    // Turning an object in world space reads its rotation and moves it again at
+    // once: only the rotation is worked out here (the products Recompute makes,
+    // in its order), and the matrix waits until something reads it.
+    if (GameObject* p = _owner->Parent()) return p->GetTransform().Rotation() * _localRotation;
+    return _localRotation;
 }
 
 void Transform::SetRotation(Quaternion world) {

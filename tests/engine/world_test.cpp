@@ -1,5 +1,7 @@
 // The frame loop: hook order, activation, liveness, missing references,
 // routines and deferred scene loads.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -323,6 +325,29 @@ TEST(Transform, WorldPositionFollowsParentsAndForwardIsPlusZ) {
     Platform::Vector3 f = parent.GetTransform().Forward();
     EXPECT_NEAR(f.x, 1, 1e-5);
     EXPECT_NEAR(parent.GetTransform().LocalEulerAngles().y, 90, 1e-3);
+}
+
+// A rotation read before the placement is worked out again is the one the
+// placement then holds, bit for bit, with changes pending above it too.
+TEST(Transform, RotationReadBeforeThePlacementIsTheOneItThenHolds) {
+    Engine::World world;
+    auto& root = world.NewObject("R", nullptr);
+    auto& parent = world.NewObject("P", &root);
+    auto& child = world.NewObject("C", &parent);
+    auto& other = world.NewObject("Q", nullptr);
+    for (int step = 0; step < 3; ++step) {
+        float a = 17.3f * static_cast<float>(step + 1);
+        root.GetTransform().SetLocalEulerAngles({a, 0, 11});
+        parent.GetTransform().SetLocalEulerAngles({0, a, 5});
+        child.GetTransform().Rotate({3, a, 0.5f}, Platform::Space::World);
+        other.GetTransform().Rotate({0, a, 0}, Platform::Space::World);
+        for (Platform::GameObject* o : {&root, &parent, &child, &other}) {
+            Platform::Quaternion early = o->GetTransform().Rotation();
+            (void)o->GetTransform().LocalToWorld();
+            Platform::Quaternion kept = o->GetTransform().Rotation();
+            EXPECT_EQ(std::memcmp(&early, &kept, sizeof early), 0) << o->Name() << " at step " << step;
+        }
+    }
 }
 
 // World placements are kept between reads: each change to a transform, to an
