@@ -153,8 +153,18 @@ void BM_LevelFrameInPlay(benchmark::State& state) { MeasureFrames(state, 1); }
 BENCHMARK(BM_LevelFrameInPlay)->Unit(benchmark::kMicrosecond);
 
 // The same frame in the level as it is, 10 times and 100 times as long.
+// Each level timed over the same frames, twenty runs of it: left to the
+// library's minimum time, the 100x level's frame (a few microseconds) would
+// be timed over hundreds of runs, each with its paused load of 11,400 teeth,
+// and a repetition would take minutes of loading for half a second of frames.
 void BM_LevelFrameScaled(benchmark::State& state) { MeasureFrames(state, static_cast<int>(state.range(0))); }
-BENCHMARK(BM_LevelFrameScaled)->ArgName("times")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrameScaled)
+    ->ArgName("times")
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Iterations(20 * kFramesPerRun)
+    ->Unit(benchmark::kMicrosecond);
 
 // A step of level 1 in play through the session every host runs, with the
 // run recorded as it goes (the input of each step, a check of the state
