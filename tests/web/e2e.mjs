@@ -523,7 +523,7 @@ async function desktop(browser, url) {
 
 // --- the download and the start: sizes as sent, time to the first frame -------
 // What a first visit downloads before it plays, gzipped as serve.sh sends
-// it: at most 311 KB (311,000 bytes), just above the 310.5 KB now sent
+// it: at most 311 KB (311,000 bytes), just above the 311.0 KB (310,961 bytes) now sent
 // (docs/performance.md), so that any growth shows. The aim was 250 KB; the
 // art adds 28.4 KB (its meshes and icons as content, their reader as code)
 // and the replays, the text fitting and the other work of that round some
